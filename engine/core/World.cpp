@@ -1,0 +1,406 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/core/Reflect.h"
+
+namespace engine {
+
+namespace {
+World* currentWorld = nullptr;
+
+template <typename F>
+void ForEachDepthFirst(GameObject& object, F&& f) {
+    f(object);
+    // Index loop: callbacks may add children.
+    for (std::size_t i = 0; i < object.Children().size(); ++i) {
+        ForEachDepthFirst(*object.Children()[i], f);
+    }
+}
+} // namespace
+
+World::World() : previousCurrent(currentWorld) { currentWorld = this; }
+
+World::~World() {
+    Clear();
+    systems.clear();
+    if (currentWorld == this) currentWorld = previousCurrent;
+}
+
+World& World::Current() {
+    if (!currentWorld) throw std::logic_error("no world is running");
+    return *currentWorld;
+}
+
+bool World::HasCurrent() { return currentWorld != nullptr; }
+
+// --- the frame ---
+
+void World::Frame(float dt) {
+    // (1) the clock
+    const float capped = std::clamp(dt, 0.0f, kMaxFrameTime);
+    time.unscaledDeltaTime = capped;
+    time.deltaTime = capped * time.timeScale;
+    time.time += time.deltaTime;
+    time.realtime += capped;
+    ++time.frameCount;
+
+    // (2) first-frame calls
+    RunStarts();
+
+    // (3) physics steps
+    fixedAccumulator += time.deltaTime;
+    const float fixedDt = time.fixedDeltaTime;
+    while (fixedAccumulator + 1e-6f >= fixedDt) {
+        fixedAccumulator -= fixedDt;
+        RunPhase(&Component::FixedUpdate);
+        for (auto& s : systems) s->PhysicsStep(fixedDt);
+    }
+    if (fixedAccumulator < 0.0f) fixedAccumulator = 0.0f;
+
+    // (4) input
+    for (auto& s : systems) s->SampleInput();
+    // (5) per-frame calls
+    RunPhase(&Component::Update);
+    // (6) waits and routines
+    for (auto& s : systems) s->FrameWaits();
+    // (7) tweens
+    for (auto& s : systems) s->Tweens();
+    // (8) after-frame calls
+    RunPhase(&Component::LateUpdate);
+    // (9) rendering
+    for (auto& s : systems) s->Render();
+    // (10) removal, end-of-frame waits, scene load
+    RemoveDestroyed();
+    for (auto& s : systems) s->EndOfFrame();
+    RemoveDestroyed();
+    if (pendingLoad) {
+        auto load = std::move(pendingLoad);
+        pendingLoad.reset();
+        try {
+            DoLoadScene(load->name);
+        } catch (const std::exception& e) {
+            load->error = e.what();
+        }
+        load->isDone = true;
+    }
+}
+
+void World::RunStarts() {
+    auto due = std::move(startQueue);
+    startQueue.clear();
+    for (auto& ref : due) {
+        Component* c = ref.Get();
+        if (!c) continue;
+        c->startQueued = false;
+        if (c->started || !c->enabledActive) continue;
+        c->started = true;
+        c->Start();
+    }
+}
+
+void World::RunPhase(void (Component::*method)()) {
+    // Components enabled during the phase wait for their Start; snapshot the count.
+    const std::size_t count = enabledOrder.size();
+    for (std::size_t i = 0; i < count && i < enabledOrder.size(); ++i) {
+        Component* c = enabledOrder[i];
+        if (!c || !c->started || !c->enabledActive) continue;
+        (c->*method)();
+    }
+    if (compactPending) {
+        enabledOrder.erase(std::remove(enabledOrder.begin(), enabledOrder.end(), nullptr), enabledOrder.end());
+        compactPending = false;
+    }
+}
+
+// --- activation ---
+
+void World::AwakeAndEnable(Component& c) {
+    if (!c.awoken) {
+        c.awoken = true;
+        c.Awake();
+        // Awake may have deactivated the object or disabled the component.
+        if (!c.owner->ActiveInHierarchy()) return;
+    }
+    if (c.enabled && !c.enabledActive) EnableComponent(c);
+}
+
+void World::EnableComponent(Component& c) {
+    c.enabledActive = true;
+    enabledOrder.push_back(&c);
+    if (!c.started && !c.startQueued) {
+        c.startQueued = true;
+        startQueue.emplace_back(&c);
+    }
+    c.OnEnable();
+}
+
+void World::DisableComponent(Component& c) {
+    if (!c.enabledActive) return;
+    c.enabledActive = false;
+    auto it = std::find(enabledOrder.begin(), enabledOrder.end(), &c);
+    if (it != enabledOrder.end()) {
+        *it = nullptr;
+        compactPending = true;
+    }
+    c.OnDisable();
+}
+
+void World::OnActivated(GameObject& object) {
+    ForEachDepthFirst(object, [this](GameObject& o) {
+        if (!o.ActiveInHierarchy()) return;
+        for (std::size_t i = 0; i < o.components.size(); ++i) {
+            Component& c = *o.components[i];
+            if (!c.destroyMarked) AwakeAndEnable(c);
+        }
+    });
+}
+
+void World::OnDeactivated(GameObject& object) {
+    ForEachDepthFirst(object, [this](GameObject& o) {
+        for (auto& c : o.components) DisableComponent(*c);
+    });
+}
+
+// --- objects ---
+
+void World::SetWorldRecursive(GameObject& object) {
+    ForEachDepthFirst(object, [this](GameObject& o) { o.world = this; });
+}
+
+void World::Attach(std::unique_ptr<GameObject> object, Transform* parent) {
+    GameObject& ref = *object;
+    if (parent) {
+        GameObject& p = parent->GetGameObject();
+        if (p.world != this) throw std::logic_error("parent is not in this world");
+        ref.parent = &p;
+        p.children.push_back(std::move(object));
+    } else {
+        ref.parent = nullptr;
+        roots.push_back(std::move(object));
+    }
+    SetWorldRecursive(ref);
+    if (ref.ActiveInHierarchy()) OnActivated(ref);
+}
+
+GameObject& World::CreateObject(std::string name, Transform* parent) {
+    auto object = std::make_unique<GameObject>(std::move(name));
+    GameObject& ref = *object;
+    Attach(std::move(object), parent);
+    return ref;
+}
+
+namespace {
+std::unique_ptr<GameObject> CloneTree(const GameObject& original, CloneContext& ctx,
+                                      std::vector<std::pair<const Component*, Component*>>& pairs) {
+    auto copy = std::make_unique<GameObject>(original.Name());
+    copy->SetLayer(original.Layer());
+    if (!original.ActiveSelf()) copy->SetActive(false);
+    ctx.Add(&original, copy.get());
+    // The transform is the first component of both.
+    const Transform& ot = original.GetTransform();
+    Transform& ct = copy->GetTransform();
+    ct.localPosition = ot.localPosition;
+    ct.localRotation = ot.localRotation;
+    ct.localScale = ot.localScale;
+    ctx.Add(&ot, &ct);
+    for (std::size_t i = 1; i < original.Components().size(); ++i) {
+        const Component& oc = *original.Components()[i];
+        if (oc.IsMarkedForDestroy()) continue;
+        const TypeInfo* info = oc.Type() ? oc.Type() : TypeRegistry::Global().Find(std::type_index(typeid(oc)));
+        if (!info || !info->createComponent) {
+            throw std::logic_error("cannot instance component of unregistered type " + std::string(typeid(oc).name()) +
+                                   " on '" + original.Name() + "'");
+        }
+        auto cc = info->createComponent();
+        if (!oc.Enabled()) cc->SetEnabled(false);
+        Component* raw = cc.get();
+        ctx.Add(&oc, raw);
+        pairs.emplace_back(&oc, raw);
+        copy->AttachComponent(std::move(cc), std::type_index(typeid(*raw)));
+    }
+    for (const auto& child : original.Children()) {
+        if (child->IsMarkedForDestroy()) continue;
+        auto cc = CloneTree(*child, ctx, pairs);
+        copy->AdoptChild(std::move(cc));
+    }
+    return copy;
+}
+} // namespace
+
+std::unique_ptr<GameObject> World::CloneDetached(const GameObject& original) {
+    CloneContext ctx;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+    auto copy = CloneTree(original, ctx, pairs);
+    // Fields are copied once the whole tree exists, so references inside it can be remapped.
+    for (auto& [from, to] : pairs) {
+        const TypeInfo* info = from->Type() ? from->Type() : TypeRegistry::Global().Find(std::type_index(typeid(*from)));
+        info->CopyFields(from, to, ctx);
+        to->typeInfo = info;
+    }
+    return copy;
+}
+
+GameObject& World::Instantiate(const GameObject& original, Transform* parent) {
+    auto copy = CloneDetached(original);
+    GameObject& ref = *copy;
+    Attach(std::move(copy), parent);
+    return ref;
+}
+
+GameObject& World::Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
+                               Transform* parent) {
+    // Placed before activation so that creation calls see the final pose.
+    auto copy = CloneDetached(original);
+    GameObject& ref = *copy;
+    const bool active = ref.activeSelf;
+    ref.activeSelf = false;
+    Attach(std::move(copy), parent);
+    ref.GetTransform().SetPosition(position);
+    ref.GetTransform().SetRotation(rotation);
+    ref.activeSelf = active;
+    if (ref.ActiveInHierarchy()) OnActivated(ref);
+    return ref;
+}
+
+Component* World::FindCounterpart(const Component& original, GameObject& copyRoot) const {
+    // The component sits on the root of the original; the copy keeps component order.
+    const GameObject& o = original.GetGameObject();
+    for (std::size_t i = 0; i < o.Components().size() && i < copyRoot.components.size(); ++i) {
+        if (o.Components()[i].get() == &original) return copyRoot.components[i].get();
+    }
+    return nullptr;
+}
+
+void World::Destroy(GameObject& object) {
+    if (object.destroyMarked) return;
+    ForEachDepthFirst(object, [](GameObject& o) { o.destroyMarked = true; });
+    destroyQueue.emplace_back(&object);
+}
+
+void World::Destroy(Component& component) {
+    if (dynamic_cast<Transform*>(&component)) throw std::logic_error("a transform cannot be destroyed on its own");
+    if (component.destroyMarked) return;
+    component.destroyMarked = true;
+    componentDestroyQueue.emplace_back(&component);
+}
+
+void World::DontDestroyOnLoad(GameObject& object) {
+    GameObject* root = &object;
+    while (root->parent) root = root->parent;
+    root->persistent = true;
+}
+
+GameObject* World::FindRoot(std::string_view name) const {
+    for (const auto& r : roots) {
+        if (r->Name() == name && !r->destroyMarked) return r.get();
+    }
+    return nullptr;
+}
+
+void World::RemoveComponentNow(Component& c) {
+    DisableComponent(c);
+    if (c.awoken) c.OnDestroy();
+    GameObject& owner = *c.owner;
+    auto it = std::find_if(owner.components.begin(), owner.components.end(), [&c](const auto& p) { return p.get() == &c; });
+    if (it != owner.components.end()) owner.components.erase(it);
+}
+
+void World::DestroyNow(GameObject& object) {
+    // Disable and destroy calls, children before parents' removal, then the tree goes at once.
+    std::vector<GameObject*> all;
+    ForEachDepthFirst(object, [&all](GameObject& o) { all.push_back(&o); });
+    for (GameObject* o : all) {
+        for (auto& c : o->components) DisableComponent(*c);
+    }
+    for (GameObject* o : all) {
+        for (auto& c : o->components) {
+            if (c->awoken) {
+                c->awoken = false;
+                c->OnDestroy();
+            }
+        }
+    }
+    auto& owner = object.parent ? object.parent->children : roots;
+    auto it = std::find_if(owner.begin(), owner.end(), [&object](const auto& p) { return p.get() == &object; });
+    if (it != owner.end()) {
+        std::unique_ptr<GameObject> doomed = std::move(*it);
+        owner.erase(it);
+        doomed.reset();
+    }
+}
+
+void World::RemoveDestroyed() {
+    // Destroy calls may destroy more; loop until the queues are empty.
+    while (!componentDestroyQueue.empty() || !destroyQueue.empty()) {
+        auto components = std::move(componentDestroyQueue);
+        componentDestroyQueue.clear();
+        for (auto& ref : components) {
+            if (Component* c = ref.Get(); c && !c->owner->destroyMarked) RemoveComponentNow(*c);
+        }
+        auto objects = std::move(destroyQueue);
+        destroyQueue.clear();
+        for (auto& ref : objects) {
+            if (GameObject* o = ref.Get()) DestroyNow(*o);
+        }
+    }
+    if (compactPending) {
+        enabledOrder.erase(std::remove(enabledOrder.begin(), enabledOrder.end(), nullptr), enabledOrder.end());
+        compactPending = false;
+    }
+}
+
+// --- scenes ---
+
+void World::RegisterScene(const std::string& name, SceneBuilder builder) { scenes[name] = std::move(builder); }
+
+bool World::HasScene(const std::string& name) const { return scenes.count(name) > 0; }
+
+void World::LoadScene(const std::string& name) { DoLoadScene(name); }
+
+std::shared_ptr<SceneLoad> World::LoadSceneAsync(const std::string& name) {
+    auto load = std::make_shared<SceneLoad>();
+    load->name = name;
+    pendingLoad = load;
+    return load;
+}
+
+void World::DoLoadScene(const std::string& name) {
+    auto it = scenes.find(name);
+    if (it == scenes.end()) throw SceneError("no scene named '" + name + "'");
+    // The old scene goes first, but for the objects marked to survive.
+    std::vector<GameObject*> doomed;
+    for (auto& r : roots) {
+        if (!r->persistent) doomed.push_back(r.get());
+    }
+    for (GameObject* o : doomed) {
+        ForEachDepthFirst(*o, [](GameObject& g) { g.destroyMarked = true; });
+        DestroyNow(*o);
+    }
+    // Start calls come in the next frame, so every creation call of the scene runs before them.
+    sceneName = name;
+    it->second(*this);
+    SceneLoaded.Raise(name);
+}
+
+void World::SetApplicationPaused(bool paused) {
+    for (Component* c : std::vector<Component*>(enabledOrder)) {
+        if (c && c->enabledActive) c->OnApplicationPause(paused);
+    }
+}
+
+void World::Clear() {
+    while (!roots.empty()) {
+        GameObject& last = *roots.back();
+        ForEachDepthFirst(last, [](GameObject& g) { g.destroyMarked = true; });
+        DestroyNow(last);
+    }
+    enabledOrder.clear();
+    startQueue.clear();
+    destroyQueue.clear();
+    componentDestroyQueue.clear();
+    compactPending = false;
+}
+
+} // namespace engine

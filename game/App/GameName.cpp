@@ -1,0 +1,2 @@
+// The game library.
+namespace Quorvane { const char* GameName() { return "Quorvane"; } }
