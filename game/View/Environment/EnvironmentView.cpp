@@ -1,0 +1,45 @@
+#include "View/Environment/EnvironmentView.h"
+
+#include <stdexcept>
+
+#include "engine/core/World.h"
+
+namespace Quorvane::View::Environment {
+
+const std::vector<engine::Ref<Battle::SpawnPoint>>& EnvironmentView::SpawnPoints() const {
+    static const std::vector<engine::Ref<Battle::SpawnPoint>> none;
+    return chapterView ? chapterView->SpawnPoints() : none;
+}
+
+void EnvironmentView::Setup(const engine::Prefab<Battle::ChapterView>& chapterPrefab) {
+    player->Setup();
+    SetChapterView(chapterPrefab);
+}
+
+void EnvironmentView::SetChapterView(const engine::Prefab<Battle::ChapterView>& chapterPrefab) {
+    if (!chapterPrefab) throw std::logic_error("the chapter has no view template");
+    engine::Transform* mount = chapterRoot ? chapterRoot.Get() : &GetTransform();
+    engine::GameObject& instance = GetWorld().Instantiate(*chapterPrefab.root, mount);
+    chapterView = engine::Ref<Battle::ChapterView>(instance.GetComponent<Battle::ChapterView>());
+    SetCharactersPoses();
+}
+
+void EnvironmentView::SetCharactersPoses() {
+    if (!chapterView) return;
+    if (player) player->GetTransform().SetPosition(chapterView->PlayerPos());
+    auto place = [](Merchant* merchant, const engine::Ref<engine::Transform>& mark) {
+        if (!merchant || !mark) return;
+        merchant->GetTransform().SetPosition(mark->Position());
+        merchant->GetTransform().SetRotation(mark->Rotation());
+    };
+    place(weaponsMerchant.Get(), chapterView->WeaponMerchantPos());
+    place(playerMerchant.Get(), chapterView->PlayerMerchantPos());
+}
+
+void EnvironmentView::GenerateSurface() {
+    // The navigation module builds from the chapter's static geometry; until it exists the
+    // build is only counted.
+    ++surfaceGenerations;
+}
+
+} // namespace Quorvane::View::Environment
