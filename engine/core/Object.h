@@ -107,6 +107,9 @@ public:
     // Enabled, on an object that is active in the hierarchy, inside a world.
     bool IsActiveAndEnabled() const { return enabledActive; }
     bool IsMarkedForDestroy() const;
+    // Grows on every disable; lets owners of per-component work (routines) notice a disable
+    // even when the component was enabled again before they looked.
+    unsigned DisableCount() const { return disableCount; }
 
     const TypeInfo* Type() const { return typeInfo; }
 
@@ -136,6 +139,7 @@ private:
     bool started = false;
     bool startQueued = false;
     bool destroyMarked = false;
+    unsigned disableCount = 0;
 };
 
 // Position, rotation and scale of an object relative to its parent. Every object has exactly one,

@@ -139,6 +139,7 @@ void World::EnableComponent(Component& c) {
 void World::DisableComponent(Component& c) {
     if (!c.enabledActive) return;
     c.enabledActive = false;
+    ++c.disableCount;
     auto it = std::find(enabledOrder.begin(), enabledOrder.end(), &c);
     if (it != enabledOrder.end()) {
         *it = nullptr;
