@@ -14,17 +14,27 @@ std::vector<std::string> calls;
 
 class Probe : public Component {
 public:
-    std::string tag = "probe";
+    static inline std::string nextTag = "probe"; // tag of the next probe made, so Awake logs it
+    static inline bool logFixed = false;
+    std::string tag = nextTag;
     Ref<Transform> target;
+    Ref<GameObject> outside;
     int value = 0;
 
     static void Describe(TypeBuilder<Probe>& t) {
-        t.Name("Probe").Field("tag", &Probe::tag).Field("target", &Probe::target).Field("value", &Probe::value);
+        t.Name("WorldTest.Probe")
+            .Field("tag", &Probe::tag)
+            .Field("target", &Probe::target)
+            .Field("outside", &Probe::outside)
+            .Field("value", &Probe::value);
     }
 
     void Awake() override { calls.push_back(tag + ".Awake"); }
     void OnEnable() override { calls.push_back(tag + ".OnEnable"); }
     void Start() override { calls.push_back(tag + ".Start"); }
+    void FixedUpdate() override {
+        if (logFixed) calls.push_back(tag + ".FixedUpdate");
+    }
     void Update() override { calls.push_back(tag + ".Update"); }
     void LateUpdate() override { calls.push_back(tag + ".LateUpdate"); }
     void OnDisable() override { calls.push_back(tag + ".OnDisable"); }
@@ -38,69 +48,276 @@ public:
     void Update() override {
         if (done) return;
         done = true;
-        GameObject& o = GetWorld().CreateObject("spawned");
-        auto& p = o.AddComponent<Probe>();
-        (void)p;
+        GetWorld().CreateObject("spawned").AddComponent<Probe>();
     }
 };
+
+// Records the system phases between the component calls.
+class PhaseProbe : public WorldSystem {
+public:
+    using WorldSystem::WorldSystem;
+    void PhysicsStep(float) override { calls.push_back("sys.PhysicsStep"); }
+    void SampleInput() override { calls.push_back("sys.SampleInput"); }
+    void FrameWaits() override { calls.push_back("sys.FrameWaits"); }
+    void Tweens() override { calls.push_back("sys.Tweens"); }
+    void Render() override { calls.push_back("sys.Render"); }
+    void EndOfFrame() override { calls.push_back("sys.EndOfFrame"); }
+};
+
+Probe& AddProbe(GameObject& o, const std::string& tag) {
+    Probe::nextTag = tag;
+    Probe& p = o.AddComponent<Probe>();
+    Probe::nextTag = "probe";
+    return p;
+}
 
 class WorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
         calls.clear();
+        Probe::logFixed = false;
         RegisterType<Probe>();
     }
     World world;
 };
 
+TEST_F(WorldTest, FramePhasesRunInTheStatedOrder) {
+    GameObject& o = world.CreateObject("o");
+    o.AddComponent<Probe>();
+    world.System<PhaseProbe>();
+    Probe::logFixed = true;
+    world.Frame(1.0f / 50.0f); // exactly one physics step
+    const std::vector<std::string> expected = {
+        "probe.Awake",        "probe.OnEnable",   "probe.Start",      "probe.FixedUpdate", "sys.PhysicsStep",
+        "sys.SampleInput",    "probe.Update",     "sys.FrameWaits",   "sys.Tweens",        "probe.LateUpdate",
+        "sys.Render",         "sys.EndOfFrame"};
+    EXPECT_EQ(calls, expected);
+}
+
+TEST_F(WorldTest, ClockCapsFrameTimeAndScalesIt) {
+    world.SetTimeScale(0.5f);
+    world.Frame(2.0f);
+    EXPECT_FLOAT_EQ(world.DeltaTime(), World::kMaxFrameTime * 0.5f);
+    EXPECT_FLOAT_EQ(world.GameTime(), World::kMaxFrameTime * 0.5f);
+    world.SetTimeScale(0.0f);
+    world.Frame(0.1f);
+    EXPECT_FLOAT_EQ(world.DeltaTime(), 0.0f);
+    EXPECT_FLOAT_EQ(world.GameTime(), World::kMaxFrameTime * 0.5f);
+}
+
+TEST_F(WorldTest, PhysicsStepsFollowAccumulatedGameTime) {
+    GameObject& o = world.CreateObject("o");
+    o.AddComponent<Probe>();
+    Probe::logFixed = true;
+    auto steps = [&] { return std::count(calls.begin(), calls.end(), "probe.FixedUpdate"); };
+    world.Frame(0.01f); // not enough for a step
+    EXPECT_EQ(steps(), 0);
+    world.Frame(0.01f); // 0.02 accumulated
+    EXPECT_EQ(steps(), 1);
+    world.Frame(0.1f); // five more
+    EXPECT_EQ(steps(), 6);
+    world.SetTimeScale(0.0f);
+    world.Frame(0.1f);
+    EXPECT_EQ(steps(), 6);
+}
+
 TEST_F(WorldTest, ComponentCreatedDuringFrameStartsNextFrameBeforeItsFirstUpdate) {
     GameObject& host = world.CreateObject("host");
     host.AddComponent<Spawner>();
-    world.Frame(0.016f); // Spawner starts, and its Update creates the probe: Awake + OnEnable only
+    world.Frame(1.0f / 60.0f); // Spawner starts, and its Update creates the probe
     EXPECT_EQ(calls, (std::vector<std::string>{"probe.Awake", "probe.OnEnable"}));
     calls.clear();
-    world.Frame(0.016f);
+    world.Frame(1.0f / 60.0f);
     EXPECT_EQ(calls, (std::vector<std::string>{"probe.Start", "probe.Update", "probe.LateUpdate"}));
+}
+
+TEST_F(WorldTest, PerFrameCallsFollowEnableOrder) {
+    GameObject& a = world.CreateObject("a");
+    GameObject& b = world.CreateObject("b");
+    AddProbe(b, "b");
+    AddProbe(a, "a");
+    world.Frame(1.0f / 60.0f);
+    a.SetActive(false);
+    a.SetActive(true); // re-enabled: now after b
+    calls.clear();
+    world.Frame(1.0f / 60.0f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"b.Update", "a.Update", "b.LateUpdate", "a.LateUpdate"}));
+}
+
+TEST_F(WorldTest, InactiveObjectsGetNoCallsAndAwakeWaitsForFirstActivation) {
+    GameObject& parent = world.CreateObject("parent");
+    parent.SetActive(false);
+    GameObject& child = world.CreateObject("child", &parent.GetTransform());
+    Probe& p = AddProbe(child, "child");
+    world.Frame(1.0f / 60.0f);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(child.ActiveInHierarchy());
+    EXPECT_FALSE(p.IsActiveAndEnabled());
+
+    parent.SetActive(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"child.Awake", "child.OnEnable"}));
+    calls.clear();
+    parent.SetActive(false);
+    parent.SetActive(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"child.OnDisable", "child.OnEnable"})); // no second Awake
+}
+
+TEST_F(WorldTest, DisabledComponentGetsNoPerFrameCalls) {
+    GameObject& o = world.CreateObject("o");
+    Probe& p = AddProbe(o, "p");
+    world.Frame(1.0f / 60.0f);
+    p.SetEnabled(false);
+    calls.clear();
+    world.Frame(1.0f / 60.0f);
+    EXPECT_TRUE(calls.empty());
+    p.SetEnabled(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"p.OnEnable"}));
 }
 
 TEST_F(WorldTest, DestroyedObjectStaysReadableUntilEndOfFrameThenGoneThroughEveryRef) {
     GameObject& o = world.CreateObject("victim");
-    Probe& p = o.AddComponent<Probe>();
+    GameObject& child = world.CreateObject("child", &o.GetTransform());
+    Probe& p = AddProbe(child, "child");
     Ref<GameObject> objectRef(&o);
+    Ref<GameObject> childRef(&child);
     Ref<Probe> probeRef(&p);
     Ref<Transform> transformRef(&o.GetTransform());
-    world.Frame(0.016f);
+    std::vector<Ref<Probe>> list{probeRef, probeRef};
+    world.Frame(1.0f / 60.0f);
     calls.clear();
+
     world.Destroy(o);
     EXPECT_TRUE(objectRef);
     EXPECT_TRUE(o.IsMarkedForDestroy());
-    EXPECT_EQ(probeRef->tag, "probe");
-    world.Frame(0.016f);
-    EXPECT_FALSE(objectRef);
-    EXPECT_FALSE(probeRef);
-    EXPECT_FALSE(transformRef);
+    EXPECT_TRUE(child.IsMarkedForDestroy()); // children go with their parent
+    EXPECT_EQ(probeRef->tag, "child");
+    world.Frame(1.0f / 60.0f);
+
+    for (bool alive : {bool(objectRef), bool(childRef), bool(probeRef), bool(transformRef), bool(list[0]), bool(list[1])}) {
+        EXPECT_FALSE(alive);
+    }
     EXPECT_TRUE(probeRef.IsMissing());
     EXPECT_THROW((void)probeRef->tag, MissingReferenceError);
-    EXPECT_EQ(calls.back(), "probe.OnDestroy");
+    EXPECT_EQ(calls, (std::vector<std::string>{"child.Update", "child.LateUpdate", "child.OnDisable", "child.OnDestroy"}));
+    EXPECT_TRUE(world.Roots().empty());
+}
+
+TEST_F(WorldTest, DestroyedComponentLeavesItsObject) {
+    GameObject& o = world.CreateObject("o");
+    Probe& p = AddProbe(o, "p");
+    Ref<Probe> ref(&p);
+    world.Destroy(p);
+    EXPECT_TRUE(ref);
+    world.Frame(1.0f / 60.0f);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(o.GetComponent<Probe>(), nullptr);
+    EXPECT_EQ(world.Roots().size(), 1u);
 }
 
 TEST_F(WorldTest, InstancingCopiesFieldsAndRemapsInternalReferences) {
-    // A template outside the world gets no calls.
+    GameObject outsider("outsider");
     GameObject templ("templ");
-    auto child = std::make_unique<GameObject>("child");
-    Transform* childT = &child->GetTransform();
-    child->GetTransform().localPosition = {1, 2, 3};
-    templ.AdoptChild(std::move(child));
-    Probe& tp = templ.AddComponent<Probe>();
-    tp.tag = "copy";
+    GameObject& child = templ.AdoptChild(std::make_unique<GameObject>("child"));
+    child.GetTransform().localPosition = {1, 2, 3};
+    child.SetActive(false);
+    Probe& tp = AddProbe(templ, "copy");
     tp.value = 7;
-    EXPECT_TRUE(calls.empty());
-    (void)childT;
+    tp.target = Ref<Transform>(&child.GetTransform());
+    tp.outside = Ref<GameObject>(&outsider);
+    EXPECT_TRUE(calls.empty()); // a template gets no calls
+
     GameObject& copy = world.Instantiate(templ);
     Probe* cp = copy.GetComponent<Probe>();
     ASSERT_NE(cp, nullptr);
     EXPECT_EQ(cp->value, 7);
+    ASSERT_TRUE(cp->target);
+    EXPECT_NE(cp->target.Get(), &child.GetTransform());
+    EXPECT_EQ(&cp->target->GetGameObject(), copy.FindChild("child"));
+    EXPECT_EQ(cp->target->localPosition, (Vec3{1, 2, 3}));
+    EXPECT_FALSE(copy.FindChild("child")->ActiveSelf());
+    EXPECT_EQ(cp->outside.Get(), &outsider); // outside the tree: kept
     EXPECT_EQ(calls, (std::vector<std::string>{"copy.Awake", "copy.OnEnable"}));
+    EXPECT_EQ(tp.target.Get(), &child.GetTransform()); // the template is untouched
+}
+
+TEST_F(WorldTest, InstantiatedComponentIsTheCopysCounterpart) {
+    GameObject templ("templ");
+    AddProbe(templ, "t").value = 3;
+    Transform& parent = world.CreateObject("parent").GetTransform();
+    Probe& copy = world.Instantiate(*templ.GetComponent<Probe>(), &parent);
+    EXPECT_NE(&copy, templ.GetComponent<Probe>());
+    EXPECT_EQ(copy.value, 3);
+    EXPECT_EQ(copy.GetTransform().Parent(), &parent);
+}
+
+TEST_F(WorldTest, WorldPoseFollowsTheParentChain) {
+    GameObject& parent = world.CreateObject("parent");
+    parent.GetTransform().localPosition = {10, 0, 0};
+    parent.GetTransform().localRotation = Quat::Euler(0, 90, 0);
+    GameObject& child = world.CreateObject("child", &parent.GetTransform());
+    child.GetTransform().localPosition = {0, 0, 1};
+    const Vec3 p = child.GetTransform().Position();
+    EXPECT_NEAR(p.x, 11.0f, 1e-5f);
+    EXPECT_NEAR(p.z, 0.0f, 1e-5f);
+    child.GetTransform().SetParent(nullptr); // keeps the world pose
+    EXPECT_NEAR(child.GetTransform().localPosition.x, 11.0f, 1e-5f);
+}
+
+TEST_F(WorldTest, SceneLoadReplacesObjectsButKeepsThoseMarkedToSurvive) {
+    world.RegisterScene("Boot", [](World& w) {
+        GameObject& keep = w.CreateObject("keep");
+        AddProbe(keep, "keep");
+        w.DontDestroyOnLoad(keep);
+        AddProbe(w.CreateObject("boot"), "boot");
+    });
+    world.RegisterScene("Next", [](World& w) {
+        AddProbe(w.CreateObject("a"), "a");
+        AddProbe(w.CreateObject("b"), "b");
+    });
+    world.LoadScene("Boot");
+    world.Frame(1.0f / 60.0f);
+    calls.clear();
+
+    auto load = world.LoadSceneAsync("Next");
+    EXPECT_FALSE(load->isDone);
+    world.Frame(1.0f / 60.0f);
+    EXPECT_TRUE(load->isDone);
+    EXPECT_NE(world.FindRoot("keep"), nullptr);
+    EXPECT_EQ(world.FindRoot("boot"), nullptr);
+    EXPECT_NE(world.FindRoot("a"), nullptr);
+    // The load happens at the very end of the frame: every creation call before any Start.
+    const std::vector<std::string> tail(calls.end() - 6, calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"boot.OnDisable", "boot.OnDestroy", "a.Awake", "a.OnEnable", "b.Awake",
+                                              "b.OnEnable"}));
+    calls.clear();
+    world.Frame(1.0f / 60.0f);
+    EXPECT_EQ(calls[0], "a.Start");
+    EXPECT_EQ(calls[1], "b.Start");
+}
+
+TEST_F(WorldTest, LoadingAnUnknownSceneReportsIt) {
+    EXPECT_THROW(world.LoadScene("Nowhere"), SceneError);
+    auto load = world.LoadSceneAsync("Nowhere");
+    world.Frame(1.0f / 60.0f);
+    EXPECT_TRUE(load->isDone);
+    EXPECT_NE(load->error.find("Nowhere"), std::string::npos);
+}
+
+TEST(RandomTest, SeedFixesTheSequenceAndRangesHoldTheirBounds) {
+    Random a(42), b(42);
+    for (int i = 0; i < 200; ++i) {
+        const int ia = a.Range(3, 7);
+        EXPECT_EQ(ia, b.Range(3, 7));
+        EXPECT_GE(ia, 3);
+        EXPECT_LT(ia, 7);
+        const float fa = a.Range(-1.0f, 1.0f);
+        EXPECT_EQ(fa, b.Range(-1.0f, 1.0f));
+        EXPECT_GE(fa, -1.0f);
+        EXPECT_LE(fa, 1.0f);
+    }
+    EXPECT_EQ(a.Range(5, 5), 5);
+    const Quat q = a.Rotation();
+    EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f);
 }
 
 } // namespace
