@@ -1,0 +1,207 @@
+// Input: keyboard keys, the virtual joystick's two axes and a pointer, sampled once per frame.
+//
+// Sources (a window backend, a scripted input file) report what happened through IInputSink;
+// their reports are queued and take effect at the next sampling, which the world runs in phase 4
+// of every frame, before Update. So a key that went down or up is seen by that frame's Update and
+// LateUpdate calls, and the edge is cleared at the next sampling.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Reflect.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+// Keys of a desktop keyboard and the mouse buttons. The numbers are the usual desktop engine key
+// codes (printable keys are their lower-case ASCII code), so that authored key bindings keep their
+// meaning; content may name keys instead (see Codec<KeyCode> below).
+enum class KeyCode : std::int32_t {
+    None = 0,
+    Backspace = 8, Tab = 9, Clear = 12, Return = 13, Pause = 19, Escape = 27, Space = 32,
+    Quote = 39, Comma = 44, Minus = 45, Period = 46, Slash = 47,
+    Alpha0 = 48, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+    Semicolon = 59, Equals = 61,
+    LeftBracket = 91, Backslash = 92, RightBracket = 93, BackQuote = 96,
+    A = 97, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Delete = 127,
+    Keypad0 = 256, Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9,
+    KeypadPeriod = 266, KeypadDivide, KeypadMultiply, KeypadMinus, KeypadPlus, KeypadEnter, KeypadEquals,
+    UpArrow = 273, DownArrow, RightArrow, LeftArrow,
+    Insert = 277, Home, End, PageUp, PageDown,
+    F1 = 282, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Numlock = 300, CapsLock, ScrollLock,
+    RightShift = 303, LeftShift, RightControl, LeftControl, RightAlt, LeftAlt,
+    LeftCommand = 310, RightCommand = 309,
+    Print = 316, Menu = 319,
+    Mouse0 = 323, Mouse1, Mouse2,
+};
+
+// The canonical name of a key ("Space", "K", "Alpha1", "LeftArrow"); empty for a number that
+// names no key.
+std::string_view KeyCodeName(KeyCode key);
+// The key of a name, ignoring case. Besides the canonical names it accepts the digits "0".."9"
+// and "Enter" and "Esc".
+std::optional<KeyCode> KeyCodeFromName(std::string_view name);
+
+// Where sources report input. Reports are queued and take effect at the next sampling.
+class IInputSink {
+public:
+    virtual ~IInputSink() = default;
+    virtual void PushKeyDown(KeyCode key) = 0;
+    virtual void PushKeyUp(KeyCode key) = 0;
+    // Virtual-joystick axes, each clamped to [-1, 1]; they hold until set again.
+    virtual void SetAxes(float horizontal, float vertical) = 0;
+    // Pointer (mouse or first touch) position in screen pixels and whether it is pressed.
+    virtual void SetPointer(float x, float y, bool pressed) = 0;
+};
+
+// A source that is asked for its reports at every sampling. Push sources (a window backend's
+// event pump) may instead call the Input's IInputSink methods whenever events arrive.
+class IInputSource {
+public:
+    virtual ~IInputSource() = default;
+    // frame: World::Time().frameCount of the pass that is sampling (1 in the first pass).
+    virtual void Poll(std::int64_t frame, IInputSink& sink) = 0;
+};
+
+struct PointerPosition {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+class Input final : public WorldSystem, public IInputSink {
+public:
+    explicit Input(World& w) : WorldSystem(w) {}
+
+    // --- state of this frame ---
+    bool GetKey(KeyCode key) const;
+    // Went down in this frame's sampling.
+    bool GetKeyDown(KeyCode key) const;
+    // Went up in this frame's sampling.
+    bool GetKeyUp(KeyCode key) const;
+    // "Horizontal" or "Vertical", in [-1, 1]; 0 for any other name.
+    float GetAxis(std::string_view axisName) const;
+
+    PointerPosition Pointer() const { return pointer; }
+    bool IsPointerPressed() const { return pointerPressed; }
+    bool GetPointerDown() const { return pointerDown; }
+    bool GetPointerUp() const { return pointerUp; }
+
+    // --- sources ---
+    IInputSource& AddSource(std::unique_ptr<IInputSource> source);
+    void RemoveSource(const IInputSource& source);
+
+    // --- IInputSink: queued until the next sampling ---
+    void PushKeyDown(KeyCode key) override;
+    void PushKeyUp(KeyCode key) override;
+    void SetAxes(float horizontal, float vertical) override;
+    void SetPointer(float x, float y, bool pressed) override;
+
+    void SampleInput() override;
+
+private:
+    struct Report {
+        enum class Kind { KeyDown, KeyUp, Axes, Pointer };
+        Kind kind;
+        KeyCode key = KeyCode::None;
+        float x = 0.0f;
+        float y = 0.0f;
+        bool pressed = false;
+    };
+    void Apply(const Report& report, std::set<KeyCode>& wentDownNow, std::vector<Report>& deferred);
+
+    std::vector<std::unique_ptr<IInputSource>> sources;
+    std::vector<Report> pending;
+    // Releases that arrived in the same sampling as their press: kept for the next one, so that a
+    // quick tap is still seen as held for one frame.
+    std::vector<Report> carried;
+    std::set<KeyCode> held;
+    std::set<KeyCode> down;
+    std::set<KeyCode> up;
+    float horizontal = 0.0f;
+    float vertical = 0.0f;
+    PointerPosition pointer;
+    bool pointerPressed = false;
+    bool pointerDown = false;
+    bool pointerUp = false;
+};
+
+// --- scripted input (the --input file) ---
+//
+// One event per line:
+//   FRAME key NAME     NAME pressed in frame FRAME: down in that frame, up in the next
+//   FRAME axis H V     joystick axes from frame FRAME on, each in [-1, 1]
+// FRAME is the 1-based frame pass (World::Time().frameCount). NAME is one of the game's aliases
+// (an input-scheme field such as "continue") or a key name; aliases win, both ignore case. '#'
+// starts a comment; blank lines are ignored. Frames may come in any order: events are applied in
+// frame order, and in file order within a frame.
+
+// Alias name -> key, supplied by the game from its input scheme.
+using KeyAliases = std::map<std::string, KeyCode, std::less<>>;
+
+// A malformed script line, or a script that cannot be read. The message is "FILE:LINE: problem"
+// (or "FILE: problem" when no line is concerned).
+class InputScriptError : public std::runtime_error {
+public:
+    InputScriptError(std::string file_, int line_, const std::string& problem_);
+    std::string file;
+    int line;
+    std::string problem;
+};
+
+struct ScriptedEvent {
+    enum class Kind { Key, Axis };
+    std::int64_t frame = 0;
+    Kind kind = Kind::Key;
+    KeyCode key = KeyCode::None;
+    float horizontal = 0.0f;
+    float vertical = 0.0f;
+    int line = 0;
+};
+
+class ScriptedInput final : public IInputSource {
+public:
+    static ScriptedInput Parse(std::string_view text, const KeyAliases& aliases = {},
+                               const std::string& fileName = "<input>");
+    static ScriptedInput Load(const std::filesystem::path& file, const KeyAliases& aliases = {});
+
+    // Reports the events due by this frame. Events of frames that passed before the source was
+    // first polled are reported late rather than lost.
+    void Poll(std::int64_t frame, IInputSink& sink) override;
+
+    // In frame order, file order within a frame.
+    const std::vector<ScriptedEvent>& Events() const { return events; }
+    // Every event reported and every scripted press released.
+    bool Finished() const { return next == events.size() && releases.empty(); }
+
+private:
+    explicit ScriptedInput(std::vector<ScriptedEvent> sorted) : events(std::move(sorted)) {}
+
+    struct Release {
+        std::int64_t frame;
+        KeyCode key;
+    };
+    std::vector<ScriptedEvent> events;
+    std::size_t next = 0;
+    std::vector<Release> releases;
+};
+
+// Key codes in content: either a key name ("Space") or the number; written as the number.
+template <>
+struct Codec<KeyCode> {
+    static void Read(const Json& j, KeyCode& v, ReadContext& ctx);
+    static Json Write(const KeyCode& v, WriteContext&) { return static_cast<std::int32_t>(v); }
+    static void Copy(const KeyCode& s, KeyCode& d, CloneContext&) { d = s; }
+};
+
+} // namespace engine

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+
+using namespace engine;
+
+namespace {
+
+// --- key names ---
+
+TEST(InputKeyNames, CanonicalNamesRoundTrip) {
+    int named = 0;
+    for (int code = 0; code < 512; ++code) {
+        const auto key = static_cast<KeyCode>(code);
+        const std::string_view name = KeyCodeName(key);
+        if (name.empty()) continue;
+        ++named;
+        EXPECT_EQ(KeyCodeFromName(name), key) << name;
+    }
+    EXPECT_GT(named, 100);
+}
+
+TEST(InputKeyNames, LooksUpNamesIgnoringCase) {
+    struct Case {
+        const char* name;
+        std::optional<KeyCode> key;
+    };
+    const Case cases[] = {
+        {"Space", KeyCode::Space},      {"space", KeyCode::Space},         {"K", KeyCode::K},
+        {"k", KeyCode::K},              {"LeftArrow", KeyCode::LeftArrow}, {"LEFTARROW", KeyCode::LeftArrow},
+        {"Alpha1", KeyCode::Alpha1},    {"1", KeyCode::Alpha1},            {"Return", KeyCode::Return},
+        {"Enter", KeyCode::Return},     {"Esc", KeyCode::Escape},          {"F12", KeyCode::F12},
+        {"LeftShift", KeyCode::LeftShift}, {"Foo", std::nullopt},          {"", std::nullopt},
+        {"Space ", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KeyCodeFromName(c.name), c.key) << "'" << c.name << "'";
+    EXPECT_EQ(KeyCodeName(KeyCode::LeftArrow), "LeftArrow");
+    EXPECT_EQ(KeyCodeName(static_cast<KeyCode>(5000)), "");
+}
+
+TEST(InputKeyNames, ContentReadsNamesOrNumbersAndWritesNumbers) {
+    ReadContext ctx;
+    WriteContext wctx;
+    KeyCode key = KeyCode::None;
+    Codec<KeyCode>::Read(Json("space"), key, ctx);
+    EXPECT_EQ(key, KeyCode::Space);
+    Codec<KeyCode>::Read(Json(107), key, ctx);
+    EXPECT_EQ(key, KeyCode::K);
+    EXPECT_EQ(Codec<KeyCode>::Write(KeyCode::LeftArrow, wctx), Json(276));
+    EXPECT_THROW(Codec<KeyCode>::Read(Json("Bogus"), key, ctx), ContentError);
+    EXPECT_THROW(Codec<KeyCode>::Read(Json(true), key, ctx), ContentError);
+    EXPECT_EQ(key, KeyCode::K);
+}
+
+// --- sampling through a world ---
+
+struct KeySeen {
+    bool down = false;
+    bool held = false;
+    bool up = false;
+    bool operator==(const KeySeen&) const = default;
+};
+
+// Records what Update and LateUpdate of each frame see of one key and the axes.
+class Recorder : public Component {
+public:
+    KeyCode key = KeyCode::K;
+    std::vector<KeySeen> updates;
+    std::vector<KeySeen> lateUpdates;
+    std::vector<float> horizontal;
+    std::vector<float> vertical;
+
+    void Update() override {
+        updates.push_back(Seen());
+        horizontal.push_back(In().GetAxis("Horizontal"));
+        vertical.push_back(In().GetAxis("Vertical"));
+    }
+    void LateUpdate() override { lateUpdates.push_back(Seen()); }
+
+private:
+    Input& In() const { return GetWorld().System<Input>(); }
+    KeySeen Seen() const { return {In().GetKeyDown(key), In().GetKey(key), In().GetKeyUp(key)}; }
+};
+
+class InputWorldTest : public ::testing::Test {
+protected:
+    void Run(int frames) {
+        for (int i = 0; i < frames; ++i) world.Frame(1.0f / 60.0f);
+    }
+    World world;
+    Input& input = world.System<Input>();
+    Recorder& recorder = world.CreateObject("recorder").AddComponent<Recorder>();
+};
+
+constexpr KeySeen kNone{false, false, false};
+constexpr KeySeen kDown{true, true, false};
+constexpr KeySeen kHeld{false, true, false};
+constexpr KeySeen kUp{false, false, true};
+
+TEST_F(InputWorldTest, KeyEdgesAreSeenByUpdateAndLateUpdateOfTheirFrameOnly) {
+    input.PushKeyDown(KeyCode::K);
+    Run(2);
+    input.PushKeyUp(KeyCode::K);
+    Run(2);
+    const std::vector<KeySeen> expected{kDown, kHeld, kUp, kNone};
+    EXPECT_EQ(recorder.updates, expected);
+    EXPECT_EQ(recorder.lateUpdates, expected);
+}
+
+TEST_F(InputWorldTest, ATapBetweenTwoSamplingsIsHeldForOneFrame) {
+    input.PushKeyDown(KeyCode::K);
+    input.PushKeyUp(KeyCode::K);
+    Run(3);
+    EXPECT_EQ(recorder.updates, (std::vector<KeySeen>{kDown, kUp, kNone}));
+}
+
+TEST_F(InputWorldTest, RepeatedDownOfAHeldKeyIsNoNewPress) {
+    input.PushKeyDown(KeyCode::K);
+    Run(1);
+    input.PushKeyDown(KeyCode::K);
+    Run(1);
+    input.PushKeyUp(KeyCode::K);
+    input.PushKeyDown(KeyCode::K); // released and pressed again before the next sampling
+    Run(1);
+    const KeySeen upAndDown{true, true, true};
+    EXPECT_EQ(recorder.updates, (std::vector<KeySeen>{kDown, kHeld, upAndDown}));
+}
+
+class PushesInUpdate : public Component {
+public:
+    void Update() override {
+        if (!pushed) GetWorld().System<Input>().PushKeyDown(KeyCode::K);
+        pushed = true;
+    }
+    bool pushed = false;
+};
+
+TEST_F(InputWorldTest, ReportsBetweenSamplingsWaitForTheNextFrame) {
+    world.CreateObject("pusher").AddComponent<PushesInUpdate>();
+    Run(2);
+    // The pusher runs after the recorder in frame 1; its press is sampled in frame 2.
+    EXPECT_EQ(recorder.updates, (std::vector<KeySeen>{kNone, kDown}));
+    EXPECT_EQ(recorder.lateUpdates, (std::vector<KeySeen>{kNone, kDown}));
+}
+
+TEST_F(InputWorldTest, AxesAreClampedHeldAndNamedExactly) {
+    input.SetAxes(0.5f, -2.0f);
+    EXPECT_EQ(input.GetAxis("Horizontal"), 0.0f); // not before the sampling
+    Run(2);
+    input.SetAxes(std::nanf(""), 3.0f);
+    Run(1);
+    EXPECT_EQ(recorder.horizontal, (std::vector<float>{0.5f, 0.5f, 0.0f}));
+    EXPECT_EQ(recorder.vertical, (std::vector<float>{-1.0f, -1.0f, 1.0f}));
+    EXPECT_EQ(input.GetAxis("Mouse X"), 0.0f);
+    EXPECT_EQ(input.GetAxis("horizontal"), 0.0f);
+}
+
+TEST_F(InputWorldTest, PointerPressAndReleaseAreEdges) {
+    input.SetPointer(10.0f, 20.0f, true);
+    Run(1);
+    EXPECT_TRUE(input.GetPointerDown());
+    EXPECT_TRUE(input.IsPointerPressed());
+    EXPECT_EQ(input.Pointer().x, 10.0f);
+    Run(1);
+    EXPECT_FALSE(input.GetPointerDown());
+    input.SetPointer(12.0f, 22.0f, false);
+    Run(1);
+    EXPECT_TRUE(input.GetPointerUp());
+    EXPECT_FALSE(input.IsPointerPressed());
+    EXPECT_EQ(input.Pointer().y, 22.0f);
+}
+
+// --- scripted input ---
+
+const KeyAliases kAliases{{"continue", KeyCode::Space}, {"uiSwitch", KeyCode::U}, {"unbound", KeyCode::None}};
+
+TEST(InputScript, MalformedLinesNameTheFileAndTheLine) {
+    struct Case {
+        const char* line;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"0 key K", "bad frame number '0'"},
+        {"-3 key K", "bad frame number '-3'"},
+        {"4x key K", "bad frame number '4x'"},
+        {"99999999999999999999 key K", "bad frame number"},
+        {"9223372036854775807 key K", "bad frame number"},
+        {"5 key Foo", "unknown key name 'Foo'"},
+        {"5 key unbound", "alias 'unbound' names no key"},
+        {"5 key None", "key 'None' names no key"},
+        {"5 key", "expected 'FRAME key NAME'"},
+        {"5 key K L", "expected 'FRAME key NAME'"},
+        {"5", "missing verb"},
+        {"5 jump K", "unknown verb 'jump'"},
+        {"5 axis 0.5", "expected 'FRAME axis H V'"},
+        {"5 axis 0.5 abc", "axis value 'abc' is not a number"},
+        {"5 axis 0.5x 0", "axis value '0.5x' is not a number"},
+        {"5 axis 1.5 0", "axis value '1.5' is outside [-1, 1]"},
+        {"5 axis 0 -1.01", "axis value '-1.01' is outside [-1, 1]"},
+        {"5 axis nan 0", "axis value 'nan' is outside [-1, 1]"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = "# warm-up\n1 key continue\n\n" + std::string(c.line) + "  # the bad one\n2 key K\n";
+        try {
+            ScriptedInput::Parse(text, kAliases, "moves.txt");
+            ADD_FAILURE() << "accepted: " << c.line;
+        } catch (const InputScriptError& e) {
+            EXPECT_EQ(e.line, 4) << c.line;
+            EXPECT_EQ(e.file, "moves.txt");
+            EXPECT_EQ(std::string(e.what()).rfind("moves.txt:4: ", 0), 0u) << e.what();
+            EXPECT_NE(e.problem.find(c.problem), std::string::npos) << c.line << " -> " << e.problem;
+        }
+    }
+}
+
+TEST(InputScript, ParsesCommentsBlankLinesAndOrdersByFrameThenFile) {
+    const auto script = ScriptedInput::Parse("# a whole-line comment\r\n"
+                                             "7 key K   # trailing\r\n"
+                                             "\r\n"
+                                             "   \t\n"
+                                             "3 axis +1 -0.5\n"
+                                             "7 key continue\n"
+                                             "3 key Uiswitch\n"
+                                             "7 axis 0 1e-1",
+                                             kAliases);
+    const auto& events = script.Events();
+    ASSERT_EQ(events.size(), 5u);
+    const std::vector<int> lines{events[0].line, events[1].line, events[2].line, events[3].line, events[4].line};
+    EXPECT_EQ(lines, (std::vector<int>{5, 7, 2, 6, 8}));
+    EXPECT_EQ(events[0].kind, ScriptedEvent::Kind::Axis);
+    EXPECT_EQ(events[0].horizontal, 1.0f);
+    EXPECT_EQ(events[0].vertical, -0.5f);
+    EXPECT_EQ(events[1].key, KeyCode::U); // alias, case ignored
+    EXPECT_EQ(events[2].key, KeyCode::K);
+    EXPECT_EQ(events[3].key, KeyCode::Space);
+    EXPECT_FLOAT_EQ(events[4].vertical, 0.1f);
+    EXPECT_TRUE(ScriptedInput::Parse("", kAliases).Events().empty());
+}
+
+TEST(InputScript, AliasesWinOverKeyNames) {
+    const KeyAliases aliases{{"k", KeyCode::Space}};
+    EXPECT_EQ(ScriptedInput::Parse("1 key K", aliases).Events().at(0).key, KeyCode::Space);
+    EXPECT_EQ(ScriptedInput::Parse("1 key J", aliases).Events().at(0).key, KeyCode::J);
+}
+
+TEST_F(InputWorldTest, ScriptedPressesAndAxesArriveInTheirFrames) {
+    recorder.key = KeyCode::Space;
+    input.AddSource(std::make_unique<ScriptedInput>(ScriptedInput::Parse("3 key continue\n"
+                                                                         "4 axis 0 0\n"
+                                                                         "2 key continue\n"
+                                                                         "1 axis 0.5 -0.25\n",
+                                                                         kAliases)));
+    Run(5);
+    EXPECT_EQ(recorder.updates, (std::vector<KeySeen>{kNone, kDown, {true, true, true}, kUp, kNone}));
+    EXPECT_EQ(recorder.horizontal, (std::vector<float>{0.5f, 0.5f, 0.5f, 0.0f, 0.0f}));
+    EXPECT_EQ(recorder.vertical, (std::vector<float>{-0.25f, -0.25f, -0.25f, 0.0f, 0.0f}));
+}
+
+TEST_F(InputWorldTest, ScriptIsFinishedOnceItsLastPressIsReleased) {
+    auto& script = static_cast<ScriptedInput&>(
+        input.AddSource(std::make_unique<ScriptedInput>(ScriptedInput::Parse("2 key K", kAliases))));
+    Run(2);
+    EXPECT_FALSE(script.Finished());
+    Run(1);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(recorder.updates.back(), kUp);
+}
+
+TEST_F(InputWorldTest, EventsOfFramesBeforeTheSourceWasAddedAreNotLost) {
+    Run(3);
+    input.AddSource(std::make_unique<ScriptedInput>(ScriptedInput::Parse("2 key K\n1 axis 1 1", kAliases)));
+    Run(2);
+    EXPECT_EQ(recorder.updates, (std::vector<KeySeen>{kNone, kNone, kNone, kDown, kUp}));
+    EXPECT_EQ(recorder.horizontal.back(), 1.0f);
+}
+
+TEST(InputScript, LoadsFromAFileAndReportsItsPath) {
+    const auto dir = std::filesystem::temp_directory_path() / ("quorvane_input_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    const auto good = dir / "good.txt";
+    const auto bad = dir / "bad.txt";
+    std::ofstream(good) << "1 key continue\n2 axis 0 1\n";
+    std::ofstream(bad) << "1 key continue\n\n2 key Nope\n";
+
+    EXPECT_EQ(ScriptedInput::Load(good, kAliases).Events().size(), 2u);
+    try {
+        ScriptedInput::Load(bad, kAliases);
+        ADD_FAILURE() << "accepted a bad script";
+    } catch (const InputScriptError& e) {
+        EXPECT_EQ(std::string(e.what()), bad.string() + ":3: unknown key name 'Nope'");
+    }
+    try {
+        ScriptedInput::Load(dir / "missing.txt", kAliases);
+        ADD_FAILURE() << "loaded a missing file";
+    } catch (const InputScriptError& e) {
+        EXPECT_EQ(e.line, 0);
+        EXPECT_NE(std::string(e.what()).find("missing.txt"), std::string::npos);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
