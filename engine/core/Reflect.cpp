@@ -33,6 +33,11 @@ void ReadContext::DeferObjectRef(const std::string& refPath, std::type_index, st
     Error("object reference '" + refPath + "' outside a template or scene");
 }
 
+void ReadContext::DeferCheckedObjectRef(const std::string& refPath, std::type_index type,
+                                        std::function<bool(const Object*)>, std::function<void(Object*)> assign) {
+    DeferObjectRef(refPath, type, std::move(assign));
+}
+
 std::shared_ptr<void> ReadContext::LoadAsset(const std::string& contentPath, std::type_index) {
     Error("content reference '" + contentPath + "' cannot be resolved here");
     return nullptr;

@@ -77,6 +77,11 @@ public:
     // tree exists. The default reader has no tree and reports an error.
     virtual void DeferObjectRef(const std::string& refPath, std::type_index type,
                                 std::function<void(Object*)> assign);
+    // The same, with a test of whether a candidate object fits the field, so that the loader can
+    // pick "the first component of the field's type" and reject a target of the wrong type. The
+    // default forwards to the form above.
+    virtual void DeferCheckedObjectRef(const std::string& refPath, std::type_index type,
+                                       std::function<bool(const Object*)> accepts, std::function<void(Object*)> assign);
     // Another content file: an asset or a template, loaded once and shared.
     virtual std::shared_ptr<void> LoadAsset(const std::string& contentPath, std::type_index type);
     virtual GameObject* LoadTemplate(const std::string& contentPath);
@@ -247,6 +252,15 @@ struct Codec<T, std::enable_if_t<std::is_same_v<T, bool>>> {
 template <typename T>
 struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static void Read(const Json& j, T& v, ReadContext& ctx) {
+        if (j.is_number_unsigned()) {
+            // Read unsigned so that values above the signed range neither wrap nor get refused.
+            const auto wide = j.get<std::uint64_t>();
+            if (wide > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
+                return ctx.Error("integer " + std::to_string(wide) + " is out of range");
+            }
+            v = static_cast<T>(wide);
+            return;
+        }
         if (j.is_number_integer()) {
             const auto wide = j.get<std::int64_t>();
             if (wide < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
@@ -258,9 +272,10 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
         }
         if (j.is_number_float()) {
             // Whole numbers written as 3.0 are accepted.
+            // The range is checked before the cast: converting an out-of-range double is undefined.
             const double d = j.get<double>();
-            if (d == static_cast<double>(static_cast<std::int64_t>(d)) && d >= static_cast<double>(std::numeric_limits<T>::min()) &&
-                d <= static_cast<double>(std::numeric_limits<T>::max())) {
+            if (d >= static_cast<double>(std::numeric_limits<T>::min()) &&
+                d < static_cast<double>(std::numeric_limits<T>::max()) + 1.0 && d == static_cast<double>(static_cast<T>(d))) {
                 v = static_cast<T>(d);
                 return;
             }
@@ -391,8 +406,10 @@ struct Codec<Ref<T>> {
         if (j.is_null()) { v.Reset(); return; }
         if (!j.is_string()) return ctx.Error(std::string("expected an object path, found ") + detail::JsonTypeName(j));
         Ref<T>* slot = &v;
-        ctx.DeferObjectRef(j.get<std::string>(), std::type_index(typeid(T)),
-                           [slot](Object* o) { *slot = Ref<T>(dynamic_cast<T*>(o)); });
+        ctx.DeferCheckedObjectRef(
+            j.get<std::string>(), std::type_index(typeid(T)),
+            [](const Object* o) { return dynamic_cast<const T*>(o) != nullptr; },
+            [slot](Object* o) { *slot = Ref<T>(dynamic_cast<T*>(o)); });
     }
     static Json Write(const Ref<T>&, WriteContext&) { return nullptr; }
     static void Copy(const Ref<T>& s, Ref<T>& d, CloneContext& ctx) { d = Ref<T>(ctx.Remap(s.Get())); }

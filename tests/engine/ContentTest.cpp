@@ -1,0 +1,510 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/content/Content.h"
+#include "engine/core/World.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+// --- types the content below is made of ---
+
+enum class CtElement { Fire = 0, Water = 1, Earth = 2 };
+
+struct CtWave {
+    int count = 0;
+    float delay = 0.0f;
+    std::vector<std::string> spawnIds;
+    static void Describe(TypeBuilder<CtWave>& t) {
+        t.Name("CtWave").Field("count", &CtWave::count).Field("delay", &CtWave::delay).Field("spawnIds", &CtWave::spawnIds);
+    }
+};
+
+struct CtChapter {
+    std::string title;
+    std::vector<CtWave> waves;
+    static void Describe(TypeBuilder<CtChapter>& t) {
+        t.Name("CtChapter").Field("title", &CtChapter::title).Field("waves", &CtChapter::waves);
+    }
+};
+
+struct CtBalance {
+    int startGold = 0;
+    static void Describe(TypeBuilder<CtBalance>& t) { t.Name("CtBalance").Field("startGold", &CtBalance::startGold); }
+};
+
+class CtHealth : public Component {
+public:
+    int maxHp = 10;
+    static void Describe(TypeBuilder<CtHealth>& t) {
+        t.Name("CtHealth").Field("maxHp", &CtHealth::maxHp).Validate([](const CtHealth& h, ReadContext& ctx) {
+            if (h.maxHp <= 0) ctx.Error("maxHp must be positive");
+        });
+    }
+};
+
+class CtWeapon : public Component {
+public:
+    int damage = 1;
+    static void Describe(TypeBuilder<CtWeapon>& t) { t.Name("CtWeapon").Field("damage", &CtWeapon::damage); }
+};
+
+struct CtConfig {
+    std::string title;
+    int maxUnits = 1;
+    CtElement element = CtElement::Fire;
+    std::vector<CtChapter> chapters;
+    AssetRef<CtBalance> balance;
+    AssetRef<CtBalance> fallbackBalance;
+    AssetRef<Sprite> icon;
+    Prefab<CtHealth> enemy;
+    static void Describe(TypeBuilder<CtConfig>& t) {
+        t.Name("CtConfig")
+            .Field("title", &CtConfig::title)
+            .Field("maxUnits", &CtConfig::maxUnits)
+            .Field("element", &CtConfig::element)
+            .Field("chapters", &CtConfig::chapters)
+            .Field("balance", &CtConfig::balance)
+            .Field("fallbackBalance", &CtConfig::fallbackBalance)
+            .Field("icon", &CtConfig::icon)
+            .Field("enemy", &CtConfig::enemy)
+            .Validate([](const CtConfig& c, ReadContext& ctx) {
+                if (c.chapters.size() < 2) {
+                    ctx.PushPath("chapters");
+                    ctx.Error("needs at least two chapters");
+                    ctx.PopPath();
+                }
+            });
+    }
+};
+
+// What each link saw of its references in its creation call.
+struct AwakeRecord {
+    std::string object;
+    const Object* self;
+    const Object* health;
+    const Object* weapon;
+    bool healthInWorld;
+};
+std::vector<AwakeRecord> awakeLog;
+
+class CtLink : public Component {
+public:
+    Ref<GameObject> self;
+    Ref<Transform> hand;
+    Ref<CtWeapon> weapon;
+    Ref<CtHealth> health;
+    static void Describe(TypeBuilder<CtLink>& t) {
+        t.Name("CtLink")
+            .Field("self", &CtLink::self)
+            .Field("hand", &CtLink::hand)
+            .Field("weapon", &CtLink::weapon)
+            .Field("health", &CtLink::health);
+    }
+    void Awake() override {
+        awakeLog.push_back({GetGameObject().Name(), self.Get(), health.Get(), weapon.Get(),
+                            health && health->HasWorld()});
+    }
+};
+
+void RegisterContentTestTypes() {
+    RegisterType<CtWave>();
+    RegisterType<CtChapter>();
+    RegisterType<CtBalance>();
+    RegisterType<CtConfig>();
+    RegisterType<CtHealth>();
+    RegisterType<CtWeapon>();
+    RegisterType<CtLink>();
+}
+
+LayerNames TestLayers() {
+    LayerNames layers = ContentStore::DefaultLayers();
+    layers["Enemy"] = 8;
+    return layers;
+}
+
+const fs::path kFixtures = fs::path(QUORVANE_FIXTURES_DIR) / "content";
+
+bool IsInside(const GameObject& object, const GameObject& root) {
+    for (const GameObject* o = &object; o; o = o->Parent()) {
+        if (o == &root) return true;
+    }
+    return false;
+}
+
+// A content root of its own in the temporary directory, removed afterwards.
+class TempTree {
+public:
+    TempTree() {
+        std::string pattern = (fs::temp_directory_path() / "quorvane-content-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        root = pattern;
+    }
+    ~TempTree() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    void Write(const std::string& path, const std::string& text) const {
+        const fs::path file = root / path;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    fs::path root;
+};
+
+class ContentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterContentTestTypes();
+        awakeLog.clear();
+    }
+    ContentStore store{kFixtures, TestLayers()};
+};
+
+// --- assets ---
+
+TEST_F(ContentTest, AssetReadsNestedRecordsVectorsEnumsAndSharesReferencedFiles) {
+    const auto config = store.LoadAsset<CtConfig>("config/GameConfig.json");
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->title, "Quorvane test config");
+    EXPECT_EQ(config->maxUnits, 12);
+    EXPECT_EQ(config->element, CtElement::Earth);
+    ASSERT_EQ(config->chapters.size(), 2u);
+    EXPECT_EQ(config->chapters[0].title, "Shore");
+    EXPECT_EQ(config->chapters[0].waves[0].spawnIds, (std::vector<std::string>{"a", "b"}));
+    ASSERT_EQ(config->chapters[1].waves.size(), 2u);
+    EXPECT_EQ(config->chapters[1].waves[1].count, 8);
+    EXPECT_FLOAT_EQ(config->chapters[1].waves[1].delay, 2.5f);
+
+    // Both spellings of the path name one file, loaded once.
+    const auto balance = store.LoadAsset<CtBalance>("config/Balance.json");
+    EXPECT_EQ(config->balance.Get(), balance.get());
+    EXPECT_EQ(config->fallbackBalance.Get(), balance.get());
+    EXPECT_EQ(balance->startGold, 150);
+    EXPECT_EQ(store.LoadAsset<CtConfig>("config/GameConfig.json"), config);
+
+    ASSERT_TRUE(config->icon);
+    EXPECT_EQ(config->icon->path, "sprites/coin.png");
+    EXPECT_EQ(config->icon->width, 3);
+    EXPECT_EQ(config->icon->height, 2);
+    EXPECT_EQ(config->icon.Get(), store.LoadAsset<Sprite>("sprites/coin.png").get());
+
+    ASSERT_TRUE(config->enemy);
+    EXPECT_EQ(config->enemy.root, store.LoadTemplate("templates/Enemy.json"));
+    EXPECT_EQ(config->enemy->maxHp, 30);
+}
+
+// --- templates ---
+
+TEST_F(ContentTest, TemplateReadsObjectsAndResolvesReferencesInsideItself) {
+    GameObject* enemy = store.LoadTemplate("templates/Enemy.json");
+    ASSERT_NE(enemy, nullptr);
+    EXPECT_EQ(store.LoadTemplate("templates/Enemy.json"), enemy);
+    EXPECT_EQ(enemy->GetWorld(), nullptr);
+    EXPECT_EQ(enemy->Name(), "Enemy");
+    EXPECT_EQ(enemy->Layer(), 8);
+
+    GameObject* hand = enemy->FindChild("Body/Hand");
+    ASSERT_NE(hand, nullptr);
+    EXPECT_FLOAT_EQ(hand->GetTransform().localPosition.x, 0.5f);
+    EXPECT_NEAR(hand->GetTransform().Forward().x, 1.0f, 1e-5f);
+    auto* weapon = hand->GetComponent<CtWeapon>();
+    ASSERT_NE(weapon, nullptr);
+    EXPECT_EQ(weapon->damage, 7);
+    EXPECT_FALSE(weapon->Enabled());
+
+    auto* link = enemy->GetComponent<CtLink>();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->self.Get(), enemy);
+    EXPECT_EQ(link->hand.Get(), &hand->GetTransform());
+    EXPECT_EQ(link->weapon.Get(), weapon);
+    EXPECT_EQ(link->health.Get(), enemy->GetComponent<CtHealth>());
+}
+
+TEST_F(ContentTest, InstancedTemplateReferencesPointIntoTheCopy) {
+    GameObject* enemy = store.LoadTemplate("templates/Enemy.json");
+    World world;
+    GameObject& copy = world.Instantiate(*enemy);
+    auto* link = copy.GetComponent<CtLink>();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->self.Get(), &copy);
+    ASSERT_TRUE(link->weapon);
+    EXPECT_TRUE(IsInside(link->weapon->GetGameObject(), copy));
+    EXPECT_EQ(link->hand.Get(), &copy.FindChild("Body/Hand")->GetTransform());
+    EXPECT_FALSE(link->weapon->Enabled());
+    // The template keeps its own references and gets no calls.
+    EXPECT_EQ(enemy->GetComponent<CtLink>()->self.Get(), enemy);
+    ASSERT_EQ(awakeLog.size(), 1u);
+    EXPECT_EQ(awakeLog[0].self, &copy);
+}
+
+TEST_F(ContentTest, EmbeddedTemplatesAreCopiesWithTheirOwnReferencesAndOverrides) {
+    GameObject* squad = store.LoadTemplate("templates/Squad.json");
+    GameObject* enemy = store.LoadTemplate("templates/Enemy.json");
+    GameObject* left = squad->FindChild("Left");
+    GameObject* right = squad->FindChild("Right");
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    EXPECT_FLOAT_EQ(left->GetTransform().localPosition.x, -2.0f);
+    EXPECT_EQ(left->Layer(), 8);
+    EXPECT_EQ(right->Layer(), 0);
+    EXPECT_NE(right->FindChild("Banner"), nullptr);
+    EXPECT_NE(right->FindChild("Body/Hand"), nullptr);
+
+    // Each copy's references point into that copy, not into the template or the other copy.
+    EXPECT_EQ(left->GetComponent<CtLink>()->self.Get(), left);
+    EXPECT_TRUE(IsInside(left->GetComponent<CtLink>()->weapon->GetGameObject(), *left));
+    EXPECT_TRUE(IsInside(right->GetComponent<CtLink>()->weapon->GetGameObject(), *right));
+    EXPECT_NE(left->GetComponent<CtLink>()->weapon.Get(), enemy->FindChild("Body/Hand")->GetComponent<CtWeapon>());
+    // The embedding file reaches into a copy by the copy's name.
+    auto* squadLink = squad->GetComponent<CtLink>();
+    EXPECT_EQ(squadLink->self.Get(), right);
+    EXPECT_EQ(squadLink->weapon.Get(), right->FindChild("Body/Hand")->GetComponent<CtWeapon>());
+}
+
+// --- scenes ---
+
+TEST_F(ContentTest, SceneLoadsWithReferencesResolvedBeforeCreationCalls) {
+    World world;
+    store.RegisterScenes(world);
+    ASSERT_TRUE(world.HasScene("FirstScene"));
+    world.LoadScene("FirstScene");
+
+    std::vector<std::string> names;
+    for (const auto& r : world.Roots()) names.push_back(r->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Hero", "Castle", "Guard", "Sleeper"}));
+    GameObject* hero = world.FindRoot("Hero");
+    GameObject* castle = world.FindRoot("Castle");
+    GameObject* guard = world.FindRoot("Guard");
+    EXPECT_EQ(castle->Layer(), 5);
+    EXPECT_FLOAT_EQ(guard->GetTransform().Position().z, 5.0f);
+    EXPECT_FALSE(world.FindRoot("Sleeper")->ActiveSelf());
+
+    auto* link = hero->GetComponent<CtLink>();
+    EXPECT_EQ(link->self.Get(), castle);
+    EXPECT_EQ(link->health.Get(), castle->GetComponent<CtHealth>());
+    EXPECT_EQ(link->weapon.Get(), guard->FindChild("Body/Hand")->GetComponent<CtWeapon>());
+    EXPECT_EQ(link->hand.Get(), &hero->FindChild("Hand")->GetTransform());
+
+    // Hero wakes first, while Castle is not awake yet, and already sees Castle's copy in the world.
+    ASSERT_EQ(awakeLog.size(), 2u);
+    EXPECT_EQ(awakeLog[0].object, "Hero");
+    EXPECT_EQ(awakeLog[0].self, castle);
+    EXPECT_EQ(awakeLog[0].health, castle->GetComponent<CtHealth>());
+    EXPECT_TRUE(awakeLog[0].healthInWorld);
+    EXPECT_EQ(awakeLog[1].object, "Guard");
+    EXPECT_EQ(awakeLog[1].self, guard);
+
+    // A second load builds fresh objects with references into them.
+    awakeLog.clear();
+    world.LoadScene("FirstScene");
+    GameObject* castle2 = world.FindRoot("Castle");
+    EXPECT_EQ(world.FindRoot("Hero")->GetComponent<CtLink>()->health.Get(), castle2->GetComponent<CtHealth>());
+    ASSERT_EQ(awakeLog.size(), 2u);
+    EXPECT_EQ(awakeLog[0].health, castle2->GetComponent<CtHealth>());
+}
+
+TEST_F(ContentTest, LoadAllReadsEveryFileOfTheTree) {
+    EXPECT_NO_THROW(store.LoadAll());
+    EXPECT_EQ(store.SceneName("scenes/FirstScene.json"), "FirstScene");
+    EXPECT_EQ(store.ListFiles("templates"), (std::vector<std::string>{"templates/Enemy.json", "templates/Squad.json"}));
+
+    // A bad file nobody refers to is still found.
+    TempTree tree;
+    tree.Write("config/Good.json", R"({"kind": "asset", "type": "CtBalance", "fields": {"startGold": 1}})");
+    tree.Write("notes/Unused.json", R"({"kind": "asset", "type": "CtBalance", "fields": {"startGold": "many"}})");
+    tree.Write("sounds/hit.ogg", "not ours");
+    ContentStore other(tree.root);
+    try {
+        other.LoadAll();
+        FAIL() << "expected a ContentError";
+    } catch (const ContentError& e) {
+        EXPECT_EQ(e.file, "notes/Unused.json");
+        EXPECT_EQ(e.fieldPath, "fields.startGold");
+    }
+}
+
+// --- errors ---
+
+struct ErrorCase {
+    std::string name;
+    std::map<std::string, std::string> files;
+    std::function<void(ContentStore&)> load;
+    std::string file;
+    std::string fieldPath;
+    std::string problem; // a part of the message
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Asset(const std::string& type, const std::string& fields) {
+    return R"({"kind": "asset", "type": ")" + type + R"(", "fields": )" + fields + "}";
+}
+std::string Template(const std::string& root) { return R"({"kind": "template", "root": )" + root + "}"; }
+
+const std::string kTwoChapters = R"("chapters": [{"title": "a"}, {"title": "b"}])";
+
+auto LoadConfig(const std::string& path) {
+    return [path](ContentStore& s) { s.LoadAsset<CtConfig>(path); };
+}
+auto LoadTemplateAt(const std::string& path) {
+    return [path](ContentStore& s) { s.LoadTemplate(path); };
+}
+const std::string kUnarmedEnemy = R"({"components": [{"type": "CtLink", "fields": {"weapon": "Body:CtWeapon"}}],
+    "children": [{"name": "Body", "components": [{"type": "CtHealth"}]}]})";
+
+std::vector<ErrorCase> ErrorCases() {
+    return {
+        {"WrongType", {{"config/A.json", Asset("CtConfig", R"({"maxUnits": "ten"})")}}, LoadConfig("config/A.json"),
+         "config/A.json", "fields.maxUnits", "expected an integer, found a string"},
+        {"WrongTypeDeepInside",
+         {{"config/A.json", Asset("CtConfig", R"({"chapters": [{"title": "a"}, {"waves": [{"count": 1}, {"count": [2]}]}]})")}},
+         LoadConfig("config/A.json"), "config/A.json", "fields.chapters[1].waves[1].count", "expected an integer, found an array"},
+        {"IntegerAboveEveryRange", {{"config/A.json", Asset("CtConfig", R"({"maxUnits": 18446744073709551615})")}},
+         LoadConfig("config/A.json"), "config/A.json", "fields.maxUnits", "out of range"},
+        {"HugeFloatForInteger", {{"config/A.json", Asset("CtConfig", R"({"maxUnits": 1e300})")}}, LoadConfig("config/A.json"),
+         "config/A.json", "fields.maxUnits", "expected an integer"},
+        {"FailedCheck", {{"config/A.json", Asset("CtConfig", R"({"chapters": [{"title": "only"}]})")}}, LoadConfig("config/A.json"),
+         "config/A.json", "fields.chapters", "needs at least two chapters"},
+        {"UnknownComponentType",
+         {{"templates/T.json", Template(R"({"children": [{}, {}, {"components": [{"type": "CtHealth"}, {"type": "Foo"}]}]})")}},
+         LoadTemplateAt("templates/T.json"), "templates/T.json", "root.children[2].components[1].type",
+         "unknown component type 'Foo'"},
+        {"AssetTypeAsComponent", {{"templates/T.json", Template(R"({"components": [{"type": "CtBalance"}]})")}},
+         LoadTemplateAt("templates/T.json"), "templates/T.json", "root.components[0].type", "'CtBalance' is not a component type"},
+        {"ComponentFieldWrongType",
+         {{"templates/T.json", Template(R"({"children": [{"components": [{"type": "CtWeapon", "fields": {"damage": true}}]}]})")}},
+         LoadTemplateAt("templates/T.json"), "templates/T.json", "root.children[0].components[0].fields.damage",
+         "expected an integer, found a boolean"},
+        {"ComponentCheck", {{"templates/T.json", Template(R"({"components": [{"type": "CtHealth", "fields": {"maxHp": 0}}]})")}},
+         LoadTemplateAt("templates/T.json"), "templates/T.json", "root.components[0].fields", "maxHp must be positive"},
+        {"BadRefPath",
+         {{"templates/T.json", Template(R"({"components": [{"type": "CtLink", "fields": {"weapon": "Nope/Hand:CtWeapon"}}]})")}},
+         LoadTemplateAt("templates/T.json"), "templates/T.json", "root.components[0].fields.weapon", "no object at path 'Nope/Hand'"},
+        {"RefToWrongComponentType",
+         {{"templates/T.json",
+           Template(R"({"components": [{"type": "CtHealth"}, {"type": "CtLink", "fields": {"weapon": ".:CtHealth"}}]})")}},
+         LoadTemplateAt("templates/T.json"), "templates/T.json", "root.components[1].fields.weapon",
+         "is a CtHealth, the field needs a CtWeapon"},
+        {"RefToObjectWithoutThatComponent",
+         {{"templates/T.json", Template(R"({"components": [{"type": "CtLink", "fields": {"health": "."}}]})")}},
+         LoadTemplateAt("templates/T.json"), "templates/T.json", "root.components[0].fields.health", "has no CtHealth"},
+        {"RefWithComponentTypeThatIsMissing", {{"templates/T.json", Template(kUnarmedEnemy)}}, LoadTemplateAt("templates/T.json"),
+         "templates/T.json", "root.components[0].fields.weapon", "object 'Body' has no CtWeapon"},
+        {"SceneRefToNothing",
+         {{"scenes/S.json", R"({"kind": "scene", "objects": [{"components": [{"type": "CtLink", "fields": {"self": ""}}]}]})"}},
+         [](ContentStore& s) { s.Preload({"scenes/S.json"}); }, "scenes/S.json", "objects[0].components[0].fields.self",
+         "names no object"},
+        {"TruncatedJson", {{"config/A.json", R"({"kind": "asset", "type": "CtConfig",
+  "fields": {"maxUnits": 1)"}},
+         LoadConfig("config/A.json"), "config/A.json", "", "malformed JSON at line 2, column 27: "},
+        {"InvalidJson", {{"config/A.json", "{\"kind\": asset}"}}, LoadConfig("config/A.json"), "config/A.json", "",
+         "malformed JSON at line 1, column 10: "},
+        {"EmptyFile", {{"config/A.json", ""}}, LoadConfig("config/A.json"), "config/A.json", "", "malformed JSON at line 1"},
+        {"NotAnObject", {{"config/A.json", "[1, 2]"}}, LoadConfig("config/A.json"), "config/A.json", "",
+         "expected a JSON object, found an array"},
+        {"MissingFile", {}, LoadConfig("config/Nope.json"), "config/Nope.json", "", "missing file"},
+        {"MissingReferencedFile", {{"config/A.json", Asset("CtConfig", R"({"balance": "config/Gone.json"})")}},
+         LoadConfig("config/A.json"), "config/A.json", "fields.balance", "missing file 'config/Gone.json'"},
+        {"MissingSprite", {{"config/A.json", Asset("CtConfig", R"({"icon": "sprites/none.png"})")}}, LoadConfig("config/A.json"),
+         "config/A.json", "fields.icon", "missing file 'sprites/none.png'"},
+        {"NotAPng", {{"sprites/bad.png", "GIF89a and then some more bytes"}},
+         [](ContentStore& s) { s.LoadAsset<Sprite>("sprites/bad.png"); }, "sprites/bad.png", "", "not a PNG file"},
+        {"DotDotPath", {}, LoadConfig("config/../../secret.json"), "config/../../secret.json", "", "'..'"},
+        {"DotDotInReference", {{"config/A.json", Asset("CtConfig", R"({"balance": "../outside.json"})")}},
+         LoadConfig("config/A.json"), "config/A.json", "fields.balance", "'..'"},
+        {"AbsolutePath", {}, LoadConfig("/etc/passwd"), "/etc/passwd", "", "absolute"},
+        {"Backslash", {}, LoadConfig("config\\A.json"), "config\\A.json", "", "backslash"},
+        {"TypeMismatch", {{"config/B.json", Asset("CtBalance", "{}")}}, LoadConfig("config/B.json"), "config/B.json", "type",
+         "holds a CtBalance, expected a CtConfig"},
+        {"TypeMismatchOfALoadedAsset", {{"config/B.json", Asset("CtBalance", "{}")}},
+         [](ContentStore& s) {
+             s.LoadAsset<CtBalance>("config/B.json");
+             s.LoadAsset<CtConfig>("config/B.json");
+         },
+         "config/B.json", "type", "holds a CtBalance, expected a CtConfig"},
+        {"TypeMismatchInReference",
+         {{"config/A.json", Asset("CtConfig", R"({"balance": "config/C.json"})")}, {"config/C.json", Asset("CtConfig", "{}")}},
+         LoadConfig("config/A.json"), "config/A.json", "fields.balance", "'config/C.json' holds a CtConfig, expected a CtBalance"},
+        {"UnknownAssetType", {{"config/A.json", Asset("CtNothing", "{}")}}, LoadConfig("config/A.json"), "config/A.json", "type",
+         "unknown asset type 'CtNothing'"},
+        {"KindMismatch", {{"config/A.json", Asset("CtBalance", "{}")}}, LoadTemplateAt("config/A.json"), "config/A.json", "kind",
+         "expected a template, found an asset"},
+        {"PrefabOfAnAsset", {{"config/A.json", Asset("CtConfig", R"({"enemy": "config/B.json"})")}, {"config/B.json", Asset("CtBalance", "{}")}},
+         LoadConfig("config/A.json"), "config/A.json", "fields.enemy", "'config/B.json' holds an asset, expected a template"},
+        {"UnknownLayer", {{"templates/T.json", Template(R"({"children": [{"layer": "Water"}]})")}},
+         LoadTemplateAt("templates/T.json"), "templates/T.json", "root.children[0].layer", "unknown layer 'Water'"},
+        {"LayerOutOfRange", {{"templates/T.json", Template(R"({"layer": 32})")}}, LoadTemplateAt("templates/T.json"),
+         "templates/T.json", "root.layer", "out of range"},
+        {"CircularTemplates",
+         {{"templates/A.json", Template(R"({"children": [{"template": "templates/B.json"}]})")},
+          {"templates/B.json", Template(R"({"children": [{"template": "templates/A.json"}]})")}},
+         LoadTemplateAt("templates/A.json"), "templates/B.json", "root.children[0].template",
+         "circular reference: templates/A.json -> templates/B.json -> templates/A.json"},
+        {"TemplateEmbedsItself", {{"templates/A.json", Template(R"({"children": [{"template": "./templates/A.json"}]})")}},
+         LoadTemplateAt("templates/A.json"), "templates/A.json", "root.children[0].template", "circular reference"},
+    };
+}
+
+class ContentErrorTest : public ::testing::TestWithParam<ErrorCase> {
+protected:
+    void SetUp() override { RegisterContentTestTypes(); }
+};
+
+TEST_P(ContentErrorTest, NamesFileFieldPathAndProblem) {
+    const ErrorCase& c = GetParam();
+    TempTree tree;
+    for (const auto& [path, text] : c.files) tree.Write(path, text);
+    ContentStore store(tree.root);
+    try {
+        c.load(store);
+        FAIL() << "expected a ContentError";
+    } catch (const ContentError& e) {
+        EXPECT_EQ(e.file, c.file);
+        EXPECT_EQ(e.fieldPath, c.fieldPath);
+        EXPECT_NE(e.problem.find(c.problem), std::string::npos) << e.problem;
+        EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ContentErrorTest, ::testing::ValuesIn(ErrorCases()),
+                         [](const auto& param) { return param.param.name; });
+
+// --- lenient reading ---
+
+TEST(ContentLenientTest, KeepsEveryGoodFieldAndListsTheBadOnes) {
+    RegisterContentTestTypes();
+    const Json save = Json::parse(R"({
+        "title": "kept", "maxUnits": "lots", "element": 1,
+        "chapters": [{"title": "one", "waves": [{"count": "x", "delay": 2}, {"count": 4}]}]
+    })");
+    CtConfig config;
+    const auto problems = ReadRecordLenient(save, config, "save/Config");
+    EXPECT_EQ(problems, (std::vector<std::string>{"maxUnits: expected an integer, found a string",
+                                                  "chapters[0].waves[0].count: expected an integer, found a string",
+                                                  "chapters: needs at least two chapters"}));
+    EXPECT_EQ(config.title, "kept");
+    EXPECT_EQ(config.maxUnits, 1);
+    EXPECT_EQ(config.element, CtElement::Water);
+    ASSERT_EQ(config.chapters.size(), 1u);
+    ASSERT_EQ(config.chapters[0].waves.size(), 2u);
+    EXPECT_EQ(config.chapters[0].waves[0].count, 0);
+    EXPECT_FLOAT_EQ(config.chapters[0].waves[0].delay, 2.0f);
+    EXPECT_EQ(config.chapters[0].waves[1].count, 4);
+}
+
+} // namespace
