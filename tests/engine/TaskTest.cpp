@@ -327,6 +327,18 @@ TEST_F(TaskTest, StopRoutineStopsOneAndStopAllRoutinesTheRest) {
     EXPECT_EQ(log, (Lines{"1:a", "1:b", "1:c", "2:a", "b freed", "2:c", "a freed", "c freed"}));
 }
 
+TEST_F(TaskTest, RoutineStartedOnAnInactiveComponentIsStoppedWithAWarning) {
+    GameObject& object = world.CreateObject("sleeping");
+    auto& owner = object.AddComponent<Holder>();
+    object.SetActive(false);
+    LogCapture capture;
+    const RoutineHandle routine = StartRoutine(owner, Ticker(log, "tick"));
+    EXPECT_FALSE(tasks.IsRoutineRunning(routine));
+    EXPECT_EQ(capture.Messages(LogLevel::Warning).size(), 1u);
+    Frames(1);
+    EXPECT_EQ(log, Lines{"tick freed"});
+}
+
 TEST_F(TaskTest, DestroyingTheWorldDestroysWaitingFramesWithoutResumingThem) {
     Lines lines;
     {

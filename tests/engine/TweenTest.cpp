@@ -63,6 +63,24 @@ TEST_F(TweenTest, MoveAdvancesByScaledFrameTimeInTheTweenPhase) {
     EXPECT_EQ(completed, 1);
 }
 
+TEST_F(TweenTest, TweenMadeDuringUpdateShowsItsStartThatFrameAndCountsFromTheNext) {
+    struct Starter : Component {
+        Tween made;
+        void Update() override {
+            if (!made.IsActive() && World::Current().Time().frameCount == 1) {
+                made = MoveX(GetTransform(), 6, 1.0f).SetEase(Ease::Linear);
+            }
+        }
+    };
+    Transform& t = Make("starter", {3, 0, 0});
+    auto& probe = t.GetGameObject().AddComponent<XProbe>();
+    t.GetGameObject().AddComponent<Starter>();
+    Frames(2);
+    ASSERT_EQ(probe.seen.size(), 4u);
+    EXPECT_EQ(probe.seen[1], 3.0f);
+    EXPECT_NEAR(probe.seen[3], 3.05f, kTol);
+}
+
 TEST_F(TweenTest, EachKindReachesItsEndAndPerAxisTweensKeepTheOtherAxes) {
     Transform& parent = Make("parent", {10, 0, 0});
     Transform& child = world.CreateObject("child", &parent).GetTransform();
