@@ -1,0 +1,74 @@
+// One run of the game: content, saved progress, the container and the world, wired together.
+// The executable and the scenario tests drive the same frame loop through it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "App/CommandLine.h"
+
+namespace engine {
+class World;
+class ContentStore;
+class IPreferenceStore;
+} // namespace engine
+
+namespace Quorvane::Configuration {
+class GameConfig;
+}
+
+namespace Quorvane::App {
+
+class Game {
+public:
+    // Loads and checks all content, opens the saved progress and fills the container. Throws
+    // engine::ContentError for bad content and std::invalid_argument / std::runtime_error for
+    // bad options (an unreadable input script, an unwritable analytics file).
+    explicit Game(const Options& options);
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    // Loads the boot scene; the gameplay scene follows on its own.
+    void Start();
+    // One pass of the frame loop with the configured clock.
+    void Step();
+    // Runs until the frame limit, or until Quit() (or a signal) when there is none.
+    void Run();
+    void Quit() { quitRequested = true; }
+
+    engine::World& World() const { return *world; }
+    engine::ContentStore& Content() const { return *content; }
+    const Configuration::GameConfig& Config() const { return *config; }
+    std::int64_t FramesRun() const { return framesRun; }
+
+private:
+    float NextFrameTime();
+
+    Options options;
+    std::unique_ptr<engine::ContentStore> content;
+    std::shared_ptr<const Configuration::GameConfig> config;
+    std::shared_ptr<engine::IPreferenceStore> prefs;
+    std::unique_ptr<engine::World> world;
+    std::int64_t framesRun = 0;
+    double lastClock = -1.0;
+    bool quitRequested = false;
+};
+
+// The layer names of the game's content.
+struct GameLayers {
+    static constexpr int Default = 0;
+    static constexpr int UI = 5;
+    static constexpr int HitTrigger = 8;
+    static constexpr int Enemy = 9;
+    static constexpr int Player = 10;
+};
+
+// Registers every component and asset type of the game with the content loader.
+void RegisterGameTypes();
+
+// The executable's entry: parses, runs, reports. Returns the process exit code.
+int RunMain(int argc, char** argv);
+
+} // namespace Quorvane::App

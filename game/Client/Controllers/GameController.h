@@ -1,0 +1,67 @@
+// The root of the game's logic in the gameplay scene: owns the current state, the battle
+// controller and the hub environment.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Client/Controllers/BattleController.h"
+#include "Client/GameStateMachine/GameState.h"
+#include "engine/core/Object.h"
+#include "engine/di/Container.h"
+
+namespace Quorvane::Configuration {
+class WeaponConfig;
+}
+namespace Quorvane::Service {
+class PlayerCharacterService;
+}
+
+namespace Quorvane::Client::Controllers {
+
+class GameController final : public GameStateMachine::IGameStateMachine {
+public:
+    GameController();
+    ~GameController() override;
+    GameController(const GameController&) = delete;
+    GameController& operator=(const GameController&) = delete;
+
+    // Ticks the current state; called once per frame by the scene logic.
+    void Update();
+
+    Model::RootModel& Model() const override { return *model; }
+    const Configuration::GameConfig& Config() const override { return *config; }
+    Service::BattleService& BattleService() const override { return *battleService; }
+    View::Environment::EnvironmentView* Environment() const override { return environment.Get(); }
+    Controllers::BattleController& BattleController() const override { return *battleController; }
+    void ChangeState(std::unique_ptr<GameStateMachine::GameState> state) override;
+    engine::Task RegenerateEnvironment() override;
+
+    GameStateMachine::GameState* CurrentState() const { return currentState.get(); }
+
+    static void Injections(engine::InjectionList<GameController>& l) {
+        l.Add(&GameController::playerCharacterService)
+            .Add(&GameController::model)
+            .Add(&GameController::config)
+            .Add(&GameController::battleService);
+    }
+
+private:
+    const Configuration::WeaponConfig& GetPickedWeapon();
+    engine::Task RegenerateEnvironmentRoutine();
+
+    Service::PlayerCharacterService* playerCharacterService = nullptr;
+    std::unique_ptr<GameStateMachine::GameState> currentState;
+    engine::Ref<View::Environment::EnvironmentView> environment;
+    std::unique_ptr<Controllers::BattleController> battleController;
+    Model::RootModel* model = nullptr;
+    const Configuration::GameConfig* config = nullptr;
+    Service::BattleService* battleService = nullptr;
+
+    // States left while one of their calls was on the stack; released after it returns.
+    std::vector<std::unique_ptr<GameStateMachine::GameState>> retiredStates;
+    int updateDepth = 0;
+    engine::CancellationSource lifetime;
+};
+
+} // namespace Quorvane::Client::Controllers
