@@ -1,0 +1,120 @@
+// The device's key-value store of strings that survives restarts.
+//
+// Keys are [A-Za-z0-9_.-]+ and neither "." nor ".."; every operation rejects other keys with
+// std::invalid_argument, so a key can never change which file is read or written.
+//
+// FilePreferenceStore keeps one file per key, DIR/prefs/KEY, holding the value's text verbatim.
+// SetString has replaced the file atomically before it returns (temporary file in the same
+// directory, every byte written, rename over the target), so a crash leaves either the old or the
+// new value, never a torn one. Making it durable (fsync of the file and of the directory) is
+// deferred by up to about a second so that the frame never waits on the disk; Save(), Sync() and
+// the destructor make every pending change durable. A write that fails throws std::system_error
+// naming the path and leaves the previous value in place.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace engine {
+
+// Whether key may name a preference: [A-Za-z0-9_.-]+, and not "." or "..".
+bool IsValidPreferenceKey(std::string_view key);
+// Throws std::invalid_argument unless IsValidPreferenceKey(key).
+void CheckPreferenceKey(std::string_view key);
+
+class IPreferenceStore {
+public:
+    virtual ~IPreferenceStore() = default;
+
+    // The stored text, or defaultValue when the key has no value.
+    virtual std::string GetString(const std::string& key, const std::string& defaultValue = {}) const = 0;
+    // Stores value under key, replacing what was there. Throws when the value could not be stored.
+    virtual void SetString(const std::string& key, const std::string& value) = 0;
+    virtual bool HasKey(const std::string& key) const = 0;
+    virtual void DeleteKey(const std::string& key) = 0;
+
+    // Commits every change to the device now.
+    virtual void Save() = 0;
+    // Called on exit: the same commitment as Save().
+    virtual void Sync() { Save(); }
+    // Commits pending changes when they have waited long enough; cheap to call every frame.
+    virtual void SyncIfDue() {}
+};
+
+// The system calls the file store makes for writing; tests replace them to inject short writes,
+// interruptions and failures. Each follows the POSIX call of the same name (result and errno).
+struct PreferenceFileCalls {
+    std::function<ssize_t(int fd, const void* data, std::size_t size)> write;
+    std::function<int(int fd)> fsync;
+    std::function<int(const char* from, const char* to)> rename;
+
+    static PreferenceFileCalls System();
+};
+
+class FilePreferenceStore final : public IPreferenceStore {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // How long a change may wait before it is made durable.
+    static constexpr std::chrono::milliseconds kSyncDelay{1000};
+
+    // Opens (and creates when missing) DIR/prefs; removes temporary files a crash left behind.
+    explicit FilePreferenceStore(const std::string& dir);
+    FilePreferenceStore(const std::string& dir, PreferenceFileCalls calls, Clock clock);
+    // Makes pending changes durable; failures are logged, since a destructor cannot report them.
+    ~FilePreferenceStore() override;
+    FilePreferenceStore(const FilePreferenceStore&) = delete;
+    FilePreferenceStore& operator=(const FilePreferenceStore&) = delete;
+
+    std::string GetString(const std::string& key, const std::string& defaultValue = {}) const override;
+    void SetString(const std::string& key, const std::string& value) override;
+    bool HasKey(const std::string& key) const override;
+    void DeleteKey(const std::string& key) override;
+    void Save() override;
+    void SyncIfDue() override;
+
+    const std::string& Directory() const { return prefsDir; }
+    std::string PathOf(const std::string& key) const;
+    // Whether some change is not yet durable.
+    bool HasPendingSync() const { return !pendingFiles.empty() || directoryDirty; }
+
+private:
+    void WriteAll(int fd, const std::string& value, const std::string& path);
+    void MarkDirty(const std::string& key);
+    void SyncPending();
+    void RemoveLeftoverTemporaries();
+
+    std::string prefsDir;
+    PreferenceFileCalls calls;
+    Clock clock;
+    std::set<std::string> pendingFiles; // keys replaced since the last sync
+    bool directoryDirty = false;
+    std::chrono::steady_clock::time_point dirtySince{};
+};
+
+// An in-memory store for tests; counts writes per key so a test can assert "saved once".
+class MemoryPreferenceStore final : public IPreferenceStore {
+public:
+    std::string GetString(const std::string& key, const std::string& defaultValue = {}) const override;
+    void SetString(const std::string& key, const std::string& value) override;
+    bool HasKey(const std::string& key) const override;
+    void DeleteKey(const std::string& key) override;
+    void Save() override { ++saveCount; }
+
+    int WriteCount(const std::string& key) const;
+    int TotalWrites() const;
+    int SaveCount() const { return saveCount; }
+    const std::map<std::string, std::string>& Values() const { return values; }
+
+private:
+    std::map<std::string, std::string> values;
+    std::map<std::string, int> writes;
+    int saveCount = 0;
+};
+
+} // namespace engine

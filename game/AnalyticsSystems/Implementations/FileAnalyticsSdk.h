@@ -1,0 +1,30 @@
+// The analytics service stand-in of `--analytics FILE`: appends one JSON line per report, each
+// line written out before the report returns.
+#pragma once
+
+#include <string>
+
+#include "AnalyticsSystems/AnalyticsSdk.h"
+
+namespace Quorvane::AnalyticsSystems::Implementations {
+
+class FileAnalyticsSdk final : public JsonLineAnalyticsSdk {
+public:
+    // Opens path for appending, creating it when missing; throws std::system_error when it cannot.
+    explicit FileAnalyticsSdk(const std::string& path);
+    ~FileAnalyticsSdk() override;
+    FileAnalyticsSdk(const FileAnalyticsSdk&) = delete;
+    FileAnalyticsSdk& operator=(const FileAnalyticsSdk&) = delete;
+
+    const std::string& Path() const { return path; }
+
+protected:
+    // A line that cannot be written is logged as an error; the game goes on.
+    void WriteLine(const std::string& line) override;
+
+private:
+    std::string path;
+    int fd = -1;
+};
+
+} // namespace Quorvane::AnalyticsSystems::Implementations

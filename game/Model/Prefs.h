@@ -1,0 +1,49 @@
+// Where the player data lives: one save document under "PlayerData" in the preference store that
+// the application installs at start.
+//
+// A stored value that cannot be read as a save document is never thrown away: its text is kept
+// under the first free key "PlayerData.unreadable-N" (N from 1) and an error names that key. A
+// document that is not JSON or not an object gives no model (a new player starts); a document with
+// fields of the wrong type gives the model of every field that did read.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/prefs/Prefs.h"
+
+namespace Quorvane::Model {
+
+class RootModel;
+
+class Prefs {
+public:
+    static constexpr const char* PlayerDataKey = "PlayerData";
+    static constexpr const char* UnreadableKeyPrefix = "PlayerData.unreadable-";
+
+    static void SetStore(std::shared_ptr<engine::IPreferenceStore> store);
+    static bool HasStore();
+    // The installed store; throws std::logic_error when none is installed.
+    static engine::IPreferenceStore& Store();
+
+    struct LoadResult {
+        std::shared_ptr<RootModel> model;   // null when there is no usable document
+        std::string keptAsideKey;           // set when the stored text was kept aside
+        std::vector<std::string> problems;  // what could not be read, "field path: problem"
+    };
+    // Reads the stored player; keeps an unreadable document aside as described above.
+    static LoadResult ReadPlayer();
+    // The stored player, or null when there is none (or none that could be read).
+    static std::shared_ptr<RootModel> LoadPlayer();
+    // Writes the whole tree under PlayerDataKey, replacing the previous document.
+    static void SavePlayer(const RootModel& model);
+
+    // The save document: compact JSON, fields in declared order.
+    static std::string ToSaveText(const RootModel& model);
+
+private:
+    static std::string KeepAside(const std::string& text);
+};
+
+} // namespace Quorvane::Model
