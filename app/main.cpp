@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "App/Game.h"
+
+int main(int argc, char** argv) { return Quorvane::App::RunMain(argc, argv); }

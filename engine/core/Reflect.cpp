@@ -1,5 +1,9 @@
 #include "engine/core/Reflect.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
 namespace engine {
 
 namespace detail {
@@ -15,6 +19,13 @@ const char* JsonTypeName(const Json& j) {
     case Json::value_t::number_float: return "a number";
     default: return "an unknown value";
     }
+}
+double ShortestDouble(float v) {
+    if (!std::isfinite(v)) return static_cast<double>(v);
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    *result.ptr = '\0';
+    return std::strtod(buffer, nullptr);
 }
 } // namespace detail
 

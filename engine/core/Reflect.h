@@ -237,7 +237,8 @@ Json WriteRecord(const T& source) {
 
 namespace detail {
 const char* JsonTypeName(const Json& j);
-}
+double ShortestDouble(float v);
+} // namespace detail
 
 template <typename T>
 struct Codec<T, std::enable_if_t<std::is_same_v<T, bool>>> {
@@ -293,7 +294,12 @@ struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
         if (!j.is_number()) return ctx.Error(std::string("expected a number, found ") + detail::JsonTypeName(j));
         v = j.get<T>();
     }
-    static Json Write(const T& v, WriteContext&) { return v; }
+    // A float is written with the fewest digits that read back to the same float (0.9, not
+    // 0.8999999761581421).
+    static Json Write(const T& v, WriteContext&) {
+        if constexpr (std::is_same_v<T, float>) return detail::ShortestDouble(v);
+        else return v;
+    }
     static void Copy(const T& s, T& d, CloneContext&) { d = s; }
 };
 

@@ -28,9 +28,7 @@ public:
     // The chapter view template of the current chapter level.
     const engine::Prefab<View::Battle::ChapterView>& ChapterView() const;
 
-    static void Injections(engine::InjectionList<BattleController>& l) {
-        l.Add(&BattleController::battleService).Add(&BattleController::gameConfig).Add(&BattleController::rootModel);
-    }
+    static void Injections(engine::InjectionList<BattleController>& l);
 
 private:
     Service::BattleService* battleService = nullptr;

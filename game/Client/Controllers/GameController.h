@@ -39,12 +39,7 @@ public:
 
     GameStateMachine::GameState* CurrentState() const { return currentState.get(); }
 
-    static void Injections(engine::InjectionList<GameController>& l) {
-        l.Add(&GameController::playerCharacterService)
-            .Add(&GameController::model)
-            .Add(&GameController::config)
-            .Add(&GameController::battleService);
-    }
+    static void Injections(engine::InjectionList<GameController>& l);
 
 private:
     const Configuration::WeaponConfig& GetPickedWeapon();

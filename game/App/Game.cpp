@@ -1,0 +1,165 @@
+#include "App/Game.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <thread>
+
+#include "AnalyticsSystems/Analytics.h"
+#include "AnalyticsSystems/Implementations/FileAnalyticsSdk.h"
+#include "App/Installer.h"
+#include "Configuration/GameConfig.h"
+#include "Model/Prefs.h"
+#include "Utils/ListExtensions.h"
+#include "engine/content/Content.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/di/Container.h"
+#include "engine/input/Input.h"
+#include "engine/prefs/Prefs.h"
+
+#ifndef QUORVANE_CONTENT_DIR
+#define QUORVANE_CONTENT_DIR "content"
+#endif
+
+namespace Quorvane::App {
+
+namespace {
+
+constexpr float kHeadlessStep = 1.0f / 60.0f;
+constexpr const char* kRootConfig = "config/GameConfig.json";
+constexpr const char* kBootScene = "Boot";
+
+volatile std::sig_atomic_t stopSignal = 0;
+void OnStopSignal(int) { stopSignal = 1; }
+
+engine::LayerNames Layers() {
+    return {{"Default", GameLayers::Default},
+            {"UI", GameLayers::UI},
+            {"HitTrigger", GameLayers::HitTrigger},
+            {"Enemy", GameLayers::Enemy},
+            {"Player", GameLayers::Player}};
+}
+
+engine::KeyAliases AliasesOf(const Configuration::InputScheme& scheme) {
+    return {{"continue", scheme.Continue()},       {"damagePlayer", scheme.DamagePlayer()},
+            {"nextWeapon", scheme.NextWeapon()},   {"previousWeapon", scheme.PreviousWeapon()},
+            {"burnPlayer", scheme.BurnPlayer()},   {"uiSwitch", scheme.UiSwitch()}};
+}
+
+double Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+Game::Game(const Options& opts) : options(opts) {
+    RegisterGameTypes();
+    if (options.contentDir.empty()) options.contentDir = QUORVANE_CONTENT_DIR;
+    if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
+    if (options.headless && !options.fixedDt) options.fixedDt = kHeadlessStep;
+    if (options.seed) Utils::ListExtensions::SeedRng(*options.seed);
+
+    // Everything is read and checked before anything runs: the game never starts half-loaded.
+    content = std::make_unique<engine::ContentStore>(options.contentDir, Layers());
+    content->LoadAll();
+    config = content->LoadAsset<Configuration::GameConfig>(kRootConfig);
+
+    world = std::make_unique<engine::World>();
+    if (options.seed) world->Rng().Seed(*options.seed);
+    content->RegisterScenes(*world);
+
+    engine::Input& input = world->System<engine::Input>();
+    if (!options.inputFile.empty()) {
+        input.AddSource(std::make_unique<engine::ScriptedInput>(
+            engine::ScriptedInput::Load(options.inputFile, AliasesOf(config->InputScheme()))));
+    }
+
+    if (!options.analyticsFile.empty()) {
+        AnalyticsSystems::Analytics::SetSdk(std::make_shared<AnalyticsSystems::Implementations::FileAnalyticsSdk>(options.analyticsFile));
+    }
+
+    prefs = std::make_shared<engine::FilePreferenceStore>(options.dataDir);
+    Model::Prefs::SetStore(prefs);
+
+    Installer(config).InstallBindings();
+}
+
+Game::~Game() {
+    // Objects first (their destroy calls may still save), then the shared objects, then the disk.
+    if (world) world->Clear();
+    world.reset();
+    engine::Container::Global().Clear();
+    AnalyticsSystems::Analytics::Teardown();
+    AnalyticsSystems::Analytics::SetSdk(nullptr);
+    if (prefs) {
+        try {
+            prefs->Sync();
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("could not sync the saved progress: ") + e.what());
+        }
+    }
+    Model::Prefs::SetStore(nullptr);
+}
+
+void Game::Start() { world->LoadScene(kBootScene); }
+
+float Game::NextFrameTime() {
+    if (options.fixedDt) return *options.fixedDt;
+    const double now = Now();
+    const double dt = lastClock < 0.0 ? kHeadlessStep : now - lastClock;
+    lastClock = now;
+    return static_cast<float>(dt);
+}
+
+void Game::Step() {
+    world->Frame(NextFrameTime());
+    ++framesRun;
+    prefs->SyncIfDue();
+}
+
+void Game::Run() {
+    const bool realTime = !options.fixedDt.has_value();
+    const int target = world->Time().targetFrameRate;
+    while (!quitRequested && !stopSignal && (!options.frames || framesRun < *options.frames)) {
+        const double begin = Now();
+        Step();
+        if (realTime && target > 0) {
+            const double left = 1.0 / target - (Now() - begin);
+            if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+        }
+    }
+}
+
+int RunMain(int argc, char** argv) {
+    Options options;
+    try {
+        options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "quorvane: %s\n", e.what());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    try {
+        Game game(options);
+        game.Start();
+        game.Run();
+    } catch (const engine::ContentError& e) {
+        std::fprintf(stderr, "quorvane: bad content: %s\n", e.what());
+        return 3;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quorvane: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace Quorvane::App

@@ -1,0 +1,41 @@
+#include "App/ApplicationInitializer.h"
+#include "App/Context/FirstSceneContext.h"
+#include "App/Game.h"
+#include "App/ScenesManager.h"
+#include "AnalyticsSystems/SocialSdkManager.h"
+#include "Configuration/GameConfig.h"
+#include "UI/ScreenController.h"
+#include "UI/Views/HeaderView.h"
+#include "View/Battle/ChapterView.h"
+#include "View/Characters/EnemyCharacter.h"
+#include "View/Characters/PlayerCharacter.h"
+#include "View/Environment/EnvironmentView.h"
+#include "View/Environment/Merchant.h"
+#include "View/Items/Coin.h"
+#include "View/Pool/Vfx.h"
+#include "View/Weapons/Weapon.h"
+
+namespace Quorvane::App {
+
+void RegisterGameTypes() {
+    using namespace Quorvane::View;
+    engine::RegisterType<ApplicationInitializer>();
+    engine::RegisterType<ScenesManager>();
+    engine::RegisterType<Context::FirstSceneContext>();
+    engine::RegisterType<AnalyticsSystems::SocialSdkManager>();
+    engine::RegisterType<UI::ScreenController>();
+    engine::RegisterType<UI::Views::HeaderView>();
+    engine::RegisterType<Environment::EnvironmentView>();
+    engine::RegisterType<Environment::Merchant>();
+    engine::RegisterType<Battle::ChapterView>();
+    engine::RegisterType<Battle::SpawnPoint>();
+    engine::RegisterType<Battle::EnvironmentSeller>();
+    engine::RegisterType<Characters::PlayerCharacter>();
+    engine::RegisterType<Characters::EnemyCharacter>();
+    engine::RegisterType<Weapons::Weapon>();
+    engine::RegisterType<Coin>();
+    engine::RegisterType<Pool::Vfx>();
+    Configuration::RegisterTypes();
+}
+
+} // namespace Quorvane::App

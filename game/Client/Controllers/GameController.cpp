@@ -1,0 +1,87 @@
+#include "Client/Controllers/GameController.h"
+
+#include "AnalyticsSystems/Analytics.h"
+#include "Client/GameStateMachine/PrepareGameState.h"
+#include "Configuration/GameConfig.h"
+#include "Model/RootModel.h"
+#include "Service/BattleService.h"
+#include "Service/PlayerCharacterService.h"
+#include "UI/ScreenController.h"
+#include "View/Environment/EnvironmentView.h"
+#include "engine/core/World.h"
+
+namespace Quorvane::Client::Controllers {
+
+void GameController::Injections(engine::InjectionList<GameController>& l) {
+    l.Add(&GameController::playerCharacterService)
+            .Add(&GameController::model)
+            .Add(&GameController::config)
+            .Add(&GameController::battleService);
+}
+
+GameController::GameController() {
+    engine::Container::Global().Inject(*this);
+    battleController = std::make_unique<Controllers::BattleController>();
+    // Runs up to its first wait at once, so the environment exists for the prepare state.
+    RegenerateEnvironment();
+    ChangeState(std::make_unique<GameStateMachine::PrepareGameState>(*this));
+    AnalyticsSystems::Analytics::ReportGameplayStarted();
+    if (UI::ScreenController* screens = UI::ScreenController::Instance(); screens && screens->HeaderView()) {
+        screens->HeaderView()->ShowItems({Model::ItemType::Soft, Model::ItemType::Hard});
+    }
+}
+
+GameController::~GameController() {
+    lifetime.Cancel();
+    if (currentState) currentState->Dispose();
+}
+
+void GameController::Update() {
+    // Released only here, where no call of a retired state can still be on the stack.
+    if (updateDepth == 0) retiredStates.clear();
+    ++updateDepth;
+    if (currentState) currentState->Update();
+    --updateDepth;
+    if (updateDepth == 0) retiredStates.clear();
+}
+
+void GameController::ChangeState(std::unique_ptr<GameStateMachine::GameState> state) {
+    if (currentState) {
+        currentState->Dispose();
+        retiredStates.push_back(std::move(currentState));
+    }
+    currentState = std::move(state);
+    currentState->Init();
+}
+
+engine::Task GameController::RegenerateEnvironment() {
+    // Bound to the controller: a rebuild in flight ends with it.
+    return RegenerateEnvironmentRoutine().WithCancellation(lifetime.Token());
+}
+
+engine::Task GameController::RegenerateEnvironmentRoutine() {
+    engine::World& world = engine::World::Current();
+    if (environment) world.Destroy(environment->GetGameObject());
+    const auto& environmentTemplate = config->Environment();
+    engine::GameObject& instance = world.Instantiate(*environmentTemplate.root);
+    environment = engine::Ref<View::Environment::EnvironmentView>(instance.GetComponent<View::Environment::EnvironmentView>());
+    environment->Setup(battleController->ChapterView());
+    environment->Player()->SetWeapon(GetPickedWeapon().Prefab());
+    engine::Ref<View::Environment::EnvironmentView> built = environment;
+    co_await engine::EndOfFrame();
+    if (!built) co_return;
+    built->SetCharactersPoses();
+    built->GenerateSurface();
+}
+
+const Configuration::WeaponConfig& GameController::GetPickedWeapon() {
+    const std::string& picked = model->PlayerCharacter().PickedWeaponId();
+    for (const auto& weapon : config->Weapons()) {
+        if (weapon->Id() == picked) return *weapon;
+    }
+    const auto& first = *config->Weapons().front();
+    playerCharacterService->SetPickedWeaponId(first.Id());
+    return first;
+}
+
+} // namespace Quorvane::Client::Controllers

@@ -1,0 +1,163 @@
+// Runs the real executable the way a player or a script would.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/json/Json.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output; // stdout and stderr together
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+RunResult RunGame(const std::string& args) {
+    const std::string command = Quote(QUORVANE_BINARY) + " " + args + " 2>&1";
+    RunResult r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+    const int status = pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class CommandLineRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("quorvane-run-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Headless(const fs::path& data, const fs::path& analytics, const std::string& extra = "") const {
+        return "--headless --frames 120 --data-dir " + Quote(data.string()) + " --analytics " +
+               Quote(analytics.string()) + (extra.empty() ? "" : " " + extra);
+    }
+
+    std::string FirstWeaponId() const {
+        // The first weapon of the shipped configuration, read the way the game reads it.
+        const auto root = engine::Json::parse(ReadFile(fs::path(QUORVANE_CONTENT_DIR) / "config/GameConfig.json"));
+        const auto& first = root["fields"]["weapons"][0];
+        if (first.is_string()) {
+            return engine::Json::parse(ReadFile(fs::path(QUORVANE_CONTENT_DIR) / first.get<std::string>()))["fields"]["id"];
+        }
+        return first["id"];
+    }
+
+    fs::path dir;
+};
+
+TEST_F(CommandLineRun, NewPlayerIsSavedWithTheFirstWeaponAndGameplayStartIsReportedOnce) {
+    const fs::path data = dir / "data";
+    const fs::path analytics = dir / "analytics.jsonl";
+    const RunResult first = RunGame(Headless(data, analytics));
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+
+    const std::string save = ReadFile(data / "prefs/PlayerData");
+    const auto doc = engine::Json::parse(save);
+    EXPECT_EQ(doc["playerCharacter"]["pickedWeaponId"], FirstWeaponId());
+    EXPECT_EQ(doc["battle"]["ChapterLevel"], 0);
+    EXPECT_EQ(doc["battle"]["WaveLevel"], 0);
+    EXPECT_EQ(save.find('\n'), std::string::npos); // compact
+    EXPECT_EQ(ReadFile(analytics), "{\"event\":\"GameplayStarted\"}\n");
+
+    // A second run keeps every stored value.
+    const RunResult second = RunGame(Headless(data, analytics));
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_EQ(ReadFile(data / "prefs/PlayerData"), save);
+    EXPECT_EQ(ReadFile(analytics), "{\"event\":\"GameplayStarted\"}\n{\"event\":\"GameplayStarted\"}\n");
+}
+
+TEST_F(CommandLineRun, SameSeedAndStepGiveByteIdenticalSavesAndReports) {
+    std::string saves[2], reports[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path data = dir / ("data" + std::to_string(i));
+        const fs::path analytics = dir / ("a" + std::to_string(i) + ".jsonl");
+        const RunResult r = RunGame(Headless(data, analytics, "--seed 7 --fixed-dt 0.02"));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        saves[i] = ReadFile(data / "prefs/PlayerData");
+        reports[i] = ReadFile(analytics);
+    }
+    EXPECT_FALSE(saves[0].empty());
+    EXPECT_EQ(saves[0], saves[1]);
+    EXPECT_EQ(reports[0], reports[1]);
+}
+
+TEST_F(CommandLineRun, GarbageSaveIsKeptAsideAndANewPlayerStarts) {
+    const fs::path data = dir / "data";
+    fs::create_directories(data / "prefs");
+    { std::ofstream(data / "prefs/PlayerData") << "{\"inventory\": [garbage"; }
+    const RunResult r = RunGame(Headless(data, dir / "a.jsonl"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(ReadFile(data / "prefs/PlayerData.unreadable-1"), "{\"inventory\": [garbage");
+    EXPECT_NE(r.output.find("PlayerData.unreadable-1"), std::string::npos) << r.output;
+    const auto doc = engine::Json::parse(ReadFile(data / "prefs/PlayerData"));
+    EXPECT_EQ(doc["playerCharacter"]["pickedWeaponId"], FirstWeaponId());
+}
+
+TEST_F(CommandLineRun, BadContentStopsTheGameWithTheFileNamed) {
+    const fs::path content = dir / "content";
+    fs::copy(QUORVANE_CONTENT_DIR, content, fs::copy_options::recursive);
+    const std::string victim = "templates/chapters/Chapter1.json";
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::string original = ReadFile(content / victim);
+    for (const Case& c : {Case{"truncated", original.substr(0, original.size() / 2)},
+                          Case{"wrong type", "{\"kind\": \"template\", \"root\": {\"name\": 5}}"}}) {
+        SCOPED_TRACE(c.name);
+        { std::ofstream(content / victim, std::ios::binary | std::ios::trunc) << c.text; }
+        const RunResult r = RunGame(Headless(dir / "data", dir / "a.jsonl", "--content " + Quote(content.string())));
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.output.find(victim), std::string::npos) << r.output;
+    }
+    EXPECT_FALSE(fs::exists(dir / "data/prefs/PlayerData")); // nothing ran
+}
+
+TEST_F(CommandLineRun, BadArgumentsExitWithOneClearLine) {
+    struct Case {
+        const char* args;
+        const char* mentions;
+    };
+    for (const Case& c : {Case{"--frames", "--frames"}, Case{"--frames -3", "--frames"},
+                          Case{"--fixed-dt zero", "--fixed-dt"}, Case{"--seed x", "--seed"},
+                          Case{"--bogus", "--bogus"}}) {
+        SCOPED_TRACE(c.args);
+        const RunResult r = RunGame(c.args);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.output.find(c.mentions), std::string::npos) << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    }
+    const RunResult help = RunGame("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("--analytics"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+// Start-up and the game controller, through the real frame loop on the shipped content.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/Game.h"
+#include "App/Logic/FirstSceneLogic.h"
+#include "App/ScenesManager.h"
+#include "Client/Controllers/GameController.h"
+#include "Client/GameStateMachine/PrepareGameState.h"
+#include "Configuration/GameConfig.h"
+#include "Model/RootModel.h"
+#include "Service/InventoryService.h"
+#include "Service/PlayerCharacterService.h"
+#include "UI/ScreenController.h"
+#include "View/Environment/EnvironmentView.h"
+#include "engine/core/World.h"
+#include "engine/di/Container.h"
+
+namespace fs = std::filesystem;
+using namespace Quorvane;
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("quorvane-startup-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        game.reset();
+        fs::remove_all(dir);
+    }
+
+    void StartGame() {
+        App::Options o;
+        o.headless = true;
+        o.dataDir = dir.string();
+        o.seed = 1;
+        game = std::make_unique<App::Game>(o);
+        game->Start();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) game->Step();
+    }
+    void StoreSave(const std::string& text) {
+        fs::create_directories(dir / "prefs");
+        std::ofstream(dir / "prefs/PlayerData", std::ios::binary) << text;
+    }
+
+    App::Logic::FirstSceneLogic* Logic() const {
+        return dynamic_cast<App::Logic::FirstSceneLogic*>(App::ScenesManager::Instance()->CurrentLogic());
+    }
+    Client::Controllers::GameController& Controller() const { return Logic()->GameController(); }
+    const Configuration::WeaponConfig& FirstWeapon() const { return *game->Config().Weapons().front(); }
+
+    fs::path dir;
+    std::vector<std::string> stateLog;
+    std::unique_ptr<App::Game> game;
+};
+
+TEST_F(StartupTest, GameLogicStartsOnlyOnceTheGameplaySceneHasLoaded) {
+    StartGame();
+    ASSERT_NE(App::ScenesManager::Instance(), nullptr);
+    Frames(1); // the boot scene's first frame asks for the load, which completes at its end
+    EXPECT_EQ(App::ScenesManager::Instance()->CurrentLogic(), nullptr);
+    EXPECT_EQ(game->World().SceneName(), "FirstScene");
+    Frames(1);
+    ASSERT_NE(Logic(), nullptr);
+    EXPECT_NE(dynamic_cast<Client::GameStateMachine::PrepareGameState*>(Controller().CurrentState()), nullptr);
+}
+
+TEST_F(StartupTest, OnlyTheListedBootObjectsSurviveTheLoad) {
+    StartGame();
+    EXPECT_NE(game->World().FindRoot("BootSplash"), nullptr);
+    Frames(2);
+    engine::World& world = game->World();
+    EXPECT_NE(world.FindRoot("Application"), nullptr);
+    EXPECT_NE(world.FindRoot("ScenesManager"), nullptr);
+    EXPECT_EQ(world.FindRoot("BootSplash"), nullptr);
+    EXPECT_NE(world.FindRoot("SceneContext"), nullptr);
+}
+
+TEST_F(StartupTest, ContainerHandsOutOneInstanceOfEachSharedObject) {
+    StartGame();
+    Frames(2);
+    engine::Container& c = engine::Container::Global();
+    EXPECT_EQ(&c.Resolve<Service::InventoryService>(), &c.Resolve<Service::InventoryService>());
+    EXPECT_EQ(&c.Resolve<Service::PlayerCharacterService>(), &c.Resolve<Service::PlayerCharacterService>());
+    EXPECT_EQ(&c.Resolve<Model::RootModel>(), &Controller().Model());
+    EXPECT_EQ(&c.Resolve<Configuration::GameConfig>(), &game->Config());
+}
+
+TEST_F(StartupTest, FreshSaveEndsWithTheFirstWeaponPickedSavedAndHeld) {
+    StartGame();
+    Frames(2);
+    EXPECT_EQ(Controller().Model().PlayerCharacter().PickedWeaponId(), FirstWeapon().Id());
+    std::ifstream in(dir / "prefs/PlayerData");
+    std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("\"pickedWeaponId\":\"" + FirstWeapon().Id() + "\""), std::string::npos) << saved;
+    auto* player = Controller().Environment()->Player();
+    ASSERT_NE(player->CurrentWeapon(), nullptr);
+    EXPECT_EQ(player->CurrentWeapon()->GetGameObject().Name(), FirstWeapon().Prefab().root->Name());
+    // The header shows both currencies.
+    EXPECT_EQ(UI::ScreenController::Instance()->HeaderView()->ShownItems(),
+              (std::vector<Model::ItemType>{Model::ItemType::Soft, Model::ItemType::Hard}));
+}
+
+TEST_F(StartupTest, SavedWeaponThatNoLongerExistsFallsBackToTheFirst) {
+    StoreSave(R"({"playerCharacter":{"pickedWeaponId":"retired-weapon","boughtWeapons":[]}})");
+    StartGame();
+    Frames(2);
+    EXPECT_EQ(Controller().Model().PlayerCharacter().PickedWeaponId(), FirstWeapon().Id());
+}
+
+TEST_F(StartupTest, EnvironmentIsBuiltForTheSavedChapterAndPosedAtTheEndOfTheFrame) {
+    StoreSave(R"({"battle":{"ChapterLevel":1,"WaveLevel":0,"EnemiesInputDamageMultiplier":1}})");
+    StartGame();
+    Frames(2);
+    auto* env = Controller().Environment();
+    ASSERT_NE(env, nullptr);
+    ASSERT_NE(env->ChapterView(), nullptr);
+    const auto& chapter1 = game->Config().Battle().GetChapterView(1);
+    EXPECT_EQ(env->ChapterView()->GetGameObject().Name(), chapter1.root->Name());
+    EXPECT_EQ(env->Player()->GetTransform().Position(), env->ChapterView()->PlayerPos());
+    const auto& mark = env->ChapterView()->WeaponMerchantPos();
+    EXPECT_EQ(env->WeaponsMerchant()->GetTransform().Position(), mark->Position());
+    EXPECT_EQ(env->SurfaceGenerations(), 1);
+}
+
+TEST_F(StartupTest, SecondRegenerationReplacesTheEnvironmentAtOnceAndRemovesTheOldAtFrameEnd) {
+    StartGame();
+    Frames(2);
+    engine::Ref<View::Environment::EnvironmentView> old(Controller().Environment());
+    Controller().RegenerateEnvironment();
+    EXPECT_NE(Controller().Environment(), old.Get());
+    EXPECT_TRUE(old); // readable until the end of the frame
+    Frames(1);
+    EXPECT_FALSE(old);
+    EXPECT_EQ(Controller().Environment()->SurfaceGenerations(), 1);
+}
+
+// Logs its calls, and can change the state from inside its own Update.
+class ProbeState : public Client::GameStateMachine::GameState {
+public:
+    ProbeState(Client::GameStateMachine::IGameStateMachine& m, std::vector<std::string>& l, std::string n)
+        : GameState(m), log(l), name(std::move(n)) {}
+    ~ProbeState() override { log.push_back(name + ".~"); }
+    void Init() override { log.push_back(name + ".Init"); }
+    void Dispose() override { log.push_back(name + ".Dispose"); }
+    void Update() override {
+        log.push_back(name + ".Update");
+        if (next) {
+            StateMachine().ChangeState(std::move(next));
+            log.push_back(name + ".Update returns"); // still alive here
+        }
+    }
+    std::vector<std::string>& log;
+    std::string name;
+    std::unique_ptr<GameState> next;
+};
+
+TEST_F(StartupTest, ChangeStateDisposesTheOldBeforeInitialisingTheNewAndReleasesItAfterItsCall) {
+    StartGame();
+    Frames(2);
+    std::vector<std::string>& log = stateLog; // outlives the game: the last state is disposed at teardown
+    auto a = std::make_unique<ProbeState>(Controller(), log, "a");
+    a->next = std::make_unique<ProbeState>(Controller(), log, "b");
+    Controller().ChangeState(std::move(a));
+    EXPECT_EQ(log, (std::vector<std::string>{"a.Init"}));
+    Frames(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.Init", "a.Update", "a.Dispose", "b.Init", "a.Update returns", "a.~"}));
+    Frames(1);
+    EXPECT_EQ(log.back(), "b.Update");
+}
+
+TEST_F(StartupTest, LoadingTheGameplaySceneAgainMakesANewController) {
+    StartGame();
+    Frames(2);
+    auto* first = Logic();
+    App::ScenesManager::Instance()->LoadFirstScene();
+    Frames(1);
+    EXPECT_EQ(Logic(), first); // the old logic is ticked until the load completes
+    Frames(1);
+    ASSERT_NE(Logic(), nullptr);
+    EXPECT_NE(Logic(), first);
+    EXPECT_NE(Controller().Environment(), nullptr);
+}
+
+} // namespace
