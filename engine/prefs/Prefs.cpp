@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
 #include <filesystem>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -78,7 +80,23 @@ PreferenceFileCalls PreferenceFileCalls::System() {
     PreferenceFileCalls c;
     c.write = [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); };
     c.fsync = [](int fd) { return ::fsync(fd); };
-    c.rename = [](const char* from, const char* to) { return ::rename(from, to); };
+    c.rename = [](const char* from, const char* to) {
+#if defined(SYS_renameat2) && defined(RENAME_EXCHANGE)
+        // Swapping the two names is as atomic as a rename over the target, but ext4 does not
+        // force the new data out on the spot as it does for a rename over an existing file, which
+        // would make every save wait on the disk. The old value ends under the temporary name and
+        // goes with it; the deferred sync makes the new one durable.
+        // Only a regular file is swapped out: anything else at the target must make the save fail.
+        struct stat target {};
+        if (::lstat(to, &target) == 0 && S_ISREG(target.st_mode) &&
+            ::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) {
+            ::unlink(from);
+            return 0;
+        }
+        // No target yet (ENOENT), or a file system without exchange: a plain rename.
+#endif
+        return ::rename(from, to);
+    };
     return c;
 }
 

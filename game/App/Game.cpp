@@ -35,14 +35,6 @@ constexpr const char* kBootScene = "Boot";
 volatile std::sig_atomic_t stopSignal = 0;
 void OnStopSignal(int) { stopSignal = 1; }
 
-engine::LayerNames Layers() {
-    return {{"Default", GameLayers::Default},
-            {"UI", GameLayers::UI},
-            {"HitTrigger", GameLayers::HitTrigger},
-            {"Enemy", GameLayers::Enemy},
-            {"Player", GameLayers::Player}};
-}
-
 engine::KeyAliases AliasesOf(const Configuration::InputScheme& scheme) {
     return {{"continue", scheme.Continue()},       {"damagePlayer", scheme.DamagePlayer()},
             {"nextWeapon", scheme.NextWeapon()},   {"previousWeapon", scheme.PreviousWeapon()},
@@ -64,7 +56,7 @@ Game::Game(const Options& opts) : options(opts) {
     if (options.seed) Utils::ListExtensions::SeedRng(*options.seed);
 
     // Everything is read and checked before anything runs: the game never starts half-loaded.
-    content = std::make_unique<engine::ContentStore>(options.contentDir, Layers());
+    content = std::make_unique<engine::ContentStore>(options.contentDir, GameLayerNames());
     content->LoadAll();
     config = content->LoadAsset<Configuration::GameConfig>(kRootConfig);
 
@@ -132,6 +124,14 @@ void Game::Run() {
             if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
         }
     }
+}
+
+std::map<std::string, int> GameLayerNames() {
+    return {{"Default", GameLayers::Default},
+            {"UI", GameLayers::UI},
+            {"HitTrigger", GameLayers::HitTrigger},
+            {"Enemy", GameLayers::Enemy},
+            {"Player", GameLayers::Player}};
 }
 
 int RunMain(int argc, char** argv) {

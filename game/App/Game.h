@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,9 @@ struct GameLayers {
     static constexpr int Enemy = 9;
     static constexpr int Player = 10;
 };
+
+// The layer names of the game's content, for the content loader.
+std::map<std::string, int> GameLayerNames();
 
 // Registers every component and asset type of the game with the content loader.
 void RegisterGameTypes();
