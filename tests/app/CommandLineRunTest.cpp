@@ -148,7 +148,7 @@ TEST_F(CommandLineRun, BadArgumentsExitWithOneClearLine) {
     };
     for (const Case& c : {Case{"--frames", "--frames"}, Case{"--frames -3", "--frames"},
                           Case{"--fixed-dt zero", "--fixed-dt"}, Case{"--seed x", "--seed"},
-                          Case{"--bogus", "--bogus"}}) {
+                          Case{"--bogus", "--bogus"}, Case{"--headless --frames 1 --input /nonexistent/script", "/nonexistent/script"}}) {
         SCOPED_TRACE(c.args);
         const RunResult r = RunGame(c.args);
         EXPECT_NE(r.exitCode, 0);

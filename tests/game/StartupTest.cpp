@@ -18,6 +18,7 @@
 #include "Service/PlayerCharacterService.h"
 #include "UI/ScreenController.h"
 #include "View/Environment/EnvironmentView.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/di/Container.h"
 
@@ -119,6 +120,24 @@ TEST_F(StartupTest, SavedWeaponThatNoLongerExistsFallsBackToTheFirst) {
     StartGame();
     Frames(2);
     EXPECT_EQ(Controller().Model().PlayerCharacter().PickedWeaponId(), FirstWeapon().Id());
+}
+
+TEST_F(StartupTest, SavedLevelsPastTheConfigurationAreBroughtIntoRangeWithAWarningAndSaved) {
+    StoreSave(R"({"upgrade":{"playerCharacterUpgrade":{"healthLevel":99,"movementSpeedLevel":0}},)"
+              R"("battle":{"ChapterLevel":1,"WaveLevel":99,"EnemiesInputDamageMultiplier":1}})");
+    engine::LogCapture log;
+    StartGame();
+    const auto& config = game->Config();
+    auto& model = engine::Container::Global().Resolve<Model::RootModel>();
+    const int lastWave = static_cast<int>(config.Battle().GetChapterConfig(1).WaveConfigs().size()) - 1;
+    const int lastHealth = static_cast<int>(config.PlayerCharacter().HealthLevels().size()) - 1;
+    EXPECT_EQ(model.Battle().WaveLevel, lastWave);
+    EXPECT_EQ(model.Battle().ChapterLevel, 1);
+    EXPECT_EQ(model.Upgrade().PlayerCharacter().HealthLevel(), lastHealth);
+    EXPECT_EQ(log.Messages(engine::LogLevel::Warning).size(), 1u);
+    std::ifstream in(dir / "prefs/PlayerData");
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("\"WaveLevel\":" + std::to_string(lastWave)), std::string::npos) << saved;
 }
 
 TEST_F(StartupTest, EnvironmentIsBuiltForTheSavedChapterAndPosedAtTheEndOfTheFrame) {
