@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/json/Json.h"
+#include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
@@ -38,23 +37,10 @@ RunResult RunGame(const std::string& args) {
     return r;
 }
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using QuorvaneTest::ReadText;
 
 class CommandLineRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("quorvane-run-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     std::string Headless(const fs::path& data, const fs::path& analytics, const std::string& extra = "") const {
         return "--headless --frames 120 --data-dir " + Quote(data.string()) + " --analytics " +
                Quote(analytics.string()) + (extra.empty() ? "" : " " + extra);
@@ -62,15 +48,16 @@ protected:
 
     std::string FirstWeaponId() const {
         // The first weapon of the shipped configuration, read the way the game reads it.
-        const auto root = engine::Json::parse(ReadFile(fs::path(QUORVANE_CONTENT_DIR) / "config/GameConfig.json"));
+        const auto root = engine::Json::parse(ReadText(fs::path(QUORVANE_CONTENT_DIR) / "config/GameConfig.json"));
         const auto& first = root["fields"]["weapons"][0];
         if (first.is_string()) {
-            return engine::Json::parse(ReadFile(fs::path(QUORVANE_CONTENT_DIR) / first.get<std::string>()))["fields"]["id"];
+            return engine::Json::parse(ReadText(fs::path(QUORVANE_CONTENT_DIR) / first.get<std::string>()))["fields"]["id"];
         }
         return first["id"];
     }
 
-    fs::path dir;
+    QuorvaneTest::ScratchDir scratch{"quorvane-run"};
+    const fs::path dir = scratch.path;
 };
 
 TEST_F(CommandLineRun, NewPlayerIsSavedWithTheFirstWeaponAndGameplayStartIsReportedOnce) {
@@ -79,19 +66,19 @@ TEST_F(CommandLineRun, NewPlayerIsSavedWithTheFirstWeaponAndGameplayStartIsRepor
     const RunResult first = RunGame(Headless(data, analytics));
     ASSERT_EQ(first.exitCode, 0) << first.output;
 
-    const std::string save = ReadFile(data / "prefs/PlayerData");
+    const std::string save = ReadText(data / "prefs/PlayerData");
     const auto doc = engine::Json::parse(save);
     EXPECT_EQ(doc["playerCharacter"]["pickedWeaponId"], FirstWeaponId());
     EXPECT_EQ(doc["battle"]["ChapterLevel"], 0);
     EXPECT_EQ(doc["battle"]["WaveLevel"], 0);
     EXPECT_EQ(save.find('\n'), std::string::npos); // compact
-    EXPECT_EQ(ReadFile(analytics), "{\"event\":\"GameplayStarted\"}\n");
+    EXPECT_EQ(ReadText(analytics), "{\"event\":\"GameplayStarted\"}\n");
 
     // A second run keeps every stored value.
     const RunResult second = RunGame(Headless(data, analytics));
     ASSERT_EQ(second.exitCode, 0) << second.output;
-    EXPECT_EQ(ReadFile(data / "prefs/PlayerData"), save);
-    EXPECT_EQ(ReadFile(analytics), "{\"event\":\"GameplayStarted\"}\n{\"event\":\"GameplayStarted\"}\n");
+    EXPECT_EQ(ReadText(data / "prefs/PlayerData"), save);
+    EXPECT_EQ(ReadText(analytics), "{\"event\":\"GameplayStarted\"}\n{\"event\":\"GameplayStarted\"}\n");
 }
 
 TEST_F(CommandLineRun, SameSeedAndStepGiveByteIdenticalSavesAndReports) {
@@ -101,8 +88,8 @@ TEST_F(CommandLineRun, SameSeedAndStepGiveByteIdenticalSavesAndReports) {
         const fs::path analytics = dir / ("a" + std::to_string(i) + ".jsonl");
         const RunResult r = RunGame(Headless(data, analytics, "--seed 7 --fixed-dt 0.02"));
         ASSERT_EQ(r.exitCode, 0) << r.output;
-        saves[i] = ReadFile(data / "prefs/PlayerData");
-        reports[i] = ReadFile(analytics);
+        saves[i] = ReadText(data / "prefs/PlayerData");
+        reports[i] = ReadText(analytics);
     }
     EXPECT_FALSE(saves[0].empty());
     EXPECT_EQ(saves[0], saves[1]);
@@ -112,12 +99,12 @@ TEST_F(CommandLineRun, SameSeedAndStepGiveByteIdenticalSavesAndReports) {
 TEST_F(CommandLineRun, GarbageSaveIsKeptAsideAndANewPlayerStarts) {
     const fs::path data = dir / "data";
     fs::create_directories(data / "prefs");
-    { std::ofstream(data / "prefs/PlayerData") << "{\"inventory\": [garbage"; }
+    QuorvaneTest::WriteText(data / "prefs/PlayerData", "{\"inventory\": [garbage");
     const RunResult r = RunGame(Headless(data, dir / "a.jsonl"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(ReadFile(data / "prefs/PlayerData.unreadable-1"), "{\"inventory\": [garbage");
+    EXPECT_EQ(ReadText(data / "prefs/PlayerData.unreadable-1"), "{\"inventory\": [garbage");
     EXPECT_NE(r.output.find("PlayerData.unreadable-1"), std::string::npos) << r.output;
-    const auto doc = engine::Json::parse(ReadFile(data / "prefs/PlayerData"));
+    const auto doc = engine::Json::parse(ReadText(data / "prefs/PlayerData"));
     EXPECT_EQ(doc["playerCharacter"]["pickedWeaponId"], FirstWeaponId());
 }
 
@@ -129,11 +116,11 @@ TEST_F(CommandLineRun, BadContentStopsTheGameWithTheFileNamed) {
         const char* name;
         std::string text;
     };
-    const std::string original = ReadFile(content / victim);
+    const std::string original = ReadText(content / victim);
     for (const Case& c : {Case{"truncated", original.substr(0, original.size() / 2)},
                           Case{"wrong type", "{\"kind\": \"template\", \"root\": {\"name\": 5}}"}}) {
         SCOPED_TRACE(c.name);
-        { std::ofstream(content / victim, std::ios::binary | std::ios::trunc) << c.text; }
+        QuorvaneTest::WriteText(content / victim, c.text);
         const RunResult r = RunGame(Headless(dir / "data", dir / "a.jsonl", "--content " + Quote(content.string())));
         EXPECT_NE(r.exitCode, 0);
         EXPECT_NE(r.output.find(victim), std::string::npos) << r.output;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/ScratchDir.h"
+
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -21,21 +23,7 @@ using engine::PreferenceFileCalls;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "quorvane-prefs-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    fs::path path;
-};
+using TempDir = QuorvaneTest::ScratchDir;
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/di/Container.h"
+#include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 using namespace Quorvane;
@@ -29,17 +29,7 @@ namespace {
 
 class StartupTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("quorvane-startup-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        game.reset();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { game.reset(); }
 
     void StartGame() {
         App::Options o;
@@ -52,10 +42,7 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) game->Step();
     }
-    void StoreSave(const std::string& text) {
-        fs::create_directories(dir / "prefs");
-        std::ofstream(dir / "prefs/PlayerData", std::ios::binary) << text;
-    }
+    void StoreSave(const std::string& text) { QuorvaneTest::WriteText(dir / "prefs/PlayerData", text); }
 
     App::Logic::FirstSceneLogic* Logic() const {
         return dynamic_cast<App::Logic::FirstSceneLogic*>(App::ScenesManager::Instance()->CurrentLogic());
@@ -63,7 +50,8 @@ protected:
     Client::Controllers::GameController& Controller() const { return Logic()->GameController(); }
     const Configuration::WeaponConfig& FirstWeapon() const { return *game->Config().Weapons().front(); }
 
-    fs::path dir;
+    QuorvaneTest::ScratchDir scratch{"quorvane-startup"};
+    const fs::path dir = scratch.path;
     std::vector<std::string> stateLog;
     std::unique_ptr<App::Game> game;
 };
@@ -104,8 +92,7 @@ TEST_F(StartupTest, FreshSaveEndsWithTheFirstWeaponPickedSavedAndHeld) {
     StartGame();
     Frames(2);
     EXPECT_EQ(Controller().Model().PlayerCharacter().PickedWeaponId(), FirstWeapon().Id());
-    std::ifstream in(dir / "prefs/PlayerData");
-    std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string saved = QuorvaneTest::ReadText(dir / "prefs/PlayerData");
     EXPECT_NE(saved.find("\"pickedWeaponId\":\"" + FirstWeapon().Id() + "\""), std::string::npos) << saved;
     auto* player = Controller().Environment()->Player();
     ASSERT_NE(player->CurrentWeapon(), nullptr);
@@ -135,8 +122,7 @@ TEST_F(StartupTest, SavedLevelsPastTheConfigurationAreBroughtIntoRangeWithAWarni
     EXPECT_EQ(model.Battle().ChapterLevel, 1);
     EXPECT_EQ(model.Upgrade().PlayerCharacter().HealthLevel(), lastHealth);
     EXPECT_EQ(log.Messages(engine::LogLevel::Warning).size(), 1u);
-    std::ifstream in(dir / "prefs/PlayerData");
-    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string saved = QuorvaneTest::ReadText(dir / "prefs/PlayerData");
     EXPECT_NE(saved.find("\"WaveLevel\":" + std::to_string(lastWave)), std::string::npos) << saved;
 }
 
