@@ -87,6 +87,19 @@ Vec3 Quat::EulerAngles() const {
     return {wrap(ex), wrap(ey), wrap(ez)};
 }
 
+void Bounds::Encapsulate(const Vec3& p) {
+    const Vec3 lo = Min();
+    const Vec3 hi = Max();
+    *this = FromMinMax({std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)},
+                       {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)});
+}
+
+bool Bounds::Contains(const Vec3& p) const {
+    const Vec3 lo = Min();
+    const Vec3 hi = Max();
+    return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+}
+
 float Angle(const Quat& a, const Quat& b) {
     const float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
     return 2.0f * std::acos(std::min(d, 1.0f)) * kRad2Deg;

@@ -38,6 +38,41 @@ struct Vec3 {
 };
 
 constexpr Vec3 operator*(float s, const Vec3& v) { return v * s; }
+
+struct Vec2 {
+    float x = 0.0f;
+    float y = 0.0f;
+    constexpr Vec2() = default;
+    constexpr Vec2(float x_, float y_) : x(x_), y(y_) {}
+    constexpr Vec2 operator+(const Vec2& o) const { return {x + o.x, y + o.y}; }
+    constexpr Vec2 operator-(const Vec2& o) const { return {x - o.x, y - o.y}; }
+    constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
+    constexpr bool operator==(const Vec2& o) const = default;
+    float Length() const { return std::sqrt(x * x + y * y); }
+};
+
+struct Vec4 {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float w = 0.0f;
+    constexpr Vec4() = default;
+    constexpr Vec4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
+    constexpr bool operator==(const Vec4& o) const = default;
+};
+
+// An axis-aligned box by centre and half-extents.
+struct Bounds {
+    Vec3 center;
+    Vec3 extents;
+    Vec3 Min() const { return center - extents; }
+    Vec3 Max() const { return center + extents; }
+    Vec3 Size() const { return extents * 2.0f; }
+    static Bounds FromMinMax(const Vec3& min, const Vec3& max) { return {(min + max) * 0.5f, (max - min) * 0.5f}; }
+    void Encapsulate(const Vec3& p);
+    bool Contains(const Vec3& p) const;
+    constexpr bool operator==(const Bounds& o) const = default;
+};
 constexpr float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 constexpr Vec3 Cross(const Vec3& a, const Vec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
