@@ -212,6 +212,14 @@ int Transform::SiblingIndex() const {
     return -1;
 }
 
+void Transform::SetSiblingIndex(int index) {
+    GameObject& self = GetGameObject();
+    if (!self.parent && !self.world) return; // a detached root has no siblings
+    const auto& siblings = self.parent ? self.parent->children : self.world->Roots();
+    const int last = static_cast<int>(siblings.size()) - 1;
+    self.SetParentInternal(self.parent, index < 0 ? 0 : (index > last ? last : index));
+}
+
 Transform* Transform::Find(std::string_view path) const {
     GameObject* o = GetGameObject().FindChild(path);
     return o ? &o->GetTransform() : nullptr;

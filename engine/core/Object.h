@@ -170,6 +170,8 @@ public:
     int ChildCount() const;
     Transform& GetChild(int index) const;
     int SiblingIndex() const;
+    // Moves this object to `index` among its siblings (clamped to the list), keeping the others' order.
+    void SetSiblingIndex(int index);
     Transform* Find(std::string_view path) const;
 };
 

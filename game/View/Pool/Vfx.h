@@ -1,17 +1,27 @@
-// A pooled visual effect.
+// A pooled visual effect: it finishes by itself once it has lived its lifetime.
 #pragma once
 
 #include <string>
 
+#include "View/Pool/IPoolTarget.h"
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
 
 namespace Quorvane::View::Pool {
 
-class Vfx : public engine::Component {
+class Vfx : public engine::Component, public IPoolTarget {
 public:
-    const std::string& Id() const { return id; }
+    const std::string& Id() const override { return id; }
     float LifeTime() const { return lifeTime; }
+    float LifeTimer() const { return lifeTimer; }
+
+    bool IsDestroyed() const override { return isDestroyed; }
+    // Set by an owner that ends the effect early (a burning effect that is put out).
+    void SetIsDestroyed(bool value) { isDestroyed = value; }
+
+    // Starts a new life.
+    void Setup();
+    void Update() override;
 
     static void Describe(engine::TypeBuilder<Vfx>& t) {
         t.Name("Vfx").Field("id", &Vfx::id).Field("lifeTime", &Vfx::lifeTime);
@@ -20,6 +30,8 @@ public:
 private:
     std::string id;
     float lifeTime = 1.0f;
+    float lifeTimer = 0.0f;
+    bool isDestroyed = false;
 };
 
 } // namespace Quorvane::View::Pool
