@@ -1,0 +1,30 @@
+// The drawing back end behind RenderSystem (internal to engine/render).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/render/Render.h"
+
+namespace engine {
+
+struct RenderSystem::Backend {
+    virtual ~Backend() = default;
+    // gameTime: the world's game time, for trails.
+    virtual void Draw(const RenderSystem& system, const std::filesystem::path& contentRoot, float gameTime) = 0;
+    virtual FrameImage ReadFrame() const = 0;
+    virtual std::string Name() const = 0;
+    virtual void Resize(int width, int height) = 0;
+};
+
+// Both throw RenderError when no GL 3.3 core context can be made.
+std::unique_ptr<RenderSystem::Backend> MakeOffscreenGlBackend(int width, int height);
+std::unique_ptr<RenderSystem::Backend> MakeWindowGlBackend(Window& window, int width, int height);
+
+// PNG file of an image; throws RenderError when it cannot be written.
+void WritePng(const FrameImage& image, const std::filesystem::path& file);
+
+// RGBA pixels of a PNG file; empty on failure (width 0).
+FrameImage ReadPng(const std::filesystem::path& file);
+
+} // namespace engine

@@ -1,0 +1,693 @@
+// OpenGL 3.3 core back end: one offscreen target of the render size, drawn camera by camera, then
+// (in a window) scaled into the window's drawable area.
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "engine/content/Content.h"
+#include "engine/core/Log.h"
+#include "engine/render/Backend.h"
+#include "engine/window/Window.h"
+
+namespace engine {
+namespace {
+
+const char* const kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aTangent;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+uniform mat3 uNormalMatrix;
+uniform float uExtrude;
+out vec3 vNormal;
+void main() {
+    vec3 world = (uModel * vec4(aPosition, 1.0)).xyz;
+    // Outlines push along the tangent channel, which carries smoothed normals on prepared models;
+    // its length is kept, so an averaged corner normal moves each face evenly.
+    float len = length(aTangent.xyz);
+    if (uExtrude > 0.0 && len > 1e-6) {
+        world += normalize(uNormalMatrix * aTangent.xyz) * len * uExtrude;
+    }
+    vNormal = uNormalMatrix * aNormal;
+    gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+
+const char* const kLitFragment = R"(#version 330 core
+in vec3 vNormal;
+uniform vec4 uColor;
+uniform int uLit;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+out vec4 fragColor;
+void main() {
+    vec3 c = uColor.rgb;
+    if (uLit != 0) {
+        vec3 n = normalize(vNormal);
+        float diffuse = max(dot(n, -uLightDirection), 0.0);
+        c *= uAmbient + uLightColor * diffuse;
+    }
+    fragColor = vec4(c, uColor.a);
+}
+)";
+
+const char* const kUnlitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uViewProjection;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+    vColor = aColor;
+    vUv = aUv;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+const char* const kUnlitFragment = R"(#version 330 core
+in vec4 vColor;
+in vec2 vUv;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() { fragColor = texture(uTexture, vUv) * vColor; }
+)";
+
+struct UnlitVertex {
+    float x, y, z;
+    float r, g, b, a;
+    float u, v;
+};
+
+Rgba Multiply(const Rgba& a, const Rgba& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+UnlitVertex MakeVertex(const Vec3& p, const Rgba& c, float u = 0.0f, float v = 0.0f) {
+    return {p.x, p.y, p.z, c.r, c.g, c.b, c.a, u, v};
+}
+
+GLuint Compile(GLenum kind, const char* source) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        glDeleteShader(shader);
+        throw RenderError(std::string("shader does not compile: ") + log);
+    }
+    return shader;
+}
+
+GLuint Link(const char* vertex, const char* fragment) {
+    const GLuint vs = Compile(GL_VERTEX_SHADER, vertex);
+    const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(program, sizeof log, nullptr, log);
+        glDeleteProgram(program);
+        throw RenderError(std::string("shader program does not link: ") + log);
+    }
+    return program;
+}
+
+struct GpuMesh {
+    std::weak_ptr<Mesh> source;
+    std::uint64_t version = 0;
+    GLuint vao = 0;
+    GLuint vbo = 0;
+    GLuint ebo = 0;
+    GLsizei indexCount = 0;
+};
+
+// What one camera draws, collected before any GL call so the order is fixed.
+struct MeshDraw {
+    const MeshRenderer* renderer;
+    const Mesh* mesh;
+    const Material* material;
+    Matrix4x4 model;
+};
+
+struct BlendedDraw {
+    float depth;
+    std::size_t order;
+    const Renderer* renderer;
+    const Material* material; // meshes only
+    const Mesh* mesh;
+    Matrix4x4 model;
+};
+
+class SdlVideo {
+public:
+    // Prefers the real display; falls back to SDL's offscreen driver (software GL through EGL).
+    static void Init(bool allowOffscreenFallback) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
+        const std::string first = SDL_GetError();
+        if (allowOffscreenFallback) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
+        }
+        throw RenderError("cannot start SDL video: " + first);
+    }
+};
+
+class GlBackend final : public RenderSystem::Backend {
+public:
+    GlBackend(SDL_Window* window_, bool ownsWindow_, Window* shown_, int width_, int height_)
+        : window(window_), ownsWindow(ownsWindow_), shown(shown_), width(width_), height(height_) {
+        context = SDL_GL_CreateContext(window);
+        if (!context) {
+            const std::string error = SDL_GetError();
+            Release();
+            throw RenderError("cannot create an OpenGL 3.3 core context: " + error);
+        }
+        if (epoxy_gl_version() < 33) {
+            Release();
+            throw RenderError("OpenGL 3.3 is needed, found " + std::to_string(epoxy_gl_version() / 10) + "." +
+                              std::to_string(epoxy_gl_version() % 10));
+        }
+        if (shown) SDL_GL_SetSwapInterval(1);
+        try {
+            lit = Link(kLitVertex, kLitFragment);
+            unlit = Link(kUnlitVertex, kUnlitFragment);
+            description = std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " (" +
+                          reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ")";
+            CreateTarget();
+            CreateStreams();
+        } catch (...) {
+            Release();
+            throw;
+        }
+    }
+
+    ~GlBackend() override { Release(); }
+
+    std::string Name() const override { return description; }
+
+    void Resize(int w, int h) override {
+        MakeCurrent();
+        width = w;
+        height = h;
+        DeleteTarget();
+        CreateTarget();
+    }
+
+    void Draw(const RenderSystem& system, const std::filesystem::path& contentRoot, float gameTime) override {
+        MakeCurrent();
+        root = contentRoot;
+        now = gameTime;
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, width, height);
+        std::vector<Camera*> cams;
+        for (Camera* c : system.Cameras()) {
+            if (c->IsActiveAndEnabled()) cams.push_back(c);
+        }
+        std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+        if (cams.empty()) {
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        for (const Camera* camera : cams) DrawCamera(system, *camera);
+        SweepMeshes();
+        if (shown) Present();
+        glFinish();
+    }
+
+    FrameImage ReadFrame() const override {
+        MakeCurrent();
+        FrameImage image;
+        image.width = width;
+        image.height = height;
+        std::vector<std::uint8_t> bottomUp(static_cast<std::size_t>(width) * height * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+        image.rgba.resize(bottomUp.size());
+        const std::size_t row = static_cast<std::size_t>(width) * 4;
+        for (int y = 0; y < height; ++y) {
+            std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * row), row,
+                        image.rgba.begin() + static_cast<std::ptrdiff_t>(y * row));
+        }
+        return image;
+    }
+
+private:
+    void MakeCurrent() const { SDL_GL_MakeCurrent(window, context); }
+
+    void CreateTarget() {
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(1, &colorBuffer);
+        glGenRenderbuffers(1, &depthBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            throw RenderError("cannot make an offscreen target of " + std::to_string(width) + "x" + std::to_string(height));
+        }
+    }
+
+    void DeleteTarget() {
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteRenderbuffers(1, &colorBuffer);
+        glDeleteRenderbuffers(1, &depthBuffer);
+        fbo = colorBuffer = depthBuffer = 0;
+    }
+
+    void CreateStreams() {
+        glGenVertexArrays(1, &streamVao);
+        glGenBuffers(1, &streamVbo);
+        glBindVertexArray(streamVao);
+        glBindBuffer(GL_ARRAY_BUFFER, streamVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(UnlitVertex), reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(UnlitVertex), reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(UnlitVertex), reinterpret_cast<void*>(7 * sizeof(float)));
+        glBindVertexArray(0);
+        const std::uint8_t white[4] = {255, 255, 255, 255};
+        whiteTexture = MakeTexture(1, 1, white);
+    }
+
+    static GLuint MakeTexture(int w, int h, const std::uint8_t* rgba) {
+        GLuint tex = 0;
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return tex;
+    }
+
+    void Release() {
+        if (context) {
+            MakeCurrent();
+            for (auto& [mesh, gpu] : meshes) DeleteMesh(gpu);
+            meshes.clear();
+            for (auto& [path, tex] : textures) glDeleteTextures(1, &tex);
+            textures.clear();
+            if (whiteTexture) glDeleteTextures(1, &whiteTexture);
+            if (streamVbo) glDeleteBuffers(1, &streamVbo);
+            if (streamVao) glDeleteVertexArrays(1, &streamVao);
+            if (lit) glDeleteProgram(lit);
+            if (unlit) glDeleteProgram(unlit);
+            if (fbo) DeleteTarget();
+            SDL_GL_MakeCurrent(window, nullptr);
+            SDL_GL_DeleteContext(context);
+            context = nullptr;
+        }
+        if (ownsWindow && window) {
+            SDL_DestroyWindow(window);
+            window = nullptr;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+
+    // --- meshes on the GPU ---
+
+    static void DeleteMesh(GpuMesh& gpu) {
+        glDeleteVertexArrays(1, &gpu.vao);
+        glDeleteBuffers(1, &gpu.vbo);
+        glDeleteBuffers(1, &gpu.ebo);
+    }
+
+    const GpuMesh& Upload(const std::shared_ptr<Mesh>& mesh) {
+        GpuMesh& gpu = meshes[mesh.get()];
+        // A freed mesh's address can come back for another mesh: the weak pointer tells them apart.
+        const bool same = gpu.vao != 0 && gpu.source.lock() == mesh;
+        if (same && gpu.version == mesh->Version()) return gpu;
+        if (gpu.vao == 0) {
+            glGenVertexArrays(1, &gpu.vao);
+            glGenBuffers(1, &gpu.vbo);
+            glGenBuffers(1, &gpu.ebo);
+        }
+        gpu.source = mesh;
+        gpu.version = mesh->Version();
+        const std::size_t n = mesh->vertices.size();
+        std::vector<float> data;
+        data.reserve(n * 10);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vec3& p = mesh->vertices[i];
+            const Vec3 nrm = i < mesh->normals.size() ? mesh->normals[i] : Vec3::Up();
+            const Vec4 t = i < mesh->tangents.size() ? mesh->tangents[i] : Vec4{};
+            data.insert(data.end(), {p.x, p.y, p.z, nrm.x, nrm.y, nrm.z, t.x, t.y, t.z, t.w});
+        }
+        std::vector<std::uint32_t> indices;
+        indices.reserve(mesh->indices.size());
+        for (const auto index : mesh->indices) {
+            if (index < n) indices.push_back(index); // a bad index would read past the buffer
+        }
+        indices.resize(indices.size() / 3 * 3);
+        glBindVertexArray(gpu.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ebo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+        const GLsizei stride = 10 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+        glBindVertexArray(0);
+        gpu.indexCount = static_cast<GLsizei>(indices.size());
+        return gpu;
+    }
+
+    void SweepMeshes() {
+        for (auto it = meshes.begin(); it != meshes.end();) {
+            if (it->second.source.expired()) {
+                DeleteMesh(it->second);
+                it = meshes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    GLuint Texture(const Sprite* sprite) {
+        if (!sprite || sprite->path.empty()) return whiteTexture;
+        auto it = textures.find(sprite->path);
+        if (it != textures.end()) return it->second;
+        GLuint tex = whiteTexture;
+        FrameImage image;
+        try {
+            image = ReadPng(root / ContentStore::NormalizePath(sprite->path));
+        } catch (const std::exception&) {
+        }
+        if (image.width > 0) {
+            tex = MakeTexture(image.width, image.height, image.rgba.data());
+        } else {
+            Log::Warning("cannot read sprite image '" + sprite->path + "'; drawing it as a plain quad");
+        }
+        textures[sprite->path] = tex;
+        return tex;
+    }
+
+    // --- one camera ---
+
+    struct Light {
+        Vec3 direction;
+        Rgba color;
+        Rgba ambient;
+    };
+
+    static Light SceneLight(const RenderSystem& system) {
+        if (const DirectionalLight* l = system.MainLight()) {
+            const Rgba c = l->color;
+            return {l->Direction().Normalized(), {c.r * l->intensity, c.g * l->intensity, c.b * l->intensity, 1.0f}, l->ambient};
+        }
+        // A scene without a light still reads as solid shapes.
+        return {Vec3{0.3f, -1.0f, 0.5f}.Normalized(), {0.8f, 0.8f, 0.8f, 1.0f}, {0.45f, 0.45f, 0.5f, 1.0f}};
+    }
+
+    void DrawCamera(const RenderSystem& system, const Camera& camera) {
+        const Matrix4x4 view = camera.WorldToCameraMatrix();
+        const Matrix4x4 viewProjection = camera.ProjectionMatrix() * view;
+        switch (camera.clearFlags) {
+        case CameraClear::SolidColor:
+            glClearColor(camera.clearColor.r, camera.clearColor.g, camera.clearColor.b, camera.clearColor.a);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        case CameraClear::DepthOnly: glClear(GL_DEPTH_BUFFER_BIT); break;
+        case CameraClear::Nothing: break;
+        }
+
+        std::vector<MeshDraw> opaque;
+        std::vector<MeshDraw> outlines;
+        std::vector<BlendedDraw> blended;
+        std::size_t order = 0;
+        const auto depthOf = [&](const Renderer& r) { return view.MultiplyPoint(r.WorldBounds().center).z; };
+        for (const Renderer* r : system.VisibleRenderers(camera)) {
+            if (const auto* meshRenderer = dynamic_cast<const MeshRenderer*>(r)) {
+                const auto* filter = meshRenderer->GetGameObject().GetComponent<MeshFilter>();
+                if (!filter || !filter->mesh) continue;
+                const Matrix4x4 model = LocalToWorldMatrix(r->GetTransform());
+                for (const auto& material : r->SharedMaterials()) {
+                    if (!material) continue;
+                    const MeshDraw draw{meshRenderer, filter->mesh.get(), material.get(), model};
+                    if (material->IsOutline()) {
+                        outlines.push_back(draw);
+                    } else if (material->IsBlended()) {
+                        blended.push_back({depthOf(*r), order++, r, material.get(), filter->mesh.get(), model});
+                    } else {
+                        opaque.push_back(draw);
+                    }
+                }
+            } else {
+                blended.push_back({depthOf(*r), order++, r, nullptr, nullptr, {}});
+            }
+        }
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW); // outward faces turn clockwise once z runs into the screen
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        const Light light = SceneLight(system);
+        UseLit(viewProjection, light);
+        glCullFace(GL_BACK);
+        for (const auto& d : opaque) DrawMesh(d.renderer, d.mesh, *d.material, d.model, 0.0f);
+        glCullFace(GL_FRONT);
+        for (const auto& d : outlines) {
+            const bool blend = d.material->IsBlended();
+            if (blend) {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            }
+            DrawMesh(d.renderer, d.mesh, *d.material, d.model, d.material->outlineWidth);
+            if (blend) glDisable(GL_BLEND);
+        }
+        glCullFace(GL_BACK);
+
+        DrawLines(system, viewProjection);
+
+        std::stable_sort(blended.begin(), blended.end(), [](const BlendedDraw& a, const BlendedDraw& b) {
+            return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
+        });
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        for (const auto& d : blended) {
+            if (d.mesh) {
+                UseLit(viewProjection, light);
+                glEnable(GL_CULL_FACE);
+                DrawMesh(static_cast<const MeshRenderer*>(d.renderer), d.mesh, *d.material, d.model, 0.0f);
+            } else if (const auto* sprite = dynamic_cast<const SpriteRenderer*>(d.renderer)) {
+                glDisable(GL_CULL_FACE);
+                DrawSprite(*sprite, camera, viewProjection);
+            } else if (const auto* trail = dynamic_cast<const TrailRenderer*>(d.renderer)) {
+                glDisable(GL_CULL_FACE);
+                DrawTrail(*trail, camera, viewProjection);
+            }
+        }
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+
+    void UseLit(const Matrix4x4& viewProjection, const Light& light) {
+        glUseProgram(lit);
+        glUniformMatrix4fv(glGetUniformLocation(lit, "uViewProjection"), 1, GL_FALSE, viewProjection.m);
+        glUniform3f(glGetUniformLocation(lit, "uLightDirection"), light.direction.x, light.direction.y, light.direction.z);
+        glUniform3f(glGetUniformLocation(lit, "uLightColor"), light.color.r, light.color.g, light.color.b);
+        glUniform3f(glGetUniformLocation(lit, "uAmbient"), light.ambient.r, light.ambient.g, light.ambient.b);
+    }
+
+    void DrawMesh(const MeshRenderer* renderer, const Mesh* mesh, const Material& material, const Matrix4x4& model, float extrude) {
+        const auto* filter = renderer->GetGameObject().GetComponent<MeshFilter>();
+        if (!filter || filter->mesh.get() != mesh) return;
+        const GpuMesh& gpu = Upload(filter->mesh);
+        if (gpu.indexCount == 0) return;
+        // The inverse transpose keeps normals perpendicular under non-uniform scale.
+        const Matrix4x4 inv = model.Inverse();
+        float normalMatrix[9];
+        for (int c = 0; c < 3; ++c) {
+            for (int r = 0; r < 3; ++r) normalMatrix[c * 3 + r] = inv.At(c, r);
+        }
+        const Rgba color = material.DrawColor();
+        glUniformMatrix4fv(glGetUniformLocation(lit, "uModel"), 1, GL_FALSE, model.m);
+        glUniformMatrix3fv(glGetUniformLocation(lit, "uNormalMatrix"), 1, GL_FALSE, normalMatrix);
+        glUniform1f(glGetUniformLocation(lit, "uExtrude"), extrude);
+        glUniform1i(glGetUniformLocation(lit, "uLit"), material.lit && extrude <= 0.0f ? 1 : 0);
+        glUniform4f(glGetUniformLocation(lit, "uColor"), color.r, color.g, color.b, color.a);
+        glBindVertexArray(gpu.vao);
+        glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+        glBindVertexArray(0);
+    }
+
+    void DrawUnlit(const std::vector<UnlitVertex>& vertices, GLenum mode, const Matrix4x4& viewProjection, GLuint texture) {
+        if (vertices.empty()) return;
+        glUseProgram(unlit);
+        glUniformMatrix4fv(glGetUniformLocation(unlit, "uViewProjection"), 1, GL_FALSE, viewProjection.m);
+        glUniform1i(glGetUniformLocation(unlit, "uTexture"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glBindVertexArray(streamVao);
+        glBindBuffer(GL_ARRAY_BUFFER, streamVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(UnlitVertex)), vertices.data(),
+                     GL_STREAM_DRAW);
+        glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
+        glBindVertexArray(0);
+    }
+
+    void DrawLines(const RenderSystem& system, const Matrix4x4& viewProjection) {
+        std::vector<UnlitVertex> vertices;
+        const auto add = [&](const std::vector<DebugLine>& lines) {
+            for (const auto& l : lines) {
+                vertices.push_back(MakeVertex(l.from, l.color));
+                vertices.push_back(MakeVertex(l.to, l.color));
+            }
+        };
+        add(system.DebugLines());
+        if (system.drawGizmos) add(system.GizmoLines());
+        DrawUnlit(vertices, GL_LINES, viewProjection, whiteTexture);
+    }
+
+    void DrawSprite(const SpriteRenderer& sprite, const Camera& camera, const Matrix4x4& viewProjection) {
+        const Transform& t = sprite.GetTransform();
+        const Vec3 scale = t.LossyScale();
+        const Vec3 right = (sprite.billboard ? camera.GetTransform().Right() : t.Right()) * (0.5f * sprite.width * scale.x);
+        const Vec3 up = (sprite.billboard ? camera.GetTransform().Up() : t.Forward()) * (0.5f * sprite.height * scale.y);
+        Rgba color = sprite.color;
+        if (const auto& material = sprite.GetSharedMaterial()) color = Multiply(color, material->DrawColor());
+        const Vec3 c = t.Position();
+        // Image rows run from the top, so the top edge samples v = 0.
+        const UnlitVertex a = MakeVertex(c - right - up, color, 0, 1);
+        const UnlitVertex b = MakeVertex(c + right - up, color, 1, 1);
+        const UnlitVertex d = MakeVertex(c + right + up, color, 1, 0);
+        const UnlitVertex e = MakeVertex(c - right + up, color, 0, 0);
+        DrawUnlit({a, b, d, a, d, e}, GL_TRIANGLES, viewProjection, Texture(sprite.sprite.Get()));
+    }
+
+    void DrawTrail(const TrailRenderer& trail, const Camera& camera, const Matrix4x4& viewProjection) {
+        const auto& points = trail.Points();
+        if (points.size() < 2 || trail.time <= 0.0f) return;
+        Rgba color = trail.color;
+        float fade = 1.0f;
+        if (const auto& material = trail.GetSharedMaterial()) {
+            color = Multiply(color, material->DrawColor());
+            fade = 1.0f - Clamp01(material->GetFloat("_DistortionBlend"));
+        }
+        const Vec3 eye = camera.GetTransform().Position();
+        std::vector<UnlitVertex> strip;
+        std::vector<UnlitVertex> triangles;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Vec3 prev = points[i == 0 ? 0 : i - 1].position;
+            const Vec3 next = points[std::min(i + 1, points.size() - 1)].position;
+            Vec3 side = Cross(next - prev, eye - points[i].position).Normalized() * (trail.width * 0.5f);
+            const float life = Clamp01(1.0f - (now - points[i].time) / trail.time);
+            const Rgba c{color.r, color.g, color.b, color.a * life * fade};
+            const float u = static_cast<float>(i) / static_cast<float>(points.size() - 1);
+            strip.push_back(MakeVertex(points[i].position - side, c, u, 0));
+            strip.push_back(MakeVertex(points[i].position + side, c, u, 1));
+        }
+        for (std::size_t i = 0; i + 3 < strip.size(); i += 2) {
+            triangles.insert(triangles.end(), {strip[i], strip[i + 1], strip[i + 3], strip[i], strip[i + 3], strip[i + 2]});
+        }
+        DrawUnlit(triangles, GL_TRIANGLES, viewProjection, whiteTexture);
+    }
+
+    void Present() {
+        int dw = 0;
+        int dh = 0;
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        const FitRect fit = FitRect::Fit(dw, dh, width, height);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glViewport(0, 0, dw, dh);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        // Window rows run down, GL rows up: the fitted rectangle is mirrored vertically.
+        const int y0 = dh - fit.y - fit.height;
+        glBlitFramebuffer(0, 0, width, height, fit.x, y0, fit.x + fit.width, y0 + fit.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        SDL_GL_SwapWindow(window);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    }
+
+    SDL_Window* window = nullptr;
+    bool ownsWindow = false;
+    Window* shown = nullptr;
+    SDL_GLContext context = nullptr;
+    int width;
+    int height;
+    std::string description;
+    GLuint lit = 0;
+    GLuint unlit = 0;
+    GLuint fbo = 0;
+    GLuint colorBuffer = 0;
+    GLuint depthBuffer = 0;
+    GLuint streamVao = 0;
+    GLuint streamVbo = 0;
+    GLuint whiteTexture = 0;
+    std::unordered_map<const Mesh*, GpuMesh> meshes;
+    std::map<std::string, GLuint> textures;
+    std::filesystem::path root;
+    float now = 0.0f;
+};
+
+void SetContextAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+SDL_Window* HiddenWindow() {
+    SetContextAttributes();
+    return SDL_CreateWindow("Quorvane offscreen", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+}
+
+} // namespace
+
+std::unique_ptr<RenderSystem::Backend> MakeOffscreenGlBackend(int width, int height) {
+    SdlVideo::Init(true);
+    SDL_Window* window = HiddenWindow();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!window && driver && std::string(driver) != "offscreen") {
+        // A display that cannot give a GL window: try again without it.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SdlVideo::Init(false);
+        window = HiddenWindow();
+    }
+    if (!window) {
+        const std::string error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw RenderError("cannot create an offscreen GL surface: " + error);
+    }
+    return std::make_unique<GlBackend>(window, true, nullptr, width, height);
+}
+
+std::unique_ptr<RenderSystem::Backend> MakeWindowGlBackend(Window& window, int width, int height) {
+    SetContextAttributes();
+    return std::make_unique<GlBackend>(static_cast<SDL_Window*>(window.NativeHandle()), false, &window, width, height);
+}
+
+} // namespace engine

@@ -1,0 +1,400 @@
+// Rendering: materials, mesh/sprite/trail renderers, cameras, the directional light, debug lines
+// and the render system that draws them in phase 9 of the frame.
+//
+// The render system has two back ends. Without one started (headless) nothing is drawn, yet every
+// query works: cameras project, renderers keep their materials, trails record their positions.
+// With OpenGL (3.3 core) started, each frame is drawn into an offscreen target of the render size
+// (720x1280, portrait, unless changed); in a window that target is then scaled to fit the window.
+// Screenshots read that target, so they do not depend on the window size and are byte-identical for
+// the same scene on the same GL implementation.
+//
+// Conventions: x right, y up, z forward; a camera looks along its transform's +z. Screen points are
+// in pixels of the render size with the origin at the bottom-left. Meshes are wound so that
+// Cross(b - a, c - a) points out of the solid (see engine/mesh/Mesh.h); back faces are culled.
+//
+// Drawing order of one camera: opaque surfaces, outlines, debug lines, then blended surfaces
+// (meshes with a blended material, sprites, trails) sorted back to front.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/content/Sprite.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/World.h"
+#include "engine/math/Math.h"
+#include "engine/mesh/Mesh.h"
+
+namespace engine {
+
+class Window;
+
+// Column-major 4x4 matrix (m[column * 4 + row]), acting on column vectors.
+struct Matrix4x4 {
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+    static Matrix4x4 Identity() { return {}; }
+    static Matrix4x4 TRS(const Vec3& position, const Quat& rotation, const Vec3& scale);
+    // Maps view space (z forward, from near to far) to GL clip space.
+    static Matrix4x4 Perspective(float fovYDegrees, float aspect, float nearClip, float farClip);
+    // halfHeight: half the height of the view in world units.
+    static Matrix4x4 Orthographic(float halfHeight, float aspect, float nearClip, float farClip);
+
+    float& At(int row, int column) { return m[column * 4 + row]; }
+    float At(int row, int column) const { return m[column * 4 + row]; }
+    Matrix4x4 operator*(const Matrix4x4& o) const;
+    Vec4 operator*(const Vec4& v) const;
+    Vec3 MultiplyPoint(const Vec3& p) const;  // with the perspective divide
+    Vec3 MultiplyVector(const Vec3& v) const; // upper 3x3 only
+    Matrix4x4 Inverse() const;                // general inverse; identity when singular
+};
+
+// Floats by name ("_Switch", "_DistortionBlend"), in the order they were first set.
+struct MaterialFloats {
+    std::vector<std::pair<std::string, float>> values;
+};
+
+// A surface look shared by every renderer that lists it (see Renderer::Materials for per-instance
+// copies). A material is either a surface (lit or flat colour) or, with outlineWidth > 0, an outline:
+// back faces pushed out along the mesh's tangent channel, which holds smoothed normals for models
+// prepared for outlines, drawn in outlineColor.
+//
+// Floats the renderer reads: "_Switch" (0..1) blends the drawn colour towards switchColor (the hit
+// blink); "_DistortionBlend" (0..1) on a trail's material fades the trail out as it nears 1.
+class Material {
+public:
+    std::string name;
+    Rgba color;
+    // Blended (and sorted back to front) when set, or whenever color.a < 1.
+    bool transparent = false;
+    // Unlit surfaces show their colour as is.
+    bool lit = true;
+    float outlineWidth = 0.0f; // world units along the tangent channel; > 0 makes an outline material
+    Rgba outlineColor{0.0f, 0.0f, 0.0f, 1.0f};
+    Rgba switchColor{1.0f, 1.0f, 1.0f, 1.0f};
+
+    Material() = default;
+    explicit Material(const Rgba& c) : color(c) {}
+
+    void SetFloat(std::string_view property, float value);
+    // fallback when the property was never set.
+    float GetFloat(std::string_view property, float fallback = 0.0f) const;
+    bool HasFloat(std::string_view property) const;
+    const MaterialFloats& Floats() const { return floats; }
+
+    bool IsOutline() const { return outlineWidth > 0.0f; }
+    bool IsBlended() const;
+    // The colour this material draws in this frame: colour or outline colour, after "_Switch".
+    Rgba DrawColor() const;
+
+    std::shared_ptr<Material> Clone() const { return std::make_shared<Material>(*this); }
+
+    static void Describe(TypeBuilder<Material>& t);
+
+private:
+    MaterialFloats floats;
+};
+
+using MaterialPtr = std::shared_ptr<Material>;
+
+template <>
+struct Codec<MaterialFloats> {
+    // {"_Switch": 0, ...}
+    static void Read(const Json& j, MaterialFloats& v, ReadContext& ctx);
+    static Json Write(const MaterialFloats& v, WriteContext& ctx);
+    static void Copy(const MaterialFloats& s, MaterialFloats& d, CloneContext&) { d = s; }
+};
+
+// A material in content, any of:
+//   "materials/Skin.json"                   a Material asset, shared by everything that names it
+//   "#ff2020" or [1, 0.1, 0.1]              a new lit material of that colour
+//   {"color": [1, 0, 0], "outlineWidth": 0.03, "transparent": true, "floats": {"_Switch": 0}}
+// Instancing shares the material, as it shares any asset.
+template <>
+struct Codec<MaterialPtr> {
+    static void Read(const Json& j, MaterialPtr& v, ReadContext& ctx);
+    static Json Write(const MaterialPtr& v, WriteContext& ctx);
+    static void Copy(const MaterialPtr& s, MaterialPtr& d, CloneContext&) { d = s; }
+};
+
+// A mesh in content: {"primitive": "Box", "size": [2, 1, 2]}, {"primitive": "Sphere", "radius":
+// 0.5, "segments": 16, "rings": 12}, Capsule/Cylinder/Cone with "radius", "height", "segments",
+// Plane with "size": [x, z]. Instancing shares the mesh.
+template <>
+struct Codec<std::shared_ptr<Mesh>> {
+    static void Read(const Json& j, std::shared_ptr<Mesh>& v, ReadContext& ctx);
+    static Json Write(const std::shared_ptr<Mesh>& v, WriteContext& ctx);
+    static void Copy(const std::shared_ptr<Mesh>& s, std::shared_ptr<Mesh>& d, CloneContext&) { d = s; }
+};
+
+// Base of everything drawn. Holds the materials; sorting and culling use the object's layer.
+class Renderer : public Component {
+public:
+    // The list as authored: changing one of these materials changes every renderer that shares it.
+    const std::vector<MaterialPtr>& SharedMaterials() const { return materials; }
+    void SetSharedMaterials(std::vector<MaterialPtr> list);
+    MaterialPtr GetSharedMaterial() const { return materials.empty() ? nullptr : materials.front(); }
+    void SetSharedMaterial(MaterialPtr material);
+
+    // The list with every material this renderer does not own yet replaced by its own copy, made on
+    // first access; later calls return the same copies. Changing them changes only this renderer.
+    const std::vector<MaterialPtr>& Materials();
+    // Assigns a list as is; the materials in it count as this renderer's own.
+    void SetMaterials(std::vector<MaterialPtr> list);
+    MaterialPtr GetMaterial();
+
+    // World-space box of what is drawn (for sorting); empty when there is nothing.
+    virtual Bounds WorldBounds() const = 0;
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    static void Describe(TypeBuilder<Renderer>& t);
+
+protected:
+    Renderer() = default;
+
+private:
+    std::vector<MaterialPtr> materials;
+    std::vector<MaterialPtr> owned; // copies made (or assigned) by this renderer
+};
+
+class MeshFilter : public Component {
+public:
+    std::shared_ptr<Mesh> mesh;
+    static void Describe(TypeBuilder<MeshFilter>& t);
+};
+
+// Draws the MeshFilter's mesh on the same object once per material (a model's outline is its
+// second material).
+class MeshRenderer : public Renderer {
+public:
+    const Mesh* GetMesh() const;
+    Bounds WorldBounds() const override;
+    static void Describe(TypeBuilder<MeshRenderer>& t);
+};
+
+// A textured quad of width x height world units, tinted by color (times the first material's colour, if
+// any). Billboards face the camera; flat sprites lie in the object's xz plane, facing its up axis.
+// Always blended.
+class SpriteRenderer : public Renderer {
+public:
+    AssetRef<Sprite> sprite; // none: a plain quad of the colour
+    Rgba color;
+    float width = 1.0f;
+    float height = 1.0f;
+    bool billboard = true;
+
+    Bounds WorldBounds() const override;
+    static void Describe(TypeBuilder<SpriteRenderer>& t);
+};
+
+// A ribbon through the recent world positions of its object, facing the camera, fading from the
+// head (color) to the tail (transparent). Positions older than `time` seconds of game time go.
+class TrailRenderer : public Renderer {
+public:
+    float time = 0.5f;
+    float width = 0.2f;
+    Rgba color;
+    float minVertexDistance = 0.05f;
+
+    struct Point {
+        Vec3 position;
+        float time;
+    };
+    const std::vector<Point>& Points() const { return points; }
+    void Clear() { points.clear(); }
+    // Records the object's position now (the renderer does it each LateUpdate).
+    void Sample();
+
+    // A pooled object must not streak from where it was last used.
+    void OnEnable() override;
+    void LateUpdate() override { Sample(); }
+    Bounds WorldBounds() const override;
+    static void Describe(TypeBuilder<TrailRenderer>& t);
+
+private:
+    std::vector<Point> points;
+};
+
+struct ScreenRay {
+    Vec3 origin;
+    Vec3 direction; // unit
+};
+
+enum class CameraClear : std::int32_t { SolidColor = 0, DepthOnly = 1, Nothing = 2 };
+
+class Camera : public Component {
+public:
+    float fieldOfView = 60.0f; // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000.0f;
+    LayerMask cullingMask = Layers::kEverything;
+    Rgba clearColor{0.19f, 0.30f, 0.47f, 1.0f};
+    CameraClear clearFlags = CameraClear::SolidColor;
+    bool orthographic = false;
+    float orthographicSize = 5.0f; // half the view height in world units
+    float depth = 0.0f;            // cameras draw in rising depth order
+    bool isMain = false;
+
+    // The first enabled main camera of the current world, in enabling order; null when none.
+    static Camera* Main();
+
+    int PixelWidth() const;
+    int PixelHeight() const;
+    float Aspect() const;
+    Matrix4x4 WorldToCameraMatrix() const;
+    Matrix4x4 ProjectionMatrix() const;
+
+    // Pixels from the bottom-left of the render target; z is the distance in front of the camera
+    // along its forward axis (negative behind it).
+    Vec3 WorldToScreenPoint(const Vec3& world) const;
+    Vec3 WorldToViewportPoint(const Vec3& world) const; // x, y in 0..1 across the view
+    // The ray from the camera through a screen point (pixels, bottom-left origin).
+    ScreenRay ScreenPointToRay(const Vec2& screen) const;
+    bool Draws(int layer) const { return Layers::Contains(cullingMask, layer); }
+
+    void OnEnable() override;
+    void OnDisable() override;
+    static void Describe(TypeBuilder<Camera>& t);
+};
+
+class DirectionalLight : public Component {
+public:
+    Rgba color{1.0f, 0.96f, 0.9f, 1.0f};
+    float intensity = 1.0f;
+    Rgba ambient{0.42f, 0.44f, 0.5f, 1.0f};
+
+    // The way the light travels: the object's forward axis.
+    Vec3 Direction() const { return GetTransform().Forward(); }
+
+    void OnEnable() override;
+    void OnDisable() override;
+    static void Describe(TypeBuilder<DirectionalLight>& t);
+};
+
+struct DebugLine {
+    Vec3 from;
+    Vec3 to;
+    Rgba color;
+    float expiresAt; // game time; a line is drawn at least once
+};
+
+// Lines drawn by the renderer of the current world for a while (game time). Without a world they
+// are dropped.
+namespace DebugDraw {
+void Line(const Vec3& from, const Vec3& to, const Rgba& color = {1, 1, 1, 1}, float seconds = 0.0f);
+} // namespace DebugDraw
+
+// Editor-style lines: kept until the end of the next render, drawn only when the render system's
+// drawGizmos is set (they are a development aid, not part of the game's picture).
+namespace Gizmos {
+Rgba Color();
+void SetColor(const Rgba& color);
+void DrawLine(const Vec3& from, const Vec3& to);
+} // namespace Gizmos
+
+class RenderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An RGBA image, rows from the top.
+struct FrameImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    // x from the left, y from the top.
+    const std::uint8_t* Pixel(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
+};
+
+class RenderSystem final : public WorldSystem {
+public:
+    static constexpr int kDefaultWidth = 720;
+    static constexpr int kDefaultHeight = 1280;
+
+    explicit RenderSystem(World& w);
+    ~RenderSystem() override;
+
+    // --- back end ---
+    // Draws with OpenGL into an offscreen target, through a hidden SDL window (the "offscreen" video
+    // driver when there is no display). Throws RenderError when no GL 3.3 context can be made.
+    void StartOffscreen();
+    // Draws with OpenGL and shows each frame in the window, scaled to fit. Throws RenderError.
+    void StartInWindow(Window& window);
+    // Back to headless; releases the GL objects.
+    void Stop();
+    bool IsDrawing() const;
+    // "none", or the GL renderer's own description.
+    std::string BackendName() const;
+
+    // The render size in pixels; cameras project into it. Default 720x1280.
+    void SetSize(int width, int height);
+    int Width() const { return width; }
+    int Height() const { return height; }
+
+    // Where sprite image files are read from (the content root).
+    void SetContentRoot(std::filesystem::path root) { contentRoot = std::move(root); }
+
+    // --- the last frame ---
+    // Throws RenderError when nothing has been drawn yet or the file cannot be written.
+    FrameImage ReadFrame() const;
+    void Screenshot(const std::filesystem::path& pngFile) const;
+    std::int64_t FramesDrawn() const { return framesDrawn; }
+
+    // --- what is drawn ---
+    bool drawGizmos = false;
+    void AddDebugLine(const DebugLine& line) { debugLines.push_back(line); }
+    void AddGizmoLine(const DebugLine& line) { gizmoLines.push_back(line); }
+    const std::vector<DebugLine>& DebugLines() const { return debugLines; }
+    const std::vector<DebugLine>& GizmoLines() const { return gizmoLines; }
+
+    // Enabled components, in enabling order (kept by the components themselves).
+    void Register(Camera& camera);
+    void Unregister(Camera& camera);
+    void Register(Renderer& renderer);
+    void Unregister(Renderer& renderer);
+    void Register(DirectionalLight& light);
+    void Unregister(DirectionalLight& light);
+    const std::vector<Camera*>& Cameras() const { return cameras; }
+    const std::vector<Renderer*>& Renderers() const { return renderers; }
+    DirectionalLight* MainLight() const { return lights.empty() ? nullptr : lights.front(); }
+
+    // The renderers a camera draws: active, enabled and on a layer in its culling mask.
+    std::vector<Renderer*> VisibleRenderers(const Camera& camera) const;
+
+    void Render() override;
+
+    struct Backend;
+
+private:
+    void ExpireLines();
+
+    int width = kDefaultWidth;
+    int height = kDefaultHeight;
+    std::filesystem::path contentRoot;
+    std::unique_ptr<Backend> backend;
+    std::vector<Camera*> cameras;
+    std::vector<Renderer*> renderers;
+    std::vector<DirectionalLight*> lights;
+    std::vector<DebugLine> debugLines;
+    std::vector<DebugLine> gizmoLines;
+    std::int64_t framesDrawn = 0;
+};
+
+// The world-space matrix of a transform (parents included, shear from non-uniform parent scale too).
+Matrix4x4 LocalToWorldMatrix(const Transform& transform);
+
+// Registers Material (asset), MeshFilter, MeshRenderer, SpriteRenderer, TrailRenderer, Camera and
+// DirectionalLight for content.
+void RegisterRenderTypes();
+
+} // namespace engine

@@ -1,0 +1,284 @@
+#include "engine/window/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace engine {
+
+void VirtualJoystick::Describe(TypeBuilder<VirtualJoystick>& t) {
+    t.Name("VirtualJoystick")
+        .Field("radius", &VirtualJoystick::radius)
+        .Field("deadZone", &VirtualJoystick::deadZone)
+        .Validate([](const VirtualJoystick& j, ReadContext& ctx) {
+            if (!(j.radius > 0.0f)) ctx.Error("radius must be positive");
+            if (!(j.deadZone >= 0.0f && j.deadZone < 1.0f)) ctx.Error("deadZone must be in [0, 1)");
+        });
+}
+
+FitRect FitRect::Fit(int outerWidth, int outerHeight, int innerWidth, int innerHeight) {
+    if (outerWidth <= 0 || outerHeight <= 0 || innerWidth <= 0 || innerHeight <= 0) return {};
+    const double scale = std::min(static_cast<double>(outerWidth) / innerWidth, static_cast<double>(outerHeight) / innerHeight);
+    FitRect r;
+    r.width = std::max(1, static_cast<int>(std::lround(innerWidth * scale)));
+    r.height = std::max(1, static_cast<int>(std::lround(innerHeight * scale)));
+    r.x = (outerWidth - r.width) / 2;
+    r.y = (outerHeight - r.height) / 2;
+    return r;
+}
+
+// --- joystick and pointer ---
+
+void WindowInputMapper::PointerDown(float x, float y, IInputSink& sink) {
+    dragging = true;
+    originX = pointerX = x;
+    originY = pointerY = y;
+    sink.SetPointer(x, y, true);
+    Recompute();
+}
+
+void WindowInputMapper::PointerMove(float x, float y, IInputSink& sink) {
+    pointerX = x;
+    pointerY = y;
+    sink.SetPointer(x, y, dragging);
+    Recompute();
+}
+
+void WindowInputMapper::PointerUp(float x, float y, IInputSink& sink) {
+    dragging = false;
+    pointerX = x;
+    pointerY = y;
+    sink.SetPointer(x, y, false);
+    Recompute();
+}
+
+void WindowInputMapper::Key(KeyCode key, bool isDown, IInputSink&) {
+    switch (key) {
+    case KeyCode::A: case KeyCode::LeftArrow: left = isDown; break;
+    case KeyCode::D: case KeyCode::RightArrow: right = isDown; break;
+    case KeyCode::W: case KeyCode::UpArrow: up = isDown; break;
+    case KeyCode::S: case KeyCode::DownArrow: down = isDown; break;
+    default: return;
+    }
+    Recompute();
+}
+
+void WindowInputMapper::Recompute() {
+    float h = 0.0f;
+    float v = 0.0f;
+    if (dragging) {
+        h = (pointerX - originX) / settings.radius;
+        v = (pointerY - originY) / settings.radius;
+        const float length = std::sqrt(h * h + v * v);
+        if (length < settings.deadZone) {
+            h = v = 0.0f;
+        } else if (length > 1.0f) {
+            h /= length;
+            v /= length;
+        }
+    } else {
+        h = static_cast<float>(right) - static_cast<float>(left);
+        v = static_cast<float>(up) - static_cast<float>(down);
+        if (h != 0.0f && v != 0.0f) {
+            h *= std::sqrt(0.5f);
+            v *= std::sqrt(0.5f);
+        }
+    }
+    horizontal = h;
+    vertical = v;
+}
+
+void WindowInputMapper::Flush(IInputSink& sink) {
+    if (horizontal != reportedH || vertical != reportedV) {
+        sink.SetAxes(horizontal, vertical);
+        reportedH = horizontal;
+        reportedV = vertical;
+    }
+}
+
+KeyCode KeyFromSdl(std::int32_t k) {
+    if (k > 0 && k < 128 && k != 127) {
+        const auto key = static_cast<KeyCode>(k);
+        return KeyCodeName(key).empty() ? KeyCode::None : key;
+    }
+    switch (k) {
+    case SDLK_DELETE: return KeyCode::Delete;
+    case SDLK_UP: return KeyCode::UpArrow;
+    case SDLK_DOWN: return KeyCode::DownArrow;
+    case SDLK_LEFT: return KeyCode::LeftArrow;
+    case SDLK_RIGHT: return KeyCode::RightArrow;
+    case SDLK_INSERT: return KeyCode::Insert;
+    case SDLK_HOME: return KeyCode::Home;
+    case SDLK_END: return KeyCode::End;
+    case SDLK_PAGEUP: return KeyCode::PageUp;
+    case SDLK_PAGEDOWN: return KeyCode::PageDown;
+    case SDLK_LSHIFT: return KeyCode::LeftShift;
+    case SDLK_RSHIFT: return KeyCode::RightShift;
+    case SDLK_LCTRL: return KeyCode::LeftControl;
+    case SDLK_RCTRL: return KeyCode::RightControl;
+    case SDLK_LALT: return KeyCode::LeftAlt;
+    case SDLK_RALT: return KeyCode::RightAlt;
+    case SDLK_LGUI: return KeyCode::LeftCommand;
+    case SDLK_RGUI: return KeyCode::RightCommand;
+    case SDLK_CAPSLOCK: return KeyCode::CapsLock;
+    case SDLK_NUMLOCKCLEAR: return KeyCode::Numlock;
+    case SDLK_SCROLLLOCK: return KeyCode::ScrollLock;
+    case SDLK_PRINTSCREEN: return KeyCode::Print;
+    case SDLK_MENU: return KeyCode::Menu;
+    case SDLK_PAUSE: return KeyCode::Pause;
+    case SDLK_KP_PERIOD: return KeyCode::KeypadPeriod;
+    case SDLK_KP_DIVIDE: return KeyCode::KeypadDivide;
+    case SDLK_KP_MULTIPLY: return KeyCode::KeypadMultiply;
+    case SDLK_KP_MINUS: return KeyCode::KeypadMinus;
+    case SDLK_KP_PLUS: return KeyCode::KeypadPlus;
+    case SDLK_KP_ENTER: return KeyCode::KeypadEnter;
+    case SDLK_KP_EQUALS: return KeyCode::KeypadEquals;
+    default: break;
+    }
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Keypad1) + (k - SDLK_KP_1));
+    if (k == SDLK_KP_0) return KeyCode::Keypad0;
+    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
+    return KeyCode::None;
+}
+
+// --- the SDL window ---
+
+namespace {
+
+SDL_Window* Sdl(void* handle) { return static_cast<SDL_Window*>(handle); }
+
+KeyCode MouseKey(Uint8 button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT: return KeyCode::Mouse0;
+    case SDL_BUTTON_RIGHT: return KeyCode::Mouse1;
+    case SDL_BUTTON_MIDDLE: return KeyCode::Mouse2;
+    default: return KeyCode::None;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
+    if (options.width <= 0 || options.height <= 0) throw WindowError("window size must be positive");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
+    }
+    // SDL falls back to these when there is no display; a window there would show nothing.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw WindowError(std::string("cannot open a window: no display (video driver '") + (driver ? driver : "none") + "')");
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+
+    // Portrait at full size when it fits, else scaled down to 90% of the usable display height.
+    double scale = 1.0;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        scale = std::min({1.0, 0.9 * usable.h / options.height, 0.9 * usable.w / options.width});
+    }
+    const int w = std::max(1, static_cast<int>(options.width * scale));
+    const int h = std::max(1, static_cast<int>(options.height * scale));
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    SDL_Window* window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!window) {
+        const std::string error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw WindowError("cannot open a window: " + error);
+    }
+    return std::unique_ptr<Window>(new Window(window, options));
+}
+
+Window::Window(void* sdlWindow, WindowOptions options_)
+    : handle(sdlWindow), options(std::move(options_)), mapper(options.joystick) {}
+
+Window::~Window() {
+    SDL_DestroyWindow(Sdl(handle));
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::DrawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(Sdl(handle), &width, &height); }
+
+bool Window::ToPicture(float windowX, float windowY, float& x, float& y) const {
+    int ww = 0;
+    int wh = 0;
+    SDL_GetWindowSize(Sdl(handle), &ww, &wh);
+    const FitRect fit = FitRect::Fit(ww, wh, options.width, options.height);
+    if (fit.width <= 0) return false;
+    x = std::clamp((windowX - static_cast<float>(fit.x)) * static_cast<float>(options.width) / static_cast<float>(fit.width), 0.0f,
+                   static_cast<float>(options.width));
+    const float fromTop = (windowY - static_cast<float>(fit.y)) * static_cast<float>(options.height) / static_cast<float>(fit.height);
+    y = std::clamp(static_cast<float>(options.height) - fromTop, 0.0f, static_cast<float>(options.height));
+    return true;
+}
+
+void Window::PumpEvents(IInputSink& sink) {
+    SDL_Event e;
+    float x = 0.0f;
+    float y = 0.0f;
+    int ww = 0;
+    int wh = 0;
+    SDL_GetWindowSize(Sdl(handle), &ww, &wh);
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT: quit = true; break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (e.key.repeat) break;
+            const KeyCode key = KeyFromSdl(e.key.keysym.sym);
+            if (key == KeyCode::None) break;
+            const bool isDown = e.type == SDL_KEYDOWN;
+            if (isDown) sink.PushKeyDown(key); else sink.PushKeyUp(key);
+            mapper.Key(key, isDown, sink);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID) break; // the finger events report touches
+            const KeyCode key = MouseKey(e.button.button);
+            if (key == KeyCode::None) break;
+            const bool isDown = e.type == SDL_MOUSEBUTTONDOWN;
+            if (isDown) sink.PushKeyDown(key); else sink.PushKeyUp(key);
+            if (key == KeyCode::Mouse0 && ToPicture(static_cast<float>(e.button.x), static_cast<float>(e.button.y), x, y)) {
+                if (isDown) mapper.PointerDown(x, y, sink); else mapper.PointerUp(x, y, sink);
+            }
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            if (ToPicture(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), x, y)) mapper.PointerMove(x, y, sink);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const auto id = static_cast<std::int64_t>(e.tfinger.fingerId);
+            if (e.type == SDL_FINGERDOWN && finger < 0) finger = id;
+            if (id != finger) break;
+            if (!ToPicture(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh), x, y)) break;
+            if (e.type == SDL_FINGERDOWN) {
+                sink.PushKeyDown(KeyCode::Mouse0);
+                mapper.PointerDown(x, y, sink);
+            } else if (e.type == SDL_FINGERMOTION) {
+                mapper.PointerMove(x, y, sink);
+            } else {
+                sink.PushKeyUp(KeyCode::Mouse0);
+                mapper.PointerUp(x, y, sink);
+                finger = -1;
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    mapper.Flush(sink);
+}
+
+} // namespace engine
