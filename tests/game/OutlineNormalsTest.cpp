@@ -6,8 +6,11 @@
 #include <unordered_map>
 
 #include "SimpleOutline/Scripts/OutlineMeshes.h"
+#include "SimpleOutline/Scripts/OutlineNormalsGenerator.h"
 #include "Utils/Vector3Comparer.h"
+#include "engine/core/World.h"
 #include "engine/mesh/Mesh.h"
+#include "engine/render/Render.h"
 
 using namespace Quorvane::SimpleOutline;
 using Quorvane::Utils::Vector3Comparer;
@@ -117,6 +120,56 @@ TEST(OutlineNormalsTest, AMeshWithTooFewNormalsIsRefused) {
     EXPECT_THROW(GenerateSmoothNormals(mesh), std::invalid_argument);
     EXPECT_THROW(SetRegularNormals(mesh), std::invalid_argument);
     EXPECT_TRUE(mesh.tangents.empty());
+}
+
+// A model template: a mesh filter with a box and a generator that lists it.
+struct Model {
+    Model() {
+        engine::RegisterRenderTypes();
+        engine::RegisterType<OutlineNormalsGenerator>();
+        root = std::make_unique<engine::GameObject>("Enemy");
+        engine::GameObject& body = root->AdoptChild(std::make_unique<engine::GameObject>("Body"));
+        engine::MeshFilter& filter = body.AddComponent<engine::MeshFilter>();
+        filter.mesh = mesh;
+        generator = &root->AddComponent<OutlineNormalsGenerator>();
+        generator->SetMeshFilters({engine::Ref<engine::MeshFilter>(&filter)});
+    }
+    std::shared_ptr<engine::Mesh> mesh = engine::Mesh::Box();
+    std::unique_ptr<engine::GameObject> root;
+    OutlineNormalsGenerator* generator = nullptr;
+};
+
+bool IsSmoothed(const engine::Mesh& mesh) {
+    return !mesh.tangents.empty() && std::fabs(Xyz(mesh.tangents[0]).Length() - 0.57735f) < 1e-4f;
+}
+
+TEST(OutlineNormalsGeneratorTest, AMeshIsProcessedWhenTheFirstObjectIsCreatedAndSkippedAfter) {
+    Model model;
+    engine::World world;
+    EXPECT_FALSE(OutlineNormalsGenerator::IsProcessed(model.mesh));
+    world.Instantiate(*model.root);
+    EXPECT_TRUE(IsSmoothed(*model.mesh));
+    EXPECT_TRUE(OutlineNormalsGenerator::IsProcessed(model.mesh));
+
+    // "Reset" leaves the mesh in the record of processed meshes: the next enemy does not smooth it.
+    auto& second = *world.Instantiate(*model.root).GetComponent<OutlineNormalsGenerator>();
+    second.OnResetButtonClicked();
+    world.Instantiate(*model.root);
+    EXPECT_FALSE(IsSmoothed(*model.mesh));
+
+    second.OnGenerateButtonClicked();
+    EXPECT_TRUE(IsSmoothed(*model.mesh)) << "Generate processes whether processed before or not";
+}
+
+TEST(OutlineNormalsGeneratorTest, EditingFillsAnEmptyListWithTheFiltersBelow) {
+    Model model;
+    model.generator->SetMeshFilters({});
+    EXPECT_EQ(model.generator->MeshesCount(), 0);
+    model.generator->FillMissingLists();
+    ASSERT_EQ(model.generator->MeshesCount(), 1);
+    EXPECT_EQ(model.generator->GetMesh(0), model.mesh);
+    model.generator->FillMissingLists();
+    EXPECT_EQ(model.generator->MeshesCount(), 1) << "a list that is there is kept";
 }
 
 } // namespace

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "Utils/Curve.h"
+#include "Utils/DrawUtils.h"
+#include "Utils/MeshUtils.h"
 #include "Utils/Line.h"
 #include "Utils/SceneExtensions.h"
 #include "engine/core/World.h"
+#include "engine/render/Render.h"
 #include "engine/tasks/Task.h"
 
 using namespace Quorvane::Utils;
@@ -311,6 +314,47 @@ TEST_F(SceneExtensionsTest, InvokeWithDelayRunsOnceAfterTheDelayUnlessTheTargetI
     Frames(3);
     EXPECT_EQ(keptCalls, 1);
     EXPECT_EQ(droppedCalls, 0);
+}
+
+TEST(DrawUtilsTest, BoxOutlinesAreTwelveEdgesInFaceThenUprightOrder) {
+    engine::World world;
+    auto& render = world.System<engine::RenderSystem>();
+    const engine::Bounds box{{1, 1, 1}, {1, 1, 2}};
+    DrawUtils::DrawBounds(box, 2.0f);
+    const auto& lines = render.DebugLines();
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[0].from, Vec3(0, 0, -1));
+    EXPECT_EQ(lines[0].to, Vec3(2, 0, -1));
+    EXPECT_EQ(lines[3].to, Vec3(0, 0, -1)) << "the bottom face closes on its start";
+    EXPECT_EQ(lines[4].from, Vec3(0, 2, -1));
+    EXPECT_EQ(lines[10].from, Vec3(2, 0, 3));
+    EXPECT_EQ(lines[10].to, Vec3(2, 2, 3));
+    const engine::Rgba blue{0, 0, 1, 1}, magenta{1, 0, 1, 1}, white{1, 1, 1, 1}, cyan{0, 1, 1, 1};
+    EXPECT_EQ(lines[0].color, blue);
+    EXPECT_EQ(lines[7].color, magenta);
+    EXPECT_EQ(lines[8].color, white);
+    EXPECT_EQ(lines[11].color, cyan);
+
+    engine::Gizmos::SetColor({0.5f, 0.5f, 0.5f, 1});
+    DrawUtils::DrawBoundsGizmos(box, {1, 0, 0, 1});
+    ASSERT_EQ(render.GizmoLines().size(), 12u);
+    for (const auto& line : render.GizmoLines()) EXPECT_EQ(line.color, engine::Rgba(1, 0, 0, 1));
+    EXPECT_EQ(engine::Gizmos::Color(), engine::Rgba(0.5f, 0.5f, 0.5f, 1)) << "the colour in force is restored";
+}
+
+TEST(MeshUtilsTest, MovingThePivotToTheCentreKeepsTheMeshInPlace) {
+    engine::World world;
+    engine::GameObject& object = world.CreateObject("Rock");
+    object.GetTransform().SetPosition({0, 0, 5});
+    engine::MeshFilter& filter = object.AddComponent<engine::MeshFilter>();
+    filter.mesh = engine::Mesh::Box();
+    for (Vec3& v : filter.mesh->vertices) v.x += 1.0f; // bounds centred at (1, 0, 0)
+    const Vec3 firstVertex = filter.mesh->vertices[0];
+
+    MeshUtils::MovePivotToCenter(filter);
+    EXPECT_EQ(filter.mesh->vertices[0], firstVertex - Vec3(1, 0, 0));
+    EXPECT_EQ(filter.mesh->GetBounds().center, Vec3{});
+    EXPECT_EQ(object.GetTransform().Position(), Vec3(1, 0, 5));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "View/Battle/SpawnPoint.h"
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
+#include "engine/navigation/Navigation.h"
 
 namespace Quorvane::View::Battle {
 
@@ -19,11 +20,16 @@ public:
     const engine::Ref<engine::Transform>& PlayerMerchantPos() const { return playerMerchantTransformPos; }
     const engine::Ref<engine::Transform>& WeaponMerchantPos() const { return weaponMerchantTransformPos; }
     const std::vector<engine::Ref<EnvironmentSeller>>& Sellers() const { return environmentSellers; }
+    // The surface whose navigation data is built at run time, once the chapter stands; null when the
+    // chapter has none.
+    engine::NavMeshSurface* NavigationSurface() const { return navigationSurface.Get(); }
+    const std::vector<engine::Ref<engine::GameObject>>& UpgradeViews() const { return upgradeViews; }
 
     // The ids of the spawn points and sellers, for checks of the configuration against the template.
     std::vector<std::string> SpawnPointIds() const;
     std::vector<std::string> SellerIds() const;
 
+    // Shows (true) or hides every object that belongs to the hub and not to battles, in list order.
     void EnableUpgradeViews(bool isEnable);
 
     static void Describe(engine::TypeBuilder<ChapterView>& t) {
@@ -33,6 +39,7 @@ public:
             .Field("playerTransformPos", &ChapterView::playerTransformPos)
             .Field("playerMerchantTransformPos", &ChapterView::playerMerchantTransformPos)
             .Field("weaponMerchantTransformPos", &ChapterView::weaponMerchantTransformPos)
+            .Field("navigationSurface", &ChapterView::navigationSurface)
             .Field("upgradeViews", &ChapterView::upgradeViews)
             .Field("environmentSellers", &ChapterView::environmentSellers);
     }
@@ -47,6 +54,7 @@ private:
     engine::Ref<engine::Transform> playerTransformPos;
     engine::Ref<engine::Transform> playerMerchantTransformPos;
     engine::Ref<engine::Transform> weaponMerchantTransformPos;
+    engine::Ref<engine::NavMeshSurface> navigationSurface;
     std::vector<engine::Ref<engine::GameObject>> upgradeViews;
     std::vector<engine::Ref<EnvironmentSeller>> environmentSellers;
 };

@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "View/Pool/DamageAreasManager.h"
+#include "View/Pool/ProjectilesManager.h"
+#include "View/Pool/VfxManager.h"
 #include "engine/core/World.h"
 
 namespace Quorvane::View::Environment {
@@ -37,9 +40,17 @@ void EnvironmentView::SetCharactersPoses() {
 }
 
 void EnvironmentView::GenerateSurface() {
-    // The navigation module builds from the chapter's static geometry; until it exists the
-    // build is only counted.
     ++surfaceGenerations;
+    engine::NavMeshSurface* surface = chapterView ? chapterView->NavigationSurface() : nullptr;
+    if (!surface) return; // a chapter without a surface has nothing for agents to walk
+    surface->BuildNavMesh();
+}
+
+void EnvironmentView::Clear() {
+    // A scene without a manager of some kind has nothing of that kind to clear.
+    if (auto* projectiles = Pool::ProjectilesManager::Instance()) projectiles->Clear();
+    if (auto* effects = Pool::VfxManager::Instance()) effects->Clear();
+    if (auto* areas = Pool::DamageAreasManager::Instance()) areas->Clear();
 }
 
 } // namespace Quorvane::View::Environment

@@ -27,6 +27,8 @@ public:
     // Builds the navigation data of the chapter from the scene as it now is.
     void GenerateSurface();
     int SurfaceGenerations() const { return surfaceGenerations; }
+    // Destroys the battle's leftovers: projectiles, visual effects and damage areas, in this order.
+    void Clear();
 
     static void Describe(engine::TypeBuilder<EnvironmentView>& t) {
         t.Name("EnvironmentView")
