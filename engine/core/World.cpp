@@ -46,6 +46,11 @@ void World::Frame(float dt) {
     time.realtime += capped;
     ++time.frameCount;
 
+    // By index: a phase may make the first use of a module, which adds its system to the list.
+    const auto eachSystem = [this](void (WorldSystem::*phase)()) {
+        for (std::size_t i = 0; i < systems.size(); ++i) (systems[i].get()->*phase)();
+    };
+
     // (2) first-frame calls
     RunStarts();
 
@@ -55,25 +60,25 @@ void World::Frame(float dt) {
     while (fixedAccumulator + 1e-6f >= fixedDt) {
         fixedAccumulator -= fixedDt;
         RunPhase(&Component::FixedUpdate);
-        for (auto& s : systems) s->PhysicsStep(fixedDt);
+        for (std::size_t i = 0; i < systems.size(); ++i) systems[i]->PhysicsStep(fixedDt);
     }
     if (fixedAccumulator < 0.0f) fixedAccumulator = 0.0f;
 
     // (4) input
-    for (auto& s : systems) s->SampleInput();
+    eachSystem(&WorldSystem::SampleInput);
     // (5) per-frame calls
     RunPhase(&Component::Update);
     // (6) waits and routines
-    for (auto& s : systems) s->FrameWaits();
+    eachSystem(&WorldSystem::FrameWaits);
     // (7) tweens
-    for (auto& s : systems) s->Tweens();
+    eachSystem(&WorldSystem::Tweens);
     // (8) after-frame calls
     RunPhase(&Component::LateUpdate);
     // (9) rendering
-    for (auto& s : systems) s->Render();
+    eachSystem(&WorldSystem::Render);
     // (10) removal, end-of-frame waits, scene load
     RemoveDestroyed();
-    for (auto& s : systems) s->EndOfFrame();
+    eachSystem(&WorldSystem::EndOfFrame);
     RemoveDestroyed();
     if (pendingLoad) {
         auto load = std::move(pendingLoad);

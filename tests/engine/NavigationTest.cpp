@@ -90,6 +90,11 @@ protected:
     }
 
     static Vec3 Pos(const NavMeshAgent& a) { return a.GetTransform().Position(); }
+
+    class Later : public WorldSystem {
+    public:
+        using WorldSystem::WorldSystem;
+    };
 };
 
 TEST_F(NavigationTest, BuildsWalkableDataThatKeepsClearOfObstacles) {
@@ -414,6 +419,31 @@ TEST_F(NavigationTest, ChasingAMovingTargetAroundAnObstacleCatchesUp) {
         ASSERT_GE(DistanceToWall(p), kWallClearance) << "through the wall at " << p.x << ", " << p.z;
     });
     EXPECT_LT(Distance2D(Pos(agent), target), 2.0f);
+}
+
+// Builds the surface from another module's end-of-frame work (the way a chapter is built once it
+// stands), before the navigation system exists.
+class BuildAtEndOfFrame : public WorldSystem {
+public:
+    using WorldSystem::WorldSystem;
+    NavMeshSurface* surface = nullptr;
+    bool built = false;
+    void EndOfFrame() override {
+        if (surface && !built) built = surface->BuildNavMesh();
+    }
+};
+
+TEST_F(NavigationTest, FirstBuildMayHappenInsideAnotherSystemsPhase) {
+    ASSERT_EQ(world.FindSystem<NavigationSystem>(), nullptr);
+    auto& builder = world.System<BuildAtEndOfFrame>();
+    world.System<NavigationTest::Later>(); // more systems after it, so the list must not move under the loop
+    builder.surface = &surface;
+    world.Frame(kDt);
+    ASSERT_TRUE(builder.built);
+    auto& agent = AddAgent({-3, 0, 0});
+    ASSERT_TRUE(agent.SetDestination({3, 0, 0}));
+    Run(3.0f);
+    EXPECT_LT(Distance2D(Pos(agent), {3, 0, 0}), 0.3f);
 }
 
 std::vector<Vec3> CrowdScenario() {
