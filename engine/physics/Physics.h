@@ -1,0 +1,274 @@
+// Physics: colliders, triggers, rigid bodies, a character controller and world queries.
+//
+// The world steps once per fixed step (1/50 s of game time), after the FixedUpdate calls. Each step:
+//   1. kinematic bodies and colliders take their pose from their transforms (only what moved is
+//      touched; a collider that changed shape, trigger flag or layer is rebuilt);
+//   2. the simulation runs with gravity (0, -9.81, 0);
+//   3. dynamic bodies write their pose and velocities back to their transforms and components;
+//   4. trigger enter and leave events are delivered.
+//
+// Colliders live on their object's layer. A collider moves with the first enabled Rigidbody on its
+// object or above it; without one it is scenery (static), but it still follows its transform when
+// that moves. The solid colliders of a dynamic body form its shape; its trigger colliders ride along.
+//
+// Triggers: a pair of colliders is a trigger pair when at least one of them is a trigger and their
+// layers collide (SetLayerCollision). OnTriggerEnter and OnTriggerExit go to every active and enabled
+// component of BOTH objects that implements ITriggerListener, enter events in the step in which the
+// overlap begins. Pairs are reported in a fixed order (by the order the colliders were enabled), so
+// equal inputs give equal event sequences. Colliders of the same object or the same body never form
+// a pair. Disabling a collider, deactivating or destroying its object ends its overlaps silently.
+//
+// Queries see triggers too, filter by the layer of each collider's own object, fill the caller's
+// buffer and return how many entries they wrote. They see the world as of the last step plus any
+// transform changes since.
+//
+// The backend (Bullet) stays inside engine/physics; nothing here needs its headers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "engine/core/Layers.h"
+#include "engine/core/Object.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/StaticGeometry.h"
+#include "engine/core/World.h"
+#include "engine/math/Math.h"
+
+namespace engine {
+
+class Mesh;
+class Collider;
+class Rigidbody;
+class PhysicsWorld;
+
+namespace physics_detail {
+struct ColliderProxy;
+struct BodyProxy;
+} // namespace physics_detail
+
+// Implemented (as a second base, after Component) by components that want trigger events of the
+// colliders on their own object.
+class ITriggerListener {
+public:
+    virtual ~ITriggerListener() = default;
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerExit(Collider& /*other*/) {}
+};
+
+struct RaycastHit {
+    Collider* collider = nullptr;
+    Vec3 point;    // on the surface that was hit, in world space
+    Vec3 normal;   // of that surface, facing the caster
+    float distance = 0.0f;
+};
+
+enum class ColliderShape { Box, Sphere, Capsule, Mesh };
+
+// Base of every collider; `enabled` is the component's own enabled flag.
+class Collider : public Component, public IStaticGeometry {
+public:
+    bool isTrigger = false;
+    Vec3 center; // offset of the shape in the object's local space
+
+    virtual ColliderShape Shape() const = 0;
+    // The body this collider moves with; null for scenery (and for a character controller).
+    Rigidbody* AttachedRigidbody() const;
+
+    // Solid colliders without a dynamic body are scenery for navigation.
+    bool IsStaticGeometry() const override;
+    void AppendWorldTriangles(TriangleSoup& out) const override;
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    static void Describe(TypeBuilder<Collider>& t);
+
+protected:
+    // Enabled in an active object, hence in the physics world.
+    bool InPhysicsWorld() const { return proxy != nullptr; }
+
+private:
+    friend class PhysicsWorld;
+    physics_detail::ColliderProxy* proxy = nullptr;
+};
+
+class BoxCollider final : public Collider {
+public:
+    Vec3 size = Vec3::One();
+    ColliderShape Shape() const override { return ColliderShape::Box; }
+    static void Describe(TypeBuilder<BoxCollider>& t);
+};
+
+class SphereCollider final : public Collider {
+public:
+    float radius = 0.5f;
+    ColliderShape Shape() const override { return ColliderShape::Sphere; }
+    static void Describe(TypeBuilder<SphereCollider>& t);
+};
+
+// Upright capsule; height is the total height, caps included.
+class CapsuleCollider final : public Collider {
+public:
+    float radius = 0.5f;
+    float height = 2.0f;
+    ColliderShape Shape() const override { return ColliderShape::Capsule; }
+    static void Describe(TypeBuilder<CapsuleCollider>& t);
+};
+
+// A mesh set from code travels with instancing by sharing; the wrapper keeps that out of content.
+struct ColliderMesh {
+    std::shared_ptr<const Mesh> mesh;
+};
+template <>
+struct Codec<ColliderMesh> {
+    static void Read(const Json&, ColliderMesh&, ReadContext& ctx) {
+        ctx.Error("a collider mesh is set from code; content names a primitive");
+    }
+    static Json Write(const ColliderMesh&, WriteContext&) { return nullptr; }
+    static void Copy(const ColliderMesh& s, ColliderMesh& d, CloneContext&) { d = s; }
+};
+
+// Triangles of a mesh set from code, or of a primitive named in content: "Box", "Plane" (xz, facing
+// +y, size.x by size.z), "Sphere" (diameter size.x), "Capsule" and "Cylinder" (diameter size.x,
+// height size.y). A mesh set from code wins over the primitive. On a dynamic body the mesh acts as
+// its convex hull.
+class MeshCollider final : public Collider {
+public:
+    std::string primitive;
+    Vec3 size = Vec3::One();
+
+    void SetMesh(std::shared_ptr<const Mesh> mesh);
+    // The mesh in use; null when there is none.
+    const Mesh* GetMesh() const;
+    ColliderShape Shape() const override { return ColliderShape::Mesh; }
+    static void Describe(TypeBuilder<MeshCollider>& t);
+
+    static bool IsKnownPrimitive(const std::string& name);
+
+private:
+    ColliderMesh codeMesh;
+    mutable std::shared_ptr<const Mesh> primitiveMesh;
+    mutable std::string builtPrimitive;
+    mutable Vec3 builtSize;
+};
+
+// A body. Kinematic: it follows its transform. Dynamic: its transform follows the simulation.
+class Rigidbody final : public Component {
+public:
+    float mass = 1.0f;
+    bool useGravity = true;
+    bool isKinematic = false;
+
+    Vec3 Velocity() const { return velocity; }
+    void SetVelocity(const Vec3& value);
+    Vec3 AngularVelocity() const { return angularVelocity; } // radians per second
+    void SetAngularVelocity(const Vec3& value);
+    // An instantaneous change of momentum: the velocity changes by impulse / mass at once.
+    // Kinematic bodies ignore it.
+    void AddImpulse(const Vec3& impulse);
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    static void Describe(TypeBuilder<Rigidbody>& t);
+
+private:
+    friend class PhysicsWorld;
+    physics_detail::BodyProxy* proxy = nullptr;
+    Vec3 velocity;
+    Vec3 angularVelocity;
+    bool velocityChanged = false;
+};
+
+enum CollisionFlags : unsigned {
+    CollisionNone = 0,
+    CollisionSides = 1u << 0,
+    CollisionAbove = 1u << 1,
+    CollisionBelow = 1u << 2,
+};
+
+// A kinematic upright capsule that walks: it slides along what blocks it, climbs steps up to
+// stepOffset, stands on slopes up to slopeLimit degrees and falls under gravity. It is blocked by
+// solid scenery and kinematic colliders of layers that collide with its own; triggers see it. A
+// disabled controller neither moves nor blocks. It is a collider itself (its `center`, `radius`
+// and `height` give the capsule; `isTrigger` does not apply), so trigger events name it.
+class CharacterController final : public Collider {
+public:
+    float radius = 0.5f;
+    float height = 2.0f;
+    float stepOffset = 0.3f;
+    float slopeLimit = 45.0f;
+
+    // Called from Update with a velocity in units per second: moves by its horizontal part times
+    // the frame time, adds its own fall speed when not on the ground. Answers IsGrounded().
+    bool SimpleMove(const Vec3& velocity);
+    // Moves by delta at once (no gravity of its own); answers what the move touched.
+    unsigned Move(const Vec3& delta);
+    bool IsGrounded() const { return grounded; }
+    // The movement of the last move, per second of that frame.
+    Vec3 Velocity() const { return lastVelocity; }
+
+    ColliderShape Shape() const override { return ColliderShape::Capsule; }
+    bool IsStaticGeometry() const override { return false; }
+    void OnDisable() override;
+
+    static void Describe(TypeBuilder<CharacterController>& t);
+
+private:
+    friend class PhysicsWorld;
+    bool grounded = false;
+    float fallSpeed = 0.0f;
+    Vec3 lastVelocity;
+};
+
+class PhysicsWorld final : public WorldSystem {
+public:
+    static constexpr float kGravity = -9.81f;
+
+    explicit PhysicsWorld(World& world);
+    ~PhysicsWorld() override;
+
+    void PhysicsStep(float fixedDt) override;
+
+    // All layers collide by default. Triggers and bodies follow the table; queries use masks.
+    void SetLayerCollision(int layerA, int layerB, bool collide);
+    bool GetLayerCollision(int layerA, int layerB) const;
+
+    // Colliders whose shape intersects the sphere, in the order they were enabled.
+    int OverlapSphere(const Vec3& center, float radius, std::span<Collider*> results,
+                      LayerMask mask = Layers::kEverything);
+    // Colliders that a sphere moving from origin along direction meets within maxDistance, nearest
+    // first. Colliders that already overlap the sphere at origin come first with distance 0, the
+    // point origin and the normal facing back along the direction.
+    int SphereCastAll(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
+                      std::span<RaycastHit> results, LayerMask mask = Layers::kEverything);
+    // The nearest collider on the ray within maxDistance.
+    bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
+                 LayerMask mask = Layers::kEverything);
+
+    // Brings the backend up to date with the scene (done before steps, queries and moves).
+    void Sync();
+
+private:
+    struct Impl;
+
+    friend class Collider;
+    friend class Rigidbody;
+    friend class CharacterController;
+
+    void Register(Collider& collider);
+    void Unregister(Collider& collider);
+    void Register(Rigidbody& body);
+    void Unregister(Rigidbody& body);
+    unsigned MoveCharacter(CharacterController& controller, const Vec3& delta);
+
+    std::unique_ptr<Impl> impl;
+};
+
+// Registers the physics components for content.
+void RegisterPhysicsTypes();
+
+} // namespace engine
