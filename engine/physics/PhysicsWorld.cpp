@@ -211,7 +211,10 @@ struct PhysicsWorld::Impl {
         proxy->character = dynamic_cast<CharacterController*>(&c) != nullptr;
         proxy->object.setUserPointer(static_cast<ProxyBase*>(proxy.get()));
         c.proxy = proxy.get();
+        const bool character = proxy->character;
         colliders.push_back(std::move(proxy));
+        // What a controller carries must not pair with it.
+        if (character) MarkCollidersBelow(c.GetGameObject());
     }
 
     void RemoveCollider(Collider& c) {
@@ -222,7 +225,9 @@ struct PhysicsWorld::Impl {
         std::erase_if(overlaps, [proxy](const TriggerPair& p) { return p.pa == proxy || p.pb == proxy; });
         std::erase_if(current, [proxy](const TriggerPair& p) { return p.pa == proxy || p.pb == proxy; });
         c.proxy = nullptr;
+        const bool character = proxy->character;
         std::erase_if(colliders, [proxy](const auto& p) { return p.get() == proxy; });
+        if (character) MarkCollidersBelow(c.GetGameObject());
     }
 
     void AddBody(Rigidbody& rb) {
@@ -360,8 +365,8 @@ struct PhysicsWorld::Impl {
                     owner = rb->proxy;
                     return;
                 }
-                if (auto* cc = dynamic_cast<CharacterController*>(comp.get()); cc && cc->proxy) {
-                    owner = cc;
+                if (auto* cc = dynamic_cast<const Collider*>(comp.get()); cc && cc->proxy && cc->proxy->character) {
+                    owner = cc; // the same key the controller itself carries
                     return;
                 }
             }

@@ -268,6 +268,10 @@ TEST_F(PhysicsTest, ControllerIsBlockedByKinematicBodiesAndPassesThroughTriggers
     EXPECT_NEAR(blocked.GetTransform().Position().x, 3.0f - 0.5f - 0.4f, 0.05f);
     CharacterController& free = Walker({0, 0, 4});
     Listen(free.GetGameObject());
+    // What the controller carries (a hit trigger) never pairs with it.
+    GameObject& carried = world.CreateObject("carried", &free.GetTransform());
+    carried.GetTransform().localPosition = {0, 1, 0};
+    carried.AddComponent<SphereCollider>().isTrigger = true;
     Walk(free, {6, 0, 0}, 50);
     EXPECT_GT(free.GetTransform().Position().x, 5.5f);
     EXPECT_EQ(events, (std::vector<std::string>{"walker.Enter:zone", "walker.Exit:zone"}));
