@@ -15,8 +15,10 @@
 // layers collide (SetLayerCollision). OnTriggerEnter and OnTriggerExit go to every active and enabled
 // component of BOTH objects that implements ITriggerListener, enter events in the step in which the
 // overlap begins. Pairs are reported in a fixed order (by the order the colliders were enabled), so
-// equal inputs give equal event sequences. Colliders of the same object or the same body never form
-// a pair. Disabling a collider, deactivating or destroying its object ends its overlaps silently.
+// equal inputs give equal event sequences; in one step leave events come before enter events.
+// Colliders of the same object, of the same body, or of a character controller and what it carries
+// never form a pair. Disabling a collider, deactivating or destroying its object ends its overlaps
+// silently (no leave events, also not for a listener that turns it off while being told of it).
 //
 // Queries see triggers too, filter by the layer of each collider's own object, fill the caller's
 // buffer and return how many entries they wrote. They see the world as of the last step plus any
