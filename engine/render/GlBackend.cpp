@@ -169,8 +169,9 @@ public:
 
 class GlBackend final : public RenderSystem::Backend {
 public:
-    GlBackend(SDL_Window* window_, bool ownsWindow_, Window* shown_, int width_, int height_)
-        : window(window_), ownsWindow(ownsWindow_), shown(shown_), width(width_), height(height_) {
+    // The window outlives the backend: it is the game's, or the process's offscreen surface.
+    GlBackend(SDL_Window* window_, Window* shown_, int width_, int height_)
+        : window(window_), shown(shown_), width(width_), height(height_) {
         context = SDL_GL_CreateContext(window);
         if (!context) {
             const std::string error = SDL_GetError();
@@ -318,11 +319,6 @@ private:
             SDL_GL_MakeCurrent(window, nullptr);
             SDL_GL_DeleteContext(context);
             context = nullptr;
-        }
-        if (ownsWindow && window) {
-            SDL_DestroyWindow(window);
-            window = nullptr;
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
         }
     }
 
@@ -631,7 +627,6 @@ private:
     }
 
     SDL_Window* window = nullptr;
-    bool ownsWindow = false;
     Window* shown = nullptr;
     SDL_GLContext context = nullptr;
     int width;
@@ -664,9 +659,12 @@ SDL_Window* HiddenWindow() {
                             SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
 }
 
-} // namespace
-
-std::unique_ptr<RenderSystem::Backend> MakeOffscreenGlBackend(int width, int height) {
+// The hidden window that offscreen contexts are made on. It is made once and kept for the life of
+// the process: destroying the last GL window unloads the GL driver, and drivers do not all clean up
+// after themselves when unloaded.
+SDL_Window* OffscreenSurface() {
+    static SDL_Window* surface = nullptr;
+    if (surface) return surface;
     SdlVideo::Init(true);
     SDL_Window* window = HiddenWindow();
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -682,12 +680,20 @@ std::unique_ptr<RenderSystem::Backend> MakeOffscreenGlBackend(int width, int hei
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw RenderError("cannot create an offscreen GL surface: " + error);
     }
-    return std::make_unique<GlBackend>(window, true, nullptr, width, height);
+    surface = window;
+    return surface;
+}
+
+} // namespace
+
+std::unique_ptr<RenderSystem::Backend> MakeOffscreenGlBackend(int width, int height) {
+    SetContextAttributes();
+    return std::make_unique<GlBackend>(OffscreenSurface(), nullptr, width, height);
 }
 
 std::unique_ptr<RenderSystem::Backend> MakeWindowGlBackend(Window& window, int width, int height) {
     SetContextAttributes();
-    return std::make_unique<GlBackend>(static_cast<SDL_Window*>(window.NativeHandle()), false, &window, width, height);
+    return std::make_unique<GlBackend>(static_cast<SDL_Window*>(window.NativeHandle()), &window, width, height);
 }
 
 } // namespace engine
