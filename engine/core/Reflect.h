@@ -337,21 +337,26 @@ struct Codec<std::string> {
 template <>
 struct Codec<Vec3> {
     static void Read(const Json& j, Vec3& v, ReadContext& ctx);
-    static Json Write(const Vec3& v, WriteContext&) { return Json::array({v.x, v.y, v.z}); }
+    static Json Write(const Vec3& v, WriteContext&) { return Json::array({S(v.x), S(v.y), S(v.z)}); }
+    static double S(float f) { return detail::ShortestDouble(f); }
     static void Copy(const Vec3& s, Vec3& d, CloneContext&) { d = s; }
 };
 template <>
 struct Codec<Quat> {
     // Either [x, y, z, w] or Euler angles in degrees, {"euler": [x, y, z]}.
     static void Read(const Json& j, Quat& v, ReadContext& ctx);
-    static Json Write(const Quat& v, WriteContext&) { return Json::array({v.x, v.y, v.z, v.w}); }
+    static Json Write(const Quat& v, WriteContext&) {
+        return Json::array({detail::ShortestDouble(v.x), detail::ShortestDouble(v.y), detail::ShortestDouble(v.z), detail::ShortestDouble(v.w)});
+    }
     static void Copy(const Quat& s, Quat& d, CloneContext&) { d = s; }
 };
 template <>
 struct Codec<Rgba> {
     // [r, g, b] or [r, g, b, a], or "#rrggbb" / "#rrggbbaa".
     static void Read(const Json& j, Rgba& v, ReadContext& ctx);
-    static Json Write(const Rgba& v, WriteContext&) { return Json::array({v.r, v.g, v.b, v.a}); }
+    static Json Write(const Rgba& v, WriteContext&) {
+        return Json::array({detail::ShortestDouble(v.r), detail::ShortestDouble(v.g), detail::ShortestDouble(v.b), detail::ShortestDouble(v.a)});
+    }
     static void Copy(const Rgba& s, Rgba& d, CloneContext&) { d = s; }
 };
 

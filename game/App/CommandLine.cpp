@@ -75,6 +75,8 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
             o.inputFile = path();
         } else if (a == "--analytics") {
             o.analyticsFile = path();
+        } else if (a == "--screenshot") {
+            o.screenshotFile = path();
         } else {
             throw std::invalid_argument("unknown option '" + a + "' (see --help)");
         }
@@ -99,6 +101,7 @@ const char* UsageText() {
            "  --content DIR       load the content from DIR instead of the shipped content\n"
            "  --input FILE        scripted input: 'FRAME key NAME' or 'FRAME axis H V' per line, # comments\n"
            "  --analytics FILE    append each analytics report to FILE as one JSON line\n"
+           "  --screenshot FILE   write the last rendered frame as a PNG (offscreen when headless)\n"
            "  --help              show this text\n";
 }
 

@@ -17,6 +17,7 @@ struct Options {
     std::string contentDir;               // content root
     std::string inputFile;                // scripted input
     std::string analyticsFile;            // analytics reports, one JSON line each
+    std::string screenshotFile;           // the last rendered frame, as PNG
     bool help = false;
 };
 

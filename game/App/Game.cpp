@@ -14,11 +14,14 @@
 #include "Model/Prefs.h"
 #include "Utils/ListExtensions.h"
 #include "engine/content/Content.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/di/Container.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/Render.h"
+#include "engine/window/Window.h"
 
 #ifndef QUORVANE_CONTENT_DIR
 #define QUORVANE_CONTENT_DIR "content"
@@ -50,6 +53,7 @@ double Now() {
 
 Game::Game(const Options& opts) : options(opts) {
     RegisterGameTypes();
+    engine::Layers::SetNames(GameLayerNames());
     if (options.contentDir.empty()) options.contentDir = QUORVANE_CONTENT_DIR;
     if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
     if (options.headless && !options.fixedDt) options.fixedDt = kHeadlessStep;
@@ -65,6 +69,7 @@ Game::Game(const Options& opts) : options(opts) {
     content->RegisterScenes(*world);
 
     engine::Input& input = world->System<engine::Input>();
+    StartRendering();
     if (!options.inputFile.empty()) {
         input.AddSource(std::make_unique<engine::ScriptedInput>(
             engine::ScriptedInput::Load(options.inputFile, AliasesOf(config->InputScheme()))));
@@ -80,10 +85,33 @@ Game::Game(const Options& opts) : options(opts) {
     Installer(config).InstallBindings();
 }
 
+void Game::StartRendering() {
+    engine::RenderSystem& render = world->System<engine::RenderSystem>();
+    render.SetContentRoot(options.contentDir);
+    if (!options.headless) {
+        try {
+            window = engine::Window::Open();
+        } catch (const engine::WindowError& e) {
+            engine::Log::Info(std::string("no window (") + e.what() + "); running headless");
+        }
+    }
+    if (window) {
+        render.StartInWindow(*window);
+    } else if (!options.screenshotFile.empty()) {
+        render.StartOffscreen();
+    }
+}
+
+void Game::WriteScreenshot() const {
+    if (options.screenshotFile.empty()) return;
+    world->System<engine::RenderSystem>().Screenshot(options.screenshotFile);
+}
+
 Game::~Game() {
     // Objects first (their destroy calls may still save), then the shared objects, then the disk.
     if (world) world->Clear();
     world.reset();
+    window.reset();
     engine::Container::Global().Clear();
     AnalyticsSystems::Analytics::Teardown();
     AnalyticsSystems::Analytics::SetSdk(nullptr);
@@ -108,6 +136,10 @@ float Game::NextFrameTime() {
 }
 
 void Game::Step() {
+    if (window) {
+        window->PumpEvents(world->System<engine::Input>());
+        if (window->QuitRequested()) quitRequested = true;
+    }
     world->Frame(NextFrameTime());
     ++framesRun;
     prefs->SyncIfDue();
@@ -152,6 +184,7 @@ int RunMain(int argc, char** argv) {
         Game game(options);
         game.Start();
         game.Run();
+        game.WriteScreenshot();
     } catch (const engine::ContentError& e) {
         std::fprintf(stderr, "quorvane: bad content: %s\n", e.what());
         return 3;

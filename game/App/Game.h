@@ -10,6 +10,7 @@
 #include "App/CommandLine.h"
 
 namespace engine {
+class Window;
 class World;
 class ContentStore;
 class IPreferenceStore;
@@ -38,6 +39,8 @@ public:
     // Runs until the frame limit, or until Quit() (or a signal) when there is none.
     void Run();
     void Quit() { quitRequested = true; }
+    // Writes the last rendered frame to the --screenshot file, when one was asked for.
+    void WriteScreenshot() const;
 
     engine::World& World() const { return *world; }
     engine::ContentStore& Content() const { return *content; }
@@ -46,11 +49,14 @@ public:
 
 private:
     float NextFrameTime();
+    // A window when there is a display and no --headless; offscreen drawing for --screenshot.
+    void StartRendering();
 
     Options options;
     std::unique_ptr<engine::ContentStore> content;
     std::shared_ptr<const Configuration::GameConfig> config;
     std::shared_ptr<engine::IPreferenceStore> prefs;
+    std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::World> world;
     std::int64_t framesRun = 0;
     double lastClock = -1.0;

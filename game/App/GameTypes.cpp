@@ -14,6 +14,16 @@
 #include "View/Items/Coin.h"
 #include "View/Pool/Vfx.h"
 #include "View/Weapons/Weapon.h"
+#include "View/Cameras/GameplayCameraFollow.h"
+#include "View/Environment/GameplayCamera.h"
+#include "View/Pool/DamageAreasManager.h"
+#include "View/Pool/ProjectilesManager.h"
+#include "View/Pool/VfxManager.h"
+#include "SimpleOutline/Scripts/OutlineNormalsGenerator.h"
+#include "engine/animation/Animation.h"
+#include "engine/navigation/Navigation.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Render.h"
 
 namespace Quorvane::App {
 
@@ -35,6 +45,16 @@ void RegisterGameTypes() {
     engine::RegisterType<Weapons::Weapon>();
     engine::RegisterType<Coin>();
     engine::RegisterType<Pool::Vfx>();
+    engine::RegisterRenderTypes();
+    engine::RegisterPhysicsTypes();
+    engine::RegisterNavigationTypes();
+    engine::RegisterAnimationTypes();
+    engine::RegisterType<Cameras::GameplayCameraFollow>();
+    engine::RegisterType<Environment::GameplayCamera>();
+    engine::RegisterType<Pool::VfxManager>();
+    engine::RegisterType<Pool::ProjectilesManager>();
+    engine::RegisterType<Pool::DamageAreasManager>();
+    engine::RegisterType<SimpleOutline::OutlineNormalsGenerator>();
     Configuration::RegisterTypes();
 }
 
