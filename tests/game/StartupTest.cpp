@@ -19,6 +19,7 @@
 #include "View/Environment/EnvironmentView.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/navigation/Navigation.h"
 #include "engine/di/Container.h"
 #include "support/ScratchDir.h"
 
@@ -139,6 +140,10 @@ TEST_F(StartupTest, EnvironmentIsBuiltForTheSavedChapterAndPosedAtTheEndOfTheFra
     const auto& mark = env->ChapterView()->WeaponMerchantPos();
     EXPECT_EQ(env->WeaponsMerchant()->GetTransform().Position(), mark->Position());
     EXPECT_EQ(env->SurfaceGenerations(), 1);
+    // The chapter's navigation data was built from its scenery at the end of that frame.
+    ASSERT_NE(env->ChapterView()->NavigationSurface(), nullptr);
+    EXPECT_TRUE(env->ChapterView()->NavigationSurface()->IsActive());
+    EXPECT_GT(env->ChapterView()->NavigationSurface()->PolygonCount(), 10);
 }
 
 TEST_F(StartupTest, SecondRegenerationReplacesTheEnvironmentAtOnceAndRemovesTheOldAtFrameEnd) {
