@@ -34,6 +34,7 @@ struct ChapterWorld {
         engine::GameObject& chapter = world->Instantiate(*content.LoadTemplate("templates/chapters/Chapter0.json"));
         surface = chapter.GetComponent<engine::NavMeshSurface>();
         surface->BuildNavMesh();
+        Quorvane::App::ConfigurePhysicsLayers(*world);
         target = &world->CreateObject("Player").GetTransform();
         for (int i = 0; i < agentCount; ++i) {
             engine::GameObject& enemy = world->CreateObject("Enemy");
@@ -49,7 +50,9 @@ struct ChapterWorld {
             auto& trigger = hit.AddComponent<engine::SphereCollider>();
             trigger.isTrigger = true;
             trigger.center = {0, 1, 0};
-            agents.push_back(&enemy.AddComponent<engine::NavMeshAgent>());
+            auto& agent = enemy.AddComponent<engine::NavMeshAgent>();
+            agent.obstacleAvoidance = engine::ObstacleAvoidance::Low; // as the enemy templates steer
+            agents.push_back(&agent);
         }
         world->Frame(1.0f / 50.0f);
     }

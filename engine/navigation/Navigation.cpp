@@ -70,7 +70,7 @@ dtCrowdAgentParams MakeParams(const NavMeshAgent& agent, float maxSpeed) {
     p.height = AtLeast(agent.height, 0.01f);
     p.maxAcceleration = NonNegative(agent.acceleration);
     p.maxSpeed = maxSpeed;
-    p.collisionQueryRange = p.radius * 8.0f;
+    p.collisionQueryRange = p.radius * 6.0f;
     p.pathOptimizationRange = p.radius * 30.0f;
     p.separationWeight = 2.0f;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;

@@ -19,6 +19,7 @@
 #include "engine/core/World.h"
 #include "engine/di/Container.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Render.h"
 #include "engine/window/Window.h"
@@ -67,6 +68,7 @@ Game::Game(const Options& opts) : options(opts) {
     world = std::make_unique<engine::World>();
     if (options.seed) world->Rng().Seed(*options.seed);
     content->RegisterScenes(*world);
+    ConfigurePhysicsLayers(*world);
 
     engine::Input& input = world->System<engine::Input>();
     StartRendering();
@@ -164,6 +166,14 @@ std::map<std::string, int> GameLayerNames() {
             {"HitTrigger", GameLayers::HitTrigger},
             {"Enemy", GameLayers::Enemy},
             {"Player", GameLayers::Player}};
+}
+
+void ConfigurePhysicsLayers(engine::World& world) {
+    engine::PhysicsWorld& physics = world.System<engine::PhysicsWorld>();
+    for (int layer = 0; layer < engine::Layers::kCount; ++layer) {
+        physics.SetLayerCollision(GameLayers::HitTrigger, layer, false);
+    }
+    physics.SetLayerCollision(GameLayers::Enemy, GameLayers::Enemy, false);
 }
 
 int RunMain(int argc, char** argv) {

@@ -75,6 +75,10 @@ struct GameLayers {
 // The layer names of the game's content, for the content loader.
 std::map<std::string, int> GameLayerNames();
 
+// Which layers meet in the physics world: hit triggers only answer queries, and enemies leave
+// keeping apart to their navigation agents.
+void ConfigurePhysicsLayers(engine::World& world);
+
 // Registers every component and asset type of the game with the content loader.
 void RegisterGameTypes();
 
