@@ -1,7 +1,7 @@
 // The world of a battle on the shipped content: one frame with one physics step and one navigation
-// update while 200 enemies chase the player across the first chapter (target: under 1 ms), the
-// run-time build of that chapter's navigation data (target: under 50 ms), and an offscreen frame
-// of the hub as the game draws it.
+// update while 200 melee enemies, made from their template, chase the player across the first
+// chapter (target: under 1 ms); the run-time build of that chapter's navigation data (target:
+// under 50 ms); and an offscreen frame of the hub as the game draws it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -36,23 +36,12 @@ struct ChapterWorld {
         surface->BuildNavMesh();
         Quorvane::App::ConfigurePhysicsLayers(*world);
         target = &world->CreateObject("Player").GetTransform();
+        const engine::GameObject& melee = *content.LoadTemplate("templates/enemies/Melee.json");
         for (int i = 0; i < agentCount; ++i) {
-            engine::GameObject& enemy = world->CreateObject("Enemy");
-            enemy.SetLayer(engine::Layers::NameToLayer("Enemy"));
             const float angle = static_cast<float>(i) * 0.37f;
-            enemy.GetTransform().SetPosition({std::sin(angle) * 12.0f, 0.0f, 12.0f + std::cos(angle) * 9.0f});
-            auto& body = enemy.AddComponent<engine::Rigidbody>();
-            body.isKinematic = true;
-            auto& capsule = enemy.AddComponent<engine::CapsuleCollider>();
-            capsule.center = {0, 1, 0};
-            engine::GameObject& hit = world->CreateObject("HitTrigger", &enemy.GetTransform());
-            hit.SetLayer(engine::Layers::NameToLayer("HitTrigger"));
-            auto& trigger = hit.AddComponent<engine::SphereCollider>();
-            trigger.isTrigger = true;
-            trigger.center = {0, 1, 0};
-            auto& agent = enemy.AddComponent<engine::NavMeshAgent>();
-            agent.obstacleAvoidance = engine::ObstacleAvoidance::Low; // as the enemy templates steer
-            agents.push_back(&agent);
+            const Vec3 place{std::sin(angle) * 12.0f, 0.0f, 12.0f + std::cos(angle) * 9.0f};
+            engine::GameObject& enemy = world->Instantiate(melee, place, engine::Quat::Identity());
+            agents.push_back(enemy.GetComponent<engine::NavMeshAgent>());
         }
         world->Frame(1.0f / 50.0f);
     }
