@@ -21,6 +21,7 @@
 #include "engine/core/World.h"
 #include "engine/navigation/Navigation.h"
 #include "engine/di/Container.h"
+#include "engine/input/Input.h"
 #include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
@@ -32,8 +33,12 @@ class StartupTest : public ::testing::Test {
 protected:
     void TearDown() override { game.reset(); }
 
-    void StartGame() {
+    void StartGame(const std::string& inputScript = "") {
         App::Options o;
+        if (!inputScript.empty()) {
+            QuorvaneTest::WriteText(dir / "input.txt", inputScript);
+            o.inputFile = (dir / "input.txt").string();
+        }
         o.headless = true;
         o.dataDir = dir.string();
         o.seed = 1;
@@ -66,6 +71,22 @@ TEST_F(StartupTest, GameLogicStartsOnlyOnceTheGameplaySceneHasLoaded) {
     Frames(1);
     ASSERT_NE(Logic(), nullptr);
     EXPECT_NE(dynamic_cast<Client::GameStateMachine::PrepareGameState*>(Controller().CurrentState()), nullptr);
+}
+
+TEST_F(StartupTest, ScriptedInputReachesTheGameByInputSchemeNames) {
+    StartGame("# the continue key, then the joystick\n3 key continue\n5 axis 0.5 -1\n");
+    engine::Input& input = game->World().System<engine::Input>();
+    Frames(2);
+    EXPECT_FALSE(input.GetKeyDown(game->Config().InputScheme().Continue()));
+    Frames(1);
+    EXPECT_TRUE(input.GetKeyDown(game->Config().InputScheme().Continue()));
+    EXPECT_EQ(game->Config().InputScheme().Continue(), engine::KeyCode::Space);
+    Frames(1);
+    EXPECT_TRUE(input.GetKeyUp(engine::KeyCode::Space));
+    EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 0.0f);
+    Frames(1);
+    EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 0.5f);
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), -1.0f);
 }
 
 TEST_F(StartupTest, OnlyTheListedBootObjectsSurviveTheLoad) {
