@@ -68,7 +68,9 @@ struct SceneLoad {
     std::string error;
 };
 
-// Builds the objects of a scene into the world. Objects it creates are activated after it returns.
+// Builds the objects of a scene into the world. First-frame calls come in the next frame, so every
+// creation call of the scene runs before any of them; a builder that needs references between its
+// objects resolved before their creation calls builds them inactive and activates them at the end.
 using SceneBuilder = std::function<void(World&)>;
 
 class SceneError : public std::runtime_error {
