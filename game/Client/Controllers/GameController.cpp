@@ -75,10 +75,7 @@ engine::Task GameController::RegenerateEnvironmentRoutine() {
 }
 
 const Configuration::WeaponConfig& GameController::GetPickedWeapon() {
-    const std::string& picked = model->PlayerCharacter().PickedWeaponId();
-    for (const auto& weapon : config->Weapons()) {
-        if (weapon->Id() == picked) return *weapon;
-    }
+    if (const auto* picked = config->FindWeapon(model->PlayerCharacter().PickedWeaponId())) return *picked;
     const auto& first = *config->Weapons().front();
     playerCharacterService->SetPickedWeaponId(first.Id());
     return first;
