@@ -337,8 +337,9 @@ struct Codec<std::string> {
 template <>
 struct Codec<Vec3> {
     static void Read(const Json& j, Vec3& v, ReadContext& ctx);
-    static Json Write(const Vec3& v, WriteContext&) { return Json::array({S(v.x), S(v.y), S(v.z)}); }
-    static double S(float f) { return detail::ShortestDouble(f); }
+    static Json Write(const Vec3& v, WriteContext&) {
+        return Json::array({detail::ShortestDouble(v.x), detail::ShortestDouble(v.y), detail::ShortestDouble(v.z)});
+    }
     static void Copy(const Vec3& s, Vec3& d, CloneContext&) { d = s; }
 };
 template <>
