@@ -1,10 +1,8 @@
 #include "engine/navigation/Navigation.h"
 
 #include <DetourCommon.h>
-#include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
-#include <DetourPathQueue.h>
 
 #include <algorithm>
 #include <array>
@@ -12,12 +10,16 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/navigation/Crowd.h"
 #include "engine/navigation/NavMeshBuild.h"
 
 namespace engine {
 namespace {
 
-constexpr int kMaxPathPolys = 256;      // the crowd's corridors hold at most this many
+using navigation::CrowdAgent;
+using navigation::CrowdTarget;
+using navigation::kMaxPathPolys;
+
 constexpr int kQueryNodes = 2048;
 constexpr float kExternalMoveTolerance = 1e-3f;
 constexpr float kMinTurnSpeed = 0.01f;  // below this the agent keeps its heading
@@ -29,9 +31,6 @@ constexpr float kReplanInterval = 0.5f;
 struct QueryDeleter {
     void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
 };
-struct CrowdDeleter {
-    void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
-};
 
 float NonNegative(float v) { return std::isfinite(v) && v > 0.0f ? v : 0.0f; }
 float AtLeast(float v, float low) { return std::isfinite(v) && v > low ? v : low; }
@@ -42,30 +41,30 @@ float Distance2D(const float* a, const float* b) { return std::hypot(a[0] - b[0]
 
 float ReplanInterval(int crowdIndex) { return kReplanInterval * (1.0f + static_cast<float>(crowdIndex % 8) / 8.0f); }
 
-bool HasTarget(const dtCrowdAgent& ag) {
-    return ag.targetState == DT_CROWDAGENT_TARGET_VALID || ag.targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
-           ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
-           ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
-}
-
 // Low to high quality steering, as tuned in the Recast demo.
-void SetAvoidanceLevels(dtCrowd& crowd) {
+void SetAvoidanceLevels(navigation::Crowd& crowd) {
     struct Level {
         unsigned char divs, rings, depth;
     };
-    constexpr std::array<Level, 4> levels{{{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}}};
-    dtObstacleAvoidanceParams params = *crowd.getObstacleAvoidanceParams(0);
+    constexpr std::array<Level, navigation::kAvoidanceLevels> levels{{{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}}};
+    dtObstacleAvoidanceParams params{};
+    params.velBias = 0.5f;
+    params.weightDesVel = 2.0f;
+    params.weightCurVel = 0.75f;
+    params.weightSide = 0.75f;
+    params.weightToi = 2.5f;
+    params.horizTime = 2.5f;
+    params.gridSize = 33;
     for (std::size_t i = 0; i < levels.size(); ++i) {
-        params.velBias = 0.5f;
         params.adaptiveDivs = levels[i].divs;
         params.adaptiveRings = levels[i].rings;
         params.adaptiveDepth = levels[i].depth;
-        crowd.setObstacleAvoidanceParams(static_cast<int>(i), &params);
+        crowd.SetAvoidanceParams(static_cast<int>(i), params);
     }
 }
 
-dtCrowdAgentParams MakeParams(const NavMeshAgent& agent, float maxSpeed) {
-    dtCrowdAgentParams p{};
+navigation::CrowdAgentParams MakeParams(const NavMeshAgent& agent, float maxSpeed) {
+    navigation::CrowdAgentParams p;
     p.radius = AtLeast(agent.radius, 0.01f);
     p.height = AtLeast(agent.height, 0.01f);
     p.maxAcceleration = NonNegative(agent.acceleration);
@@ -73,11 +72,11 @@ dtCrowdAgentParams MakeParams(const NavMeshAgent& agent, float maxSpeed) {
     p.collisionQueryRange = p.radius * 6.0f;
     p.pathOptimizationRange = p.radius * 30.0f;
     p.separationWeight = 2.0f;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_SEPARATION;
+    p.flags = navigation::kAnticipateTurns | navigation::kOptimizeVisibility | navigation::kSeparation;
     const int level = static_cast<int>(agent.obstacleAvoidance);
     if (level > 0) {
-        p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
-        p.obstacleAvoidanceType = static_cast<unsigned char>(std::clamp(level - 1, 0, 3));
+        p.flags |= navigation::kObstacleAvoidance;
+        p.avoidanceLevel = std::clamp(level - 1, 0, navigation::kAvoidanceLevels - 1);
     }
     return p;
 }
@@ -95,20 +94,38 @@ std::string NameOf(const Component& c) { return "'" + c.GetGameObject().Name() +
 struct NavigationSystem::Backend {
     navigation::NavMeshPtr mesh;
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
-    std::unique_ptr<dtCrowd, CrowdDeleter> crowd; // declared last: freed before the mesh it walks
-    dtQueryFilter filter;
+    std::unique_ptr<navigation::Crowd> crowd; // declared last: freed before the query it uses
     int polygons = 0;
 
+    // The last question asked and its answer: a crowd that chases one target asks the same one
+    // once per agent every frame.
+    struct NearestQuery {
+        bool asked = false;
+        Vec3 position;
+        float range = 0.0f;
+        dtPolyRef ref = 0;
+        Vec3 hit;
+    };
+    mutable NearestQuery lastNearest;
+
     bool Nearest(const Vec3& position, float range, dtPolyRef& ref, Vec3& hit) const {
-        const auto center = ToArray(position);
-        const float extents[3] = {range, range, range};
-        float nearest[3];
-        ref = 0;
-        if (dtStatusFailed(query->findNearestPoly(center.data(), extents, &filter, &ref, nearest)) || !ref) return false;
-        hit = ToVec3(nearest);
+        NearestQuery& q = lastNearest;
+        if (!q.asked || !(q.position == position) || q.range != range) {
+            const auto center = ToArray(position);
+            const float extents[3] = {range, range, range};
+            float nearest[3] = {};
+            q.ref = 0;
+            if (dtStatusFailed(query->findNearestPoly(center.data(), extents, &crowd->Filter(), &q.ref, nearest))) {
+                q.ref = 0;
+            }
+            q = {true, position, range, q.ref, ToVec3(nearest)};
+        }
+        ref = q.ref;
+        if (!ref) return false;
+        hit = q.hit;
         return true;
     }
-    dtCrowdAgent& Agent(int index) const { return *crowd->getEditableAgent(index); }
+    CrowdAgent& Agent(int index) const { return crowd->Agent(index); }
 };
 
 NavigationSystem::NavigationSystem(World& w) : WorldSystem(w) {}
@@ -138,12 +155,11 @@ bool NavigationSystem::Build(NavMeshSurface& surface) {
     }
     auto next = std::make_unique<Backend>();
     next->query.reset(dtAllocNavMeshQuery());
-    next->crowd.reset(dtAllocCrowd());
-    if (!next->query || !next->crowd || dtStatusFailed(next->query->init(mesh.get(), kQueryNodes)) ||
-        !next->crowd->init(kMaxAgents, std::max(surface.agentRadius, 0.5f), mesh.get())) {
+    if (!next->query || dtStatusFailed(next->query->init(mesh.get(), kQueryNodes))) {
         Log::Error("NavMeshSurface " + NameOf(surface) + ": the crowd could not be set up");
         return false;
     }
+    next->crowd = std::make_unique<navigation::Crowd>(kMaxAgents, *next->query);
     SetAvoidanceLevels(*next->crowd);
     for (int i = 0; i < mesh->getMaxTiles(); ++i) {
         const dtMeshTile* tile = static_cast<const dtNavMesh&>(*mesh).getTile(i);
@@ -198,8 +214,7 @@ bool NavigationSystem::Attach(NavMeshAgent& agent, const Vec3& position) {
     Vec3 placed;
     if (!backend->Nearest(position, kPlacementRange, ref, placed)) return false;
     const auto p = ToArray(placed);
-    const dtCrowdAgentParams params = MakeParams(agent, 0.0f);
-    const int index = backend->crowd->addAgent(p.data(), &params);
+    const int index = backend->crowd->Add(ref, p.data(), MakeParams(agent, 0.0f));
     if (index < 0) {
         Log::Warning("NavMeshAgent " + NameOf(agent) + ": the crowd is full (" + std::to_string(kMaxAgents) + " agents)");
         return false;
@@ -211,7 +226,7 @@ bool NavigationSystem::Attach(NavMeshAgent& agent, const Vec3& position) {
 }
 
 void NavigationSystem::Detach(NavMeshAgent& agent) {
-    if (backend && agent.crowdIndex >= 0) backend->crowd->removeAgent(agent.crowdIndex);
+    if (backend && agent.crowdIndex >= 0) backend->crowd->Remove(agent.crowdIndex);
     agent.crowdIndex = -1;
 }
 
@@ -233,59 +248,27 @@ bool NavigationSystem::SetDestination(NavMeshAgent& agent, const Vec3& target) {
 
     // A target that moved a little is followed by sliding the end of the current path along the
     // surface, which is far cheaper than a new plan for a crowd that chases every frame.
-    dtCrowdAgent& ag = backend->Agent(agent.crowdIndex);
     const bool recent = world.GameTime() - agent.lastPlanTime < ReplanInterval(agent.crowdIndex);
-    if (ag.targetState == DT_CROWDAGENT_TARGET_VALID && recent && ag.corridor.getPathCount() > 0) {
-        const auto g = ToArray(goal);
-        if (ag.corridor.moveTargetPosition(g.data(), backend->query.get(), &backend->filter)) {
-            const float* end = ag.corridor.getTarget();
-            if (Distance2D(end, g.data()) < 0.01f && std::fabs(end[1] - g[1]) < 0.5f) {
-                dtVcopy(ag.targetPos, end);
-                ag.targetRef = ag.corridor.getLastPoly();
-                return true;
-            }
-        }
-    }
-    return Plan(agent);
+    if (recent && backend->crowd->MoveTarget(agent.crowdIndex, ToArray(goal).data())) return true;
+    return Plan(agent, ref, goal);
 }
 
 // Plans the whole path at once, so that the agent walks the right way from the first frame.
 bool NavigationSystem::Plan(NavMeshAgent& agent) {
-    dtCrowdAgent& ag = backend->Agent(agent.crowdIndex);
     dtPolyRef endRef = 0;
     Vec3 goal;
     if (!backend->Nearest(agent.destination, kPlacementRange, endRef, goal)) return false;
-    const auto g = ToArray(goal);
+    return Plan(agent, endRef, goal);
+}
+
+bool NavigationSystem::Plan(NavMeshAgent& agent, std::uint64_t endPolygon, const Vec3& goal) {
     agent.lastPlanTime = world.GameTime();
-
-    const dtPolyRef startRef = ag.corridor.getFirstPoly();
-    std::array<dtPolyRef, kMaxPathPolys> path{};
-    int count = 0;
-    if (!startRef || dtStatusFailed(backend->query->findPath(startRef, endRef, ag.npos, g.data(), &backend->filter,
-                                                             path.data(), &count, kMaxPathPolys)) ||
-        count == 0) {
-        // Let the crowd try on its own, a little at a time.
-        return backend->crowd->requestMoveTarget(agent.crowdIndex, endRef, g.data());
-    }
-    float end[3] = {g[0], g[1], g[2]};
-    const dtPolyRef last = path[static_cast<std::size_t>(count - 1)];
-    if (last != endRef) backend->query->closestPointOnPoly(last, g.data(), end, nullptr);
-
-    ag.corridor.setCorridor(end, path.data(), count);
-    ag.boundary.reset();
-    ag.partial = last != endRef;
-    ag.targetRef = last;
-    dtVcopy(ag.targetPos, end);
-    ag.targetPathqRef = DT_PATHQ_INVALID;
-    ag.targetReplan = false;
-    ag.targetState = DT_CROWDAGENT_TARGET_VALID;
-    ag.targetReplanTime = 0.0f;
-    return true;
+    return backend->crowd->Plan(agent.crowdIndex, static_cast<dtPolyRef>(endPolygon), ToArray(goal).data());
 }
 
 void NavigationSystem::ResetPath(NavMeshAgent& agent) {
     agent.hasDestination = false;
-    if (backend && agent.crowdIndex >= 0) backend->crowd->resetMoveTarget(agent.crowdIndex);
+    if (backend && agent.crowdIndex >= 0) backend->crowd->ResetTarget(agent.crowdIndex);
 }
 
 bool NavigationSystem::Warp(NavMeshAgent& agent, const Vec3& position) {
@@ -300,18 +283,13 @@ bool NavigationSystem::Warp(NavMeshAgent& agent, const Vec3& position) {
 }
 
 bool NavigationSystem::HasPath(const NavMeshAgent& agent) const {
-    return backend && agent.crowdIndex >= 0 && agent.hasDestination && HasTarget(backend->Agent(agent.crowdIndex));
-}
-
-bool NavigationSystem::PathPending(const NavMeshAgent& agent) const {
-    if (!HasPath(agent)) return false;
-    return backend->Agent(agent.crowdIndex).targetState != DT_CROWDAGENT_TARGET_VALID;
+    return backend && agent.crowdIndex >= 0 && agent.hasDestination &&
+           backend->Agent(agent.crowdIndex).target == CrowdTarget::Valid;
 }
 
 float NavigationSystem::RemainingDistance(const NavMeshAgent& agent) const {
     if (!HasPath(agent)) return 0.0f;
-    const dtCrowdAgent& ag = backend->Agent(agent.crowdIndex);
-    if (ag.targetState != DT_CROWDAGENT_TARGET_VALID) return dtVdist(ag.npos, ag.targetPos);
+    const CrowdAgent& ag = backend->Agent(agent.crowdIndex);
     std::array<float, kMaxPathPolys * 3> points{};
     int count = 0;
     if (dtStatusFailed(backend->query->findStraightPath(ag.corridor.getPos(), ag.corridor.getTarget(),
@@ -336,14 +314,14 @@ Vec3 NavigationSystem::Velocity(const NavMeshAgent& agent) const {
 float NavigationSystem::SpeedLimit(const NavMeshAgent& agent) const {
     const float speed = NonNegative(agent.speed);
     if (agent.isStopped) return 0.0f;
-    const dtCrowdAgent& ag = backend->Agent(agent.crowdIndex);
-    if (ag.targetState != DT_CROWDAGENT_TARGET_VALID || ag.ncorners == 0 ||
-        !(ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END)) {
+    const CrowdAgent& ag = backend->Agent(agent.crowdIndex);
+    if (ag.target != CrowdTarget::Valid || ag.cornerCount == 0 ||
+        !(ag.cornerFlags[ag.cornerCount - 1] & DT_STRAIGHTPATH_END)) {
         return speed;
     }
     float remaining = 0.0f;
     const float* from = ag.npos;
-    for (int i = 0; i + 1 < ag.ncorners; ++i) {
+    for (int i = 0; i + 1 < ag.cornerCount; ++i) {
         remaining += Distance2D(from, &ag.cornerVerts[i * 3]);
         from = &ag.cornerVerts[i * 3];
     }
@@ -354,12 +332,11 @@ float NavigationSystem::SpeedLimit(const NavMeshAgent& agent) const {
 }
 
 void NavigationSystem::PushParameters(const NavMeshAgent& agent) {
-    const dtCrowdAgentParams params = MakeParams(agent, SpeedLimit(agent));
-    backend->crowd->updateAgentParameters(agent.crowdIndex, &params);
+    backend->Agent(agent.crowdIndex).params = MakeParams(agent, SpeedLimit(agent));
 }
 
 void NavigationSystem::FollowCrowd(NavMeshAgent& agent, float dt) {
-    const dtCrowdAgent& ag = backend->Agent(agent.crowdIndex);
+    const CrowdAgent& ag = backend->Agent(agent.crowdIndex);
     SetTransformPosition(agent, ToVec3(ag.npos));
     const Vec3 heading{ag.vel[0], 0.0f, ag.vel[2]};
     if (heading.Length() < kMinTurnSpeed) return;
@@ -387,7 +364,7 @@ void NavigationSystem::Step(float dt) {
         }
         PushParameters(*agent);
     }
-    backend->crowd->update(dt, nullptr);
+    backend->crowd->Update(dt);
     for (auto& ref : agents) {
         if (NavMeshAgent* agent = ref.Get(); agent && agent->crowdIndex >= 0) FollowCrowd(*agent, dt);
     }
@@ -465,10 +442,6 @@ bool NavMeshAgent::Warp(const Vec3& position) {
 }
 
 bool NavMeshAgent::HasPath() const { return IsOnNavMesh() && GetWorld().FindSystem<NavigationSystem>()->HasPath(*this); }
-
-bool NavMeshAgent::PathPending() const {
-    return IsOnNavMesh() && GetWorld().FindSystem<NavigationSystem>()->PathPending(*this);
-}
 
 float NavMeshAgent::RemainingDistance() const {
     return IsOnNavMesh() ? GetWorld().FindSystem<NavigationSystem>()->RemainingDistance(*this) : 0.0f;

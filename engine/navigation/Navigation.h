@@ -20,6 +20,7 @@
 // Triangles face out of the solid they bound (Cross(b - a, c - a) points outward): a floor faces +y.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -96,10 +97,7 @@ public:
     // Whether the agent is in the crowd of an active surface.
     bool IsOnNavMesh() const { return crowdIndex >= 0; }
     bool HasPath() const;
-    // True while the crowd is still planning a longer path than the one it walks.
-    bool PathPending() const;
-    // Distance along the path to its end; the straight-line distance while a path is pending;
-    // 0 without a path.
+    // Distance along the path to its end; 0 without a path.
     float RemainingDistance() const;
     Vec3 Velocity() const;
 
@@ -153,7 +151,6 @@ public:
     void ResetPath(NavMeshAgent& agent);
     bool Warp(NavMeshAgent& agent, const Vec3& position);
     bool HasPath(const NavMeshAgent& agent) const;
-    bool PathPending(const NavMeshAgent& agent) const;
     float RemainingDistance(const NavMeshAgent& agent) const;
     Vec3 Velocity(const NavMeshAgent& agent) const;
 
@@ -163,6 +160,7 @@ private:
     bool Attach(NavMeshAgent& agent, const Vec3& position);
     void Detach(NavMeshAgent& agent);
     bool Plan(NavMeshAgent& agent);
+    bool Plan(NavMeshAgent& agent, std::uint64_t endPolygon, const Vec3& goal);
     void PushParameters(const NavMeshAgent& agent);
     float SpeedLimit(const NavMeshAgent& agent) const;
     void SetTransformPosition(NavMeshAgent& agent, const Vec3& position);

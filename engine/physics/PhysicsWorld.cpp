@@ -145,6 +145,9 @@ struct PhysicsWorld::Impl {
         dynamics.getPairCache()->setOverlapFilterCallback(&filter);
         // Poses are pushed to the broadphase when they change; scenery is not revisited every step.
         dynamics.setForceUpdateAllAabbs(false);
+        // New overlaps are looked for once per step, tree against tree, instead of once for every
+        // collider that moved: a crowd of moving bodies that pair with nothing costs far less.
+        broadphase.m_deferedcollide = true;
     }
 
     ~Impl() {
