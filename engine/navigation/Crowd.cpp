@@ -144,10 +144,7 @@ bool Crowd::Plan(int index, dtPolyRef endRef, const float* goal) {
     if (!startRef || dtStatusFailed(query.findPath(startRef, endRef, ag.npos, goal, &filter, path.data(), &count,
                                                    kMaxPathPolys)) ||
         count == 0) {
-        ag.target = CrowdTarget::Failed;
-        ag.corridor.reset(startRef, ag.npos);
-        ag.partial = false;
-        return false;
+        return false; // the path walked so far, if any, stays
     }
     // A path that stops short ends at the point of its last polygon nearest the goal.
     float end[3];

@@ -44,7 +44,7 @@ struct CrowdAgentParams {
     int avoidanceLevel = 0;             // 0..kAvoidanceLevels-1, with kObstacleAvoidance
 };
 
-enum class CrowdTarget { None, Valid, Failed };
+enum class CrowdTarget { None, Valid };
 
 struct CrowdAgent {
     bool active = false;
@@ -92,7 +92,8 @@ public:
     int Add(dtPolyRef ref, const float* pos, const CrowdAgentParams& params);
     void Remove(int index);
 
-    // Plans the whole path from where the agent stands to goal on endRef. False when there is none.
+    // Plans the whole path from where the agent stands to goal on endRef. False when there is none;
+    // the agent then keeps the path it had.
     bool Plan(int index, dtPolyRef endRef, const float* goal);
     // Slides the end of a valid path to goal when it stays on the surface next to the old end;
     // false when a new plan is needed.

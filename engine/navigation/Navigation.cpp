@@ -156,7 +156,7 @@ bool NavigationSystem::Build(NavMeshSurface& surface) {
     auto next = std::make_unique<Backend>();
     next->query.reset(dtAllocNavMeshQuery());
     if (!next->query || dtStatusFailed(next->query->init(mesh.get(), kQueryNodes))) {
-        Log::Error("NavMeshSurface " + NameOf(surface) + ": the crowd could not be set up");
+        Log::Error("NavMeshSurface " + NameOf(surface) + ": the path queries could not be set up");
         return false;
     }
     next->crowd = std::make_unique<navigation::Crowd>(kMaxAgents, *next->query);
