@@ -88,22 +88,24 @@ Crowd::Crowd(int maxAgents, dtNavMeshQuery& q)
         agents.push_back(std::move(agent));
     }
     if (!avoidance || !avoidance->init(kMaxNeighbours, kMaxWallSegments)) throw std::bad_alloc();
-    for (auto& p : avoidanceParams) {
-        p.velBias = 0.4f;
+    // Low to high quality steering, as tuned in the Recast demo.
+    struct Level {
+        unsigned char divs, rings, depth;
+    };
+    constexpr std::array<Level, kAvoidanceLevels> levels{{{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}}};
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        dtObstacleAvoidanceParams& p = avoidanceParams[i];
+        p.velBias = 0.5f;
         p.weightDesVel = 2.0f;
         p.weightCurVel = 0.75f;
         p.weightSide = 0.75f;
         p.weightToi = 2.5f;
         p.horizTime = 2.5f;
         p.gridSize = 33;
-        p.adaptiveDivs = 7;
-        p.adaptiveRings = 2;
-        p.adaptiveDepth = 5;
+        p.adaptiveDivs = levels[i].divs;
+        p.adaptiveRings = levels[i].rings;
+        p.adaptiveDepth = levels[i].depth;
     }
-}
-
-void Crowd::SetAvoidanceParams(int level, const dtObstacleAvoidanceParams& params) {
-    if (level >= 0 && level < kAvoidanceLevels) avoidanceParams[static_cast<std::size_t>(level)] = params;
 }
 
 int Crowd::Add(dtPolyRef ref, const float* pos, const CrowdAgentParams& params) {

@@ -86,8 +86,6 @@ public:
     CrowdAgent& Agent(int index) { return *agents[static_cast<std::size_t>(index)]; }
     const CrowdAgent& Agent(int index) const { return *agents[static_cast<std::size_t>(index)]; }
 
-    void SetAvoidanceParams(int level, const dtObstacleAvoidanceParams& params);
-
     // Adds an agent standing at pos on polygon ref; the index, or -1 when the crowd is full.
     int Add(dtPolyRef ref, const float* pos, const CrowdAgentParams& params);
     void Remove(int index);

@@ -41,28 +41,6 @@ float Distance2D(const float* a, const float* b) { return std::hypot(a[0] - b[0]
 
 float ReplanInterval(int crowdIndex) { return kReplanInterval * (1.0f + static_cast<float>(crowdIndex % 8) / 8.0f); }
 
-// Low to high quality steering, as tuned in the Recast demo.
-void SetAvoidanceLevels(navigation::Crowd& crowd) {
-    struct Level {
-        unsigned char divs, rings, depth;
-    };
-    constexpr std::array<Level, navigation::kAvoidanceLevels> levels{{{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}}};
-    dtObstacleAvoidanceParams params{};
-    params.velBias = 0.5f;
-    params.weightDesVel = 2.0f;
-    params.weightCurVel = 0.75f;
-    params.weightSide = 0.75f;
-    params.weightToi = 2.5f;
-    params.horizTime = 2.5f;
-    params.gridSize = 33;
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        params.adaptiveDivs = levels[i].divs;
-        params.adaptiveRings = levels[i].rings;
-        params.adaptiveDepth = levels[i].depth;
-        crowd.SetAvoidanceParams(static_cast<int>(i), params);
-    }
-}
-
 navigation::CrowdAgentParams MakeParams(const NavMeshAgent& agent, float maxSpeed) {
     navigation::CrowdAgentParams p;
     p.radius = AtLeast(agent.radius, 0.01f);
@@ -160,7 +138,6 @@ bool NavigationSystem::Build(NavMeshSurface& surface) {
         return false;
     }
     next->crowd = std::make_unique<navigation::Crowd>(kMaxAgents, *next->query);
-    SetAvoidanceLevels(*next->crowd);
     for (int i = 0; i < mesh->getMaxTiles(); ++i) {
         const dtMeshTile* tile = static_cast<const dtNavMesh&>(*mesh).getTile(i);
         if (tile && tile->header) next->polygons += tile->header->polyCount;
