@@ -240,7 +240,7 @@ void Codec<AnimatorParameterDefault>::Read(const Json& j, AnimatorParameterDefau
         return;
     }
     if (!j.is_number()) return ctx.Error(std::string("expected a number or a boolean, found ") + detail::JsonTypeName(j));
-    v.value = j.get<float>();
+    Codec<float>::Read(j, v.value, ctx);
 }
 Json Codec<AnimatorParameterDefault>::Write(const AnimatorParameterDefault& v, WriteContext& ctx) {
     return Codec<float>::Write(v.value, ctx);
@@ -250,8 +250,8 @@ void Codec<BlendPosition>::Read(const Json& j, BlendPosition& v, ReadContext& ct
     if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) {
         return ctx.Error("expected a point [x, y], found " + j.dump());
     }
-    v.x = j[0].get<float>();
-    v.y = j[1].get<float>();
+    Codec<float>::Read(j[0], v.x, ctx);
+    Codec<float>::Read(j[1], v.y, ctx);
 }
 
 // --- descriptions ---

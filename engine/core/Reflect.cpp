@@ -20,6 +20,15 @@ const char* JsonTypeName(const Json& j) {
     default: return "an unknown value";
     }
 }
+bool ToFloat(const Json& number, float& out) {
+    // Anything from here up would round to infinity; just below it rounds to the largest float.
+    constexpr double kFirstBeyond = 0x1.ffffffp+127;
+    const double d = number.get<double>();
+    if (!(std::fabs(d) < kFirstBeyond)) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
 double ShortestDouble(float v) {
     if (!std::isfinite(v)) return static_cast<double>(v);
     char buffer[64];
@@ -130,7 +139,10 @@ bool ReadFloats(const Json& j, float* out, std::size_t min, std::size_t max, Rea
             ctx.Error("element " + std::to_string(i) + " is not a number");
             return false;
         }
-        out[i] = j[i].get<float>();
+        if (!detail::ToFloat(j[i], out[i])) {
+            ctx.Error("element " + std::to_string(i) + " (" + j[i].dump() + ") is too large for a float");
+            return false;
+        }
     }
     return true;
 }

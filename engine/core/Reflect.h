@@ -238,6 +238,8 @@ Json WriteRecord(const T& source) {
 namespace detail {
 const char* JsonTypeName(const Json& j);
 double ShortestDouble(float v);
+// The JSON number as a float; false when it is beyond a float's range.
+bool ToFloat(const Json& number, float& out);
 } // namespace detail
 
 template <typename T>
@@ -292,7 +294,11 @@ template <typename T>
 struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static void Read(const Json& j, T& v, ReadContext& ctx) {
         if (!j.is_number()) return ctx.Error(std::string("expected a number, found ") + detail::JsonTypeName(j));
-        v = j.get<T>();
+        if constexpr (std::is_same_v<T, float>) {
+            if (!detail::ToFloat(j, v)) ctx.Error("the number " + j.dump() + " is too large for a float");
+        } else {
+            v = j.get<T>();
+        }
     }
     // A float is written with the fewest digits that read back to the same float (0.9, not
     // 0.8999999761581421).

@@ -234,10 +234,13 @@ Vec3 ReadSize(const Json& j, const Vec3& fallback, ReadContext& ctx) {
     ctx.PushPath("size");
     Vec3 out = fallback;
     if (s.is_number()) {
-        const float f = s.get<float>();
+        float f = 0.0f;
+        Codec<float>::Read(s, f, ctx);
         out = {f, f, f};
     } else if (s.is_array() && s.size() == 2 && s[0].is_number() && s[1].is_number()) {
-        out = {s[0].get<float>(), 0.0f, s[1].get<float>()};
+        out.y = 0.0f;
+        Codec<float>::Read(s[0], out.x, ctx);
+        Codec<float>::Read(s[1], out.z, ctx);
     } else {
         Codec<Vec3>::Read(s, out, ctx);
     }

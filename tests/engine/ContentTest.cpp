@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -378,6 +379,11 @@ std::vector<ErrorCase> ErrorCases() {
          LoadConfig("config/A.json"), "config/A.json", "fields.maxUnits", "out of range"},
         {"HugeFloatForInteger", {{"config/A.json", Asset("CtConfig", R"({"maxUnits": 1e300})")}}, LoadConfig("config/A.json"),
          "config/A.json", "fields.maxUnits", "expected an integer"},
+        {"NumberBeyondAFloat",
+         {{"config/A.json", Asset("CtConfig", R"({"chapters": [{"waves": [{"delay": 1e300}]}, {"title": "b"}]})")}},
+         LoadConfig("config/A.json"), "config/A.json", "fields.chapters[0].waves[0].delay", "too large for a float"},
+        {"VectorElementBeyondAFloat", {{"templates/T.json", Template(R"({"position": [0, -3.5e38, 0]})")}},
+         LoadTemplateAt("templates/T.json"), "templates/T.json", "root.position", "element 1 (-3.5e+38) is too large"},
         {"FailedCheck", {{"config/A.json", Asset("CtConfig", R"({"chapters": [{"title": "only"}]})")}}, LoadConfig("config/A.json"),
          "config/A.json", "fields.chapters", "needs at least two chapters"},
         {"UnknownComponentType",
@@ -483,6 +489,21 @@ TEST_P(ContentErrorTest, NamesFileFieldPathAndProblem) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ContentErrorTest, ::testing::ValuesIn(ErrorCases()),
                          [](const auto& param) { return param.param.name; });
+
+TEST(ContentFloatTest, TheLargestFloatsReadBackAsWrittenAndRoundingStaysFinite) {
+    RegisterContentTestTypes();
+    TempTree tree;
+    // The largest float as the game writes it, one just above that rounds down to it, and the
+    // smallest denormal.
+    tree.Write("config/A.json", Asset("CtConfig", R"({"chapters": [{"waves": [{"delay": 3.4028235e38},
+        {"delay": -3.40282356e38}, {"delay": 1e-45}]}, {"title": "b"}]})"));
+    ContentStore store(tree.root);
+    const auto config = store.LoadAsset<CtConfig>("config/A.json");
+    const auto& waves = config->chapters[0].waves;
+    EXPECT_EQ(waves[0].delay, std::numeric_limits<float>::max());
+    EXPECT_EQ(waves[1].delay, -std::numeric_limits<float>::max());
+    EXPECT_EQ(waves[2].delay, std::numeric_limits<float>::denorm_min());
+}
 
 // --- lenient reading ---
 
