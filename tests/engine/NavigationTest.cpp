@@ -196,6 +196,39 @@ TEST_F(NavigationTest, AgentsWalkingAtEachOtherDoNotOverlap) {
     EXPECT_LT(Distance2D(Pos(b), {-4, 0, 0}), 0.5f);
 }
 
+TEST_F(NavigationTest, ACrowdChasingOneTargetGathersAroundItWithoutStandingInsideEachOther) {
+    AddWall();
+    ASSERT_TRUE(surface.BuildNavMesh());
+    std::vector<NavMeshAgent*> crowd;
+    for (int i = 0; i < 80; ++i) {
+        // Two blocks on the far side of the wall, rows a metre apart.
+        const float x = -8.0f + static_cast<float>(i % 4);
+        const float z = -9.0f + static_cast<float>(i / 4) * 0.9f;
+        NavMeshAgent& agent = AddAgent({x, 0, z});
+        agent.radius = 0.45f;
+        agent.stoppingDistance = 1.2f;
+        agent.obstacleAvoidance = ObstacleAvoidance::Low;
+        crowd.push_back(&agent);
+    }
+    const Vec3 target{6, 0, 0};
+    float closest = 1e9f;
+    int frame = 0;
+    Run(20.0f, [&] {
+        for (NavMeshAgent* agent : crowd) agent->SetDestination(target);
+        if (++frame % 5 != 0) return;
+        for (std::size_t i = 0; i < crowd.size(); ++i) {
+            ASSERT_GE(DistanceToWall(Pos(*crowd[i])), kWallClearance - 0.05f);
+            for (std::size_t j = i + 1; j < crowd.size(); ++j) {
+                closest = std::min(closest, Distance2D(Pos(*crowd[i]), Pos(*crowd[j])));
+            }
+        }
+    });
+    EXPECT_GE(closest, 0.45f); // pressed together at worst, never one inside the other
+    int near = 0;
+    for (NavMeshAgent* agent : crowd) near += Distance2D(Pos(*agent), target) < 6.0f ? 1 : 0; // 80 packed fill ~4.5 m
+    EXPECT_EQ(near, 80);
+}
+
 TEST_F(NavigationTest, DisabledAgentNeitherMovesNorBlocks) {
     ASSERT_TRUE(surface.BuildNavMesh());
     auto& parked = AddAgent({0, 0, 0});
