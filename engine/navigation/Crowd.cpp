@@ -16,7 +16,7 @@ constexpr int kCollisionIterations = 4;
 constexpr float kPartialReplanDelay = 1.0f;
 constexpr int kPartialReplanLookAhead = 10;
 
-int CellOf(float v, float cell) { return static_cast<int>(std::floor(v / cell)); }
+int CellOf(float v, float cell) { return static_cast<int>(std::clamp(std::floor(v / cell), -1e9f, 1e9f)); }
 
 std::uint32_t Hash(int cx, int cz, std::uint32_t mask) {
     return (static_cast<std::uint32_t>(cx) * 73856093u ^ static_cast<std::uint32_t>(cz) * 19349663u) & mask;
@@ -191,10 +191,9 @@ void Crowd::ResetTarget(int index) {
 // --- the update ---
 
 void Crowd::UpdateGrid(const std::vector<int>& ids) {
-    // Half the longest query range: a query looks at no more than 5 x 5 cells.
-    float longest = 0.2f;
-    for (int i : ids) longest = std::max(longest, Agent(i).params.collisionQueryRange);
-    cellSize = longest * 1.0f;
+    // Cells as wide as the longest query range: a query looks at no more than 3 x 3 of them.
+    cellSize = 0.2f;
+    for (int i : ids) cellSize = std::max(cellSize, Agent(i).params.collisionQueryRange);
     std::uint32_t buckets = 1;
     while (buckets < 2 * ids.size()) buckets <<= 1;
     const std::uint32_t mask = buckets - 1;

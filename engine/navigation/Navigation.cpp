@@ -92,11 +92,11 @@ struct NavigationSystem::Backend {
             const auto center = ToArray(position);
             const float extents[3] = {range, range, range};
             float nearest[3] = {};
-            q.ref = 0;
-            if (dtStatusFailed(query->findNearestPoly(center.data(), extents, &crowd->Filter(), &q.ref, nearest))) {
-                q.ref = 0;
+            dtPolyRef found = 0;
+            if (dtStatusFailed(query->findNearestPoly(center.data(), extents, &crowd->Filter(), &found, nearest))) {
+                found = 0;
             }
-            q = {true, position, range, q.ref, ToVec3(nearest)};
+            q = {true, position, range, found, ToVec3(nearest)};
         }
         ref = q.ref;
         if (!ref) return false;
