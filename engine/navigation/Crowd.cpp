@@ -198,26 +198,25 @@ void Crowd::UpdateGrid(const std::vector<int>& ids) {
     while (buckets < 2 * ids.size()) buckets <<= 1;
     const std::uint32_t mask = buckets - 1;
 
+    // Each agent's cell once, then a counting sort of the agents by bucket.
     bucketStart.assign(buckets + 1, 0);
-    itemBucket.resize(ids.size());
+    staged.resize(ids.size());
+    stagedBucket.resize(ids.size());
     for (std::size_t k = 0; k < ids.size(); ++k) {
         const CrowdAgent& ag = Agent(ids[k]);
-        itemBucket[k] = Hash(CellOf(ag.npos[0], cellSize), CellOf(ag.npos[2], cellSize), mask);
-        ++bucketStart[itemBucket[k] + 1];
-    }
-    for (std::uint32_t b = 0; b < buckets; ++b) bucketStart[b + 1] += bucketStart[b];
-    items.resize(ids.size());
-    std::vector<int>& fill = scratch;
-    fill.assign(bucketStart.begin(), bucketStart.end() - 1);
-    for (std::size_t k = 0; k < ids.size(); ++k) {
-        const CrowdAgent& ag = Agent(ids[k]);
-        GridItem& item = items[static_cast<std::size_t>(fill[itemBucket[k]]++)];
+        GridItem& item = staged[k];
         item.cx = CellOf(ag.npos[0], cellSize);
         item.cz = CellOf(ag.npos[2], cellSize);
         item.agent = ids[k];
         dtVcopy(item.pos, ag.npos);
         item.height = ag.params.height;
+        stagedBucket[k] = Hash(item.cx, item.cz, mask);
+        ++bucketStart[stagedBucket[k] + 1];
     }
+    for (std::uint32_t b = 0; b < buckets; ++b) bucketStart[b + 1] += bucketStart[b];
+    items.resize(ids.size());
+    fill.assign(bucketStart.begin(), bucketStart.end() - 1);
+    for (std::size_t k = 0; k < ids.size(); ++k) items[static_cast<std::size_t>(fill[stagedBucket[k]]++)] = staged[k];
 }
 
 // The nearest few agents within the query range, nearest first. The agent's own cell is looked

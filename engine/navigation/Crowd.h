@@ -125,8 +125,9 @@ private:
     float cellSize = 1.0f;
     std::vector<int> bucketStart; // one more than the bucket count
     std::vector<GridItem> items;  // by bucket
-    std::vector<std::uint32_t> itemBucket;
-    std::vector<int> scratch;
+    std::vector<GridItem> staged;            // in agent order, while sorting
+    std::vector<std::uint32_t> stagedBucket;
+    std::vector<int> fill;
 };
 
 } // namespace engine::navigation
