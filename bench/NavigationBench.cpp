@@ -1,6 +1,11 @@
 // Navigation on a chapter-sized level (40 x 40 m ground, a dozen obstacles, border walls):
-// the run-time build of its navigation data (target: under 50 ms), and one navigation update with
-// 200 agents chasing one target across it, the way enemies chase the player.
+// the run-time build of its navigation data (target: under 50 ms), and one frame of 200 agents
+// chasing a moving target across it, the way enemies chase the player.
+//
+// The chase runs through World::Frame with a fixed step, so game time passes and each agent's
+// full re-plans (at least every half second or so, on top of the cheap sliding of its path's end)
+// land in the figure. The older figure that stepped the crowd directly never advanced game time,
+// so it only ever measured sliding; it is kept, named for what it measures, to show the difference.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -77,37 +82,105 @@ void BM_BuildChapterSurface(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildChapterSurface)->Unit(benchmark::kMillisecond);
 
-void BM_Chase200Agents(benchmark::State& state) {
+constexpr int kChasers = 200;
+constexpr float kFrameStep = 1.0f / 60.0f;
+
+// The player runs a wide loop through the level.
+Vec3 PlayerAt(float time) { return {11.0f * std::cos(time * 0.3f), 0.0f, 11.0f * std::sin(time * 0.3f)}; }
+
+// Spread along the borders, where enemies come in.
+Vec3 ChaserSpawn(int i) {
+    const float t = static_cast<float>(i) / static_cast<float>(kChasers) * 4.0f;
+    const int side = static_cast<int>(t);
+    const float along = (t - static_cast<float>(side)) * 36.0f - 18.0f;
+    const Vec3 spots[4] = {{along, 0, 18}, {18, 0, -along}, {-along, 0, -18}, {-18, 0, along}};
+    return spots[side];
+}
+
+engine::NavMeshAgent& AddChaserAgent(engine::GameObject& o) {
+    auto& agent = o.AddComponent<engine::NavMeshAgent>();
+    agent.stoppingDistance = 1.0f;
+    return agent;
+}
+
+// The player stand-in: moves along its loop by game time, in its per-frame call.
+class BenchRunner : public engine::Component {
+public:
+    void Update() override { GetTransform().SetPosition(PlayerAt(GetWorld().GameTime())); }
+};
+
+// An enemy stand-in: in its per-frame call it points its agent at the player's current position,
+// every frame or, with a retarget interval, once per that much game time.
+class BenchChaser : public engine::Component {
+public:
+    engine::NavMeshAgent* agent = nullptr;
+    const engine::Transform* target = nullptr;
+    float retargetInterval = 0.0f;
+
+    void Update() override {
+        const float now = GetWorld().GameTime();
+        if (retargetInterval > 0.0f && now - lastRetarget < retargetInterval) return;
+        lastRetarget = now;
+        agent->SetDestination(target->Position());
+    }
+
+private:
+    float lastRetarget = -1e9f;
+};
+
+// One frame of the game's chase: argument 0 re-targets every frame (what enemies do), otherwise
+// every that many milliseconds of game time.
+void BM_Chase200AgentsFrame(benchmark::State& state) {
+    Chapter chapter;
+    if (!chapter.surface->BuildNavMesh()) {
+        state.SkipWithError("the chapter did not build");
+        return;
+    }
+    engine::GameObject& player = chapter.world.CreateObject("Player");
+    player.GetTransform().SetPosition(PlayerAt(0.0f));
+    player.AddComponent<BenchRunner>();
+    const float retargetInterval = static_cast<float>(state.range(0)) / 1000.0f;
+    for (int i = 0; i < kChasers; ++i) {
+        engine::GameObject& o = chapter.world.CreateObject("Enemy");
+        o.GetTransform().SetPosition(ChaserSpawn(i));
+        auto& chaser = o.AddComponent<BenchChaser>();
+        chaser.agent = &AddChaserAgent(o);
+        chaser.target = &player.GetTransform();
+        chaser.retargetInterval = retargetInterval;
+    }
+    auto& navigation = chapter.world.System<engine::NavigationSystem>();
+    chapter.world.Frame(kFrameStep); // first-frame calls, then the first plans
+    for (auto _ : state) chapter.world.Frame(kFrameStep);
+    state.counters["onMesh"] = static_cast<double>(navigation.AgentCount());
+    state.counters["gameSeconds"] = static_cast<double>(chapter.world.GameTime());
+}
+BENCHMARK(BM_Chase200AgentsFrame)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The crowd stepped directly, every agent re-targeted every step: game time stays at 0, so no
+// agent's full re-plan ever comes due and every SetDestination slides its path's end. A lower
+// bound that the game never sees, kept beside the frame figure for comparison.
+void BM_Chase200AgentsSlideOnly(benchmark::State& state) {
     Chapter chapter;
     if (!chapter.surface->BuildNavMesh()) {
         state.SkipWithError("the chapter did not build");
         return;
     }
     std::vector<engine::NavMeshAgent*> agents;
-    for (int i = 0; i < 200; ++i) {
-        // Spread along the borders, where enemies come in.
-        const float t = static_cast<float>(i) / 200.0f * 4.0f;
-        const int side = static_cast<int>(t);
-        const float along = (t - static_cast<float>(side)) * 36.0f - 18.0f;
-        const Vec3 spots[4] = {{along, 0, 18}, {18, 0, -along}, {-along, 0, -18}, {-18, 0, along}};
+    for (int i = 0; i < kChasers; ++i) {
         engine::GameObject& o = chapter.world.CreateObject("Enemy");
-        o.GetTransform().SetPosition(spots[side]);
-        auto& agent = o.AddComponent<engine::NavMeshAgent>();
-        agent.stoppingDistance = 1.0f;
-        agents.push_back(&agent);
+        o.GetTransform().SetPosition(ChaserSpawn(i));
+        agents.push_back(&AddChaserAgent(o));
     }
     auto& navigation = chapter.world.System<engine::NavigationSystem>();
-    constexpr float dt = 1.0f / 60.0f;
     float time = 0.0f;
     for (auto _ : state) {
-        time += dt;
-        // The player runs a wide loop through the level; every enemy re-targets every frame.
-        const Vec3 player{11.0f * std::cos(time * 0.3f), 0.0f, 11.0f * std::sin(time * 0.3f)};
+        time += kFrameStep;
+        const Vec3 player = PlayerAt(time);
         for (engine::NavMeshAgent* agent : agents) agent->SetDestination(player);
-        navigation.Step(dt);
+        navigation.Step(kFrameStep);
     }
     state.counters["onMesh"] = static_cast<double>(navigation.AgentCount());
 }
-BENCHMARK(BM_Chase200Agents)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Chase200AgentsSlideOnly)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
