@@ -713,6 +713,13 @@ std::shared_ptr<const void> ContentStore::LoadAsset(const std::string& contentPa
 
 GameObject* ContentStore::LoadTemplate(const std::string& contentPath) { return state->Template(contentPath, nullptr); }
 
+std::vector<std::pair<std::string, const GameObject*>> ContentStore::LoadedTemplates() const {
+    std::vector<std::pair<std::string, const GameObject*>> out;
+    out.reserve(state->templates.size());
+    for (const auto& [path, root] : state->templates) out.emplace_back(path, root.get());
+    return out;
+}
+
 void ContentStore::RegisterScenes(World& world) {
     std::map<std::string, std::string> fileByName;
     for (const std::string& file : ListFiles("scenes")) {

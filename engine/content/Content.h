@@ -56,6 +56,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "engine/content/Sprite.h"
@@ -93,6 +94,8 @@ public:
 
     // The root of the template, owned by the store; instance it with World::Instantiate.
     GameObject* LoadTemplate(const std::string& contentPath);
+    // The templates loaded so far, by content path in path order, for checks across files.
+    std::vector<std::pair<std::string, const GameObject*>> LoadedTemplates() const;
 
     // Builds every scene file under "scenes/" now, so that bad scenes fail at start, and registers
     // each under its name. Loading one instances its objects: all of them exist, with references

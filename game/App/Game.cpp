@@ -13,6 +13,7 @@
 #include "Configuration/GameConfig.h"
 #include "Model/Prefs.h"
 #include "Utils/ListExtensions.h"
+#include "View/Pool/PoolIdCheck.h"
 #include "engine/content/Content.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
@@ -63,6 +64,7 @@ Game::Game(const Options& opts) : options(opts) {
     // Everything is read and checked before anything runs: the game never starts half-loaded.
     content = std::make_unique<engine::ContentStore>(options.contentDir, GameLayerNames());
     content->LoadAll();
+    View::Pool::CheckPoolIds(*content);
     config = content->LoadAsset<Configuration::GameConfig>(kRootConfig);
 
     world = std::make_unique<engine::World>();

@@ -1,17 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "App/Game.h"
 #include "View/Pool/DamageAreasManager.h"
 #include "View/Pool/IPoolTarget.h"
 #include "View/Pool/Pool.h"
+#include "View/Pool/PoolIdCheck.h"
 #include "View/Pool/ProjectilesManager.h"
 #include "View/Pool/Vfx.h"
 #include "View/Pool/VfxManager.h"
 #include "engine/core/Reflect.h"
+#include "engine/content/Content.h"
 #include "engine/core/World.h"
+#include "support/ScratchDir.h"
+#include "tests/fixtures/config/ConfigFixture.h"
 
 using namespace Quorvane::View::Pool;
 using engine::Quat;
@@ -281,6 +288,106 @@ TEST(PoolIdTest, NewIdsAreDistinctGuidTexts) {
     for (const char* bad : {"", "fire", "5b0f8d1e-3a57-4c2e-9a61-2f4d7c8e9b1", "5b0f8d1e_3a57-4c2e-9a61-2f4d7c8e9b10",
                             "zb0f8d1e-3a57-4c2e-9a61-2f4d7c8e9b10"}) {
         EXPECT_FALSE(IsPoolId(bad)) << bad;
+    }
+}
+
+// --- pool ids in content ---
+
+constexpr const char* kSparkId = "8f3b2a10-5c4d-4e6f-9a7b-1c2d3e4f5a6b";
+constexpr const char* kFlashId = "2e7c9d41-0b6a-4f38-8d15-a9c3e2f7b064";
+
+std::string VfxTemplate(const std::string& components) {
+    return R"({"kind": "template", "root": {"name": "Fx", "components": [)" + components + "]}}";
+}
+
+struct PoolIdCase {
+    std::string name;
+    std::string file; // added to the fixture
+    std::string text;
+    std::string fieldPath;
+    std::string problem;
+};
+void PrintTo(const PoolIdCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<PoolIdCase> PoolIdCases() {
+    const std::string spark = kSparkId, flash = kFlashId;
+    return {
+        {"EmptyId", "templates/Blank.json", VfxTemplate(R"({"type": "Vfx", "fields": {"id": ""}})"),
+         "root.components[0].fields.id", "needs an id"},
+        {"MissingId", "templates/Bare.json", VfxTemplate(R"({"type": "Vfx"})"), "root.components[0].fields.id",
+         "needs an id"},
+        {"IdOfAnotherTemplate", "templates/Spark2.json",
+         VfxTemplate(R"({"type": "Vfx", "fields": {"id": ")" + spark + R"("}})"), "root.components[0].fields.id",
+         "\"" + spark + "\" is already the id of templates/Spark.json"},
+        {"IdOfAnotherTemplateOnASecondComponent", "templates/Twin.json",
+         VfxTemplate(R"({"type": "MeshRenderer"}, {"type": "Vfx", "fields": {"id": ")" + flash + R"("}})"),
+         "root.components[1].fields.id", "already the id of templates/Flash.json"},
+        // A variant that embeds a pooled template at its root cannot set an id of its own.
+        {"VariantEmbeddingAPooledTemplate", "templates/SparkBig.json",
+         R"({"kind": "template", "root": {"template": "templates/Spark.json", "scale": [2, 2, 2]}})", "root.template",
+         "already the id of templates/Spark.json"},
+    };
+}
+
+class PoolIdContentTest : public ::testing::TestWithParam<PoolIdCase> {
+protected:
+    void SetUp() override {
+        QuorvaneTest::RegisterConfigTypes();
+        std::filesystem::copy(std::filesystem::path(QUORVANE_FIXTURES_DIR) / "pool", dir,
+                              std::filesystem::copy_options::recursive);
+    }
+    // Loads everything, as the game does, then checks the ids across the templates.
+    void Load() {
+        store = std::make_unique<engine::ContentStore>(dir, QuorvaneTest::GameLayerNames());
+        store->LoadAll();
+        CheckPoolIds(*store);
+    }
+
+    QuorvaneTest::ScratchDir scratch{"quorvane-poolids"};
+    const std::filesystem::path dir = scratch.path;
+    std::unique_ptr<engine::ContentStore> store;
+};
+
+TEST_F(PoolIdContentTest, DistinctIdsPassAndAPooledTemplateCopiedIntoAnotherIsNoRepeat) {
+    ASSERT_NO_THROW(Load());
+    const engine::GameObject* torch = store->LoadTemplate("templates/Torch.json");
+    const auto* flame = torch->GetTransform().GetChild(0).GetGameObject().GetComponent<Vfx>();
+    ASSERT_NE(flame, nullptr);
+    EXPECT_EQ(flame->Id(), kSparkId);
+}
+
+TEST_P(PoolIdContentTest, RejectsTheTemplateNamingFileFieldAndProblem) {
+    const PoolIdCase& c = GetParam();
+    QuorvaneTest::WriteText(dir / c.file, c.text);
+    try {
+        Load();
+        FAIL() << "loaded";
+    } catch (const engine::ContentError& e) {
+        EXPECT_EQ(e.file, c.file) << e.what();
+        EXPECT_EQ(e.fieldPath, c.fieldPath) << e.what();
+        EXPECT_NE(e.problem.find(c.problem), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PoolIds, PoolIdContentTest, ::testing::ValuesIn(PoolIdCases()),
+                         [](const auto& p) { return p.param.name; });
+
+TEST(PoolIdGameTest, TheGameRefusesShippedContentWithACopiedEffectTemplate) {
+    QuorvaneTest::ScratchDir scratch{"quorvane-poolids-game"};
+    const std::filesystem::path content = scratch.path / "content";
+    std::filesystem::copy(QUORVANE_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(content / "templates/vfx/Hit.json", content / "templates/vfx/HitCopy.json");
+    Quorvane::App::Options o;
+    o.headless = true;
+    o.contentDir = content.string();
+    o.dataDir = (scratch.path / "data").string();
+    try {
+        Quorvane::App::Game game(o);
+        FAIL() << "started";
+    } catch (const engine::ContentError& e) {
+        EXPECT_EQ(e.file, "templates/vfx/HitCopy.json") << e.what();
+        EXPECT_EQ(e.fieldPath, "root.components[0].fields.id") << e.what();
+        EXPECT_NE(e.problem.find("already the id of templates/vfx/Hit.json"), std::string::npos) << e.what();
     }
 }
 

@@ -32,6 +32,17 @@ std::string NewPoolId(engine::Random& random) {
     return id;
 }
 
+void RejectEmptyPoolId(const std::string& id, engine::ReadContext& ctx) {
+    if (!id.empty()) return;
+    ctx.PushPath("id");
+    // A lenient reader returns here; the path must be as it was for the checks that follow.
+    struct Restore {
+        engine::ReadContext& ctx;
+        ~Restore() { ctx.PopPath(); }
+    } restore{ctx};
+    ctx.Error("a pooled template needs an id (a GUID text); it has none");
+}
+
 bool IsPoolId(const std::string& id) {
     if (static_cast<int>(id.size()) != kIdLength) return false;
     for (int i = 0; i < kIdLength; ++i) {

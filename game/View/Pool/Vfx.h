@@ -11,7 +11,8 @@ namespace Quorvane::View::Pool {
 
 class Vfx : public engine::Component, public IPoolTarget {
 public:
-    const std::string& Id() const override { return id; }
+    const std::string& Id() const override { return id.text; }
+    const PoolId* ContentId() const override { return &id; }
     float LifeTime() const { return lifeTime; }
     float LifeTimer() const { return lifeTimer; }
 
@@ -24,11 +25,13 @@ public:
     void Update() override;
 
     static void Describe(engine::TypeBuilder<Vfx>& t) {
-        t.Name("Vfx").Field("id", &Vfx::id).Field("lifeTime", &Vfx::lifeTime);
+        t.Name("Vfx").Field("id", &Vfx::id).Field("lifeTime", &Vfx::lifeTime).Validate([](const Vfx& v, engine::ReadContext& ctx) {
+            RejectEmptyPoolId(v.Id(), ctx);
+        });
     }
 
 private:
-    std::string id;
+    PoolId id;
     float lifeTime = 1.0f;
     float lifeTimer = 0.0f;
     bool isDestroyed = false;
