@@ -1,5 +1,6 @@
 #include "App/Installer.h"
 
+#include "AnalyticsSystems/Analytics.h"
 #include "Configuration/GameConfig.h"
 #include "Configuration/SavedLevels.h"
 #include "Model/RootModel.h"
@@ -18,6 +19,10 @@ void Installer::InstallBindings() {
     using namespace Quorvane::Service;
     engine::Container& container = engine::Container::Global();
 
+    // Loading may save at once (a new player, a repaired save, clamped levels), and each of those
+    // saves is a profile to report: the report is hooked before the load, not first in the boot
+    // scene. The initializer's own Setup then finds it hooked and leaves it.
+    AnalyticsSystems::Analytics::Setup();
     std::shared_ptr<Model::RootModel> model = Model::RootModel::Load();
     // A save from a larger configuration may hold levels that no longer exist.
     if (Configuration::ClampSavedLevels(*model, *config)) {

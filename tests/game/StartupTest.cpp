@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "AnalyticsSystems/Analytics.h"
+#include "AnalyticsSystems/IAnalytics.h"
 #include "App/Game.h"
 #include "App/Logic/FirstSceneLogic.h"
 #include "App/ScenesManager.h"
@@ -225,5 +227,60 @@ TEST_F(StartupTest, LoadingTheGameplaySceneAgainMakesANewController) {
     EXPECT_NE(Logic(), first);
     EXPECT_NE(Controller().Environment(), nullptr);
 }
+
+} // namespace
+
+// --- the profile reports of the saves made while the player data loads ---
+
+namespace {
+
+// Counts the profile reports, with the saved tree each was given.
+class ProfileRecorder final : public AnalyticsSystems::IAnalytics {
+public:
+    void ReportUserProfile(const Model::RootModel& model) override { profiles.push_back(&model); }
+    void SendEventsBuffer() override {}
+    void ReportEvent(const std::string&, const AnalyticsSystems::EventParameters&) override {}
+    std::vector<const Model::RootModel*> profiles;
+};
+
+struct StartupSaveCase {
+    std::string name;
+    std::string storedSave; // empty: a fresh data directory
+    std::size_t profiles;   // reports before the first frame
+};
+void PrintTo(const StartupSaveCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupProfileTest : public StartupTest, public ::testing::WithParamInterface<StartupSaveCase> {};
+
+TEST_P(StartupProfileTest, EverySaveOfTheLoadIsReportedWithTheModelTheGameUses) {
+    const StartupSaveCase& c = GetParam();
+    if (!c.storedSave.empty()) StoreSave(c.storedSave);
+    auto recorder = std::make_shared<ProfileRecorder>();
+    AnalyticsSystems::Analytics::SetAnalyticsImpl(recorder);
+    App::Options o;
+    o.headless = true;
+    o.dataDir = dir.string();
+    o.analyticsFile = (dir / "analytics.jsonl").string();
+    o.seed = 1;
+    game = std::make_unique<App::Game>(o);
+    ASSERT_EQ(recorder->profiles.size(), c.profiles);
+    auto& model = engine::Container::Global().Resolve<Model::RootModel>();
+    for (const Model::RootModel* profile : recorder->profiles) EXPECT_EQ(profile, &model);
+    // The boot scene's own hook must not report each save twice.
+    game->Start();
+    Frames(2);
+    const std::size_t afterStart = recorder->profiles.size();
+    model.Save();
+    EXPECT_EQ(recorder->profiles.size(), afterStart + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoadSaves, StartupProfileTest,
+    ::testing::Values(StartupSaveCase{"NewPlayer", "", 1},
+                      StartupSaveCase{"UnreadableSaveReplaced", "not json", 1},
+                      StartupSaveCase{"PartlyReadableSaveRepaired", R"({"battle":{"ChapterLevel":"one"}})", 1},
+                      StartupSaveCase{"LevelsClamped", R"({"battle":{"ChapterLevel":1,"WaveLevel":99,"EnemiesInputDamageMultiplier":1}})", 1},
+                      StartupSaveCase{"CleanSaveNotSavedAgain", R"({"battle":{"ChapterLevel":0,"WaveLevel":0,"EnemiesInputDamageMultiplier":1}})", 0}),
+    [](const auto& p) { return p.param.name; });
 
 } // namespace
