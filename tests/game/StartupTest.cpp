@@ -204,7 +204,7 @@ public:
 TEST_F(StartupTest, ChangeStateDisposesTheOldBeforeInitialisingTheNewAndReleasesItAfterItsCall) {
     StartGame();
     Frames(2);
-    std::vector<std::string>& log = stateLog; // outlives the game: the last state is disposed at teardown
+    std::vector<std::string>& log = stateLog; // outlives the game: the last state is released at teardown
     auto a = std::make_unique<ProbeState>(Controller(), log, "a");
     a->next = std::make_unique<ProbeState>(Controller(), log, "b");
     Controller().ChangeState(std::move(a));
@@ -281,6 +281,43 @@ INSTANTIATE_TEST_SUITE_P(
                       StartupSaveCase{"PartlyReadableSaveRepaired", R"({"battle":{"ChapterLevel":"one"}})", 1},
                       StartupSaveCase{"LevelsClamped", R"({"battle":{"ChapterLevel":1,"WaveLevel":99,"EnemiesInputDamageMultiplier":1}})", 1},
                       StartupSaveCase{"CleanSaveNotSavedAgain", R"({"battle":{"ChapterLevel":0,"WaveLevel":0,"EnemiesInputDamageMultiplier":1}})", 0}),
+    [](const auto& p) { return p.param.name; });
+
+} // namespace
+
+// --- the game controller's teardown ---
+
+namespace {
+
+struct ControllerTeardown {
+    std::string name;
+    void (*tearDown)(std::unique_ptr<App::Game>& game);
+};
+void PrintTo(const ControllerTeardown& c, std::ostream* os) { *os << c.name; }
+
+class ControllerTeardownTest : public StartupTest, public ::testing::WithParamInterface<ControllerTeardown> {};
+
+// A state is disposed only when it is left; one that is current when its controller goes dies with
+// it, undisposed, since what its Dispose would unhook goes with the scene.
+TEST_P(ControllerTeardownTest, TheCurrentStateIsReleasedWithoutItsDispose) {
+    StartGame();
+    Frames(2);
+    std::vector<std::string>& log = stateLog; // outlives the game
+    Controller().ChangeState(std::make_unique<ProbeState>(Controller(), log, "current"));
+    GetParam().tearDown(game);
+    std::erase(log, std::string("current.Update"));
+    EXPECT_EQ(log, (std::vector<std::string>{"current.Init", "current.~"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Teardowns, ControllerTeardownTest,
+    ::testing::Values(ControllerTeardown{"GameplaySceneReloaded",
+                                         [](std::unique_ptr<App::Game>& game) {
+                                             App::ScenesManager::Instance()->LoadFirstScene();
+                                             game->Step();
+                                             game->Step();
+                                         }},
+                      ControllerTeardown{"GameEnded", [](std::unique_ptr<App::Game>& game) { game.reset(); }}),
     [](const auto& p) { return p.param.name; });
 
 } // namespace

@@ -31,10 +31,9 @@ GameController::GameController() {
     }
 }
 
-GameController::~GameController() {
-    lifetime.Cancel();
-    if (currentState) currentState->Dispose();
-}
+// The current state is released with the controller but not disposed: a state is disposed only
+// when it is left, and at teardown the scene objects its Dispose would unhook are already gone.
+GameController::~GameController() { lifetime.Cancel(); }
 
 void GameController::Update() {
     // Released only here, where no call of a retired state can still be on the stack.
