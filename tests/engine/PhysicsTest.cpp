@@ -38,7 +38,7 @@ protected:
 
     GameObject& Box(const std::string& name, const Vec3& position, const Vec3& size, bool trigger = false) {
         GameObject& o = world.CreateObject(name);
-        o.GetTransform().localPosition = position;
+        o.GetTransform().SetLocalPosition(position);
         auto& box = o.AddComponent<BoxCollider>();
         box.size = size;
         box.isTrigger = trigger;
@@ -46,7 +46,7 @@ protected:
     }
     GameObject& Ball(const std::string& name, const Vec3& position, float radius, bool trigger = false) {
         GameObject& o = world.CreateObject(name);
-        o.GetTransform().localPosition = position;
+        o.GetTransform().SetLocalPosition(position);
         auto& sphere = o.AddComponent<SphereCollider>();
         sphere.radius = radius;
         sphere.isTrigger = trigger;
@@ -64,7 +64,7 @@ protected:
     }
     CharacterController& Walker(const Vec3& feet) {
         GameObject& o = world.CreateObject("walker");
-        o.GetTransform().localPosition = feet;
+        o.GetTransform().SetLocalPosition(feet);
         auto& cc = o.AddComponent<CharacterController>();
         cc.radius = 0.4f;
         cc.height = 1.8f;
@@ -121,11 +121,11 @@ TEST_F(PhysicsTest, DynamicBodyFallsOntoAStaticBoxAndRests) {
 TEST_F(PhysicsTest, ChildCollidersWithoutABodyOfTheirOwnShapeTheParentsBody) {
     Box("floor", {0, -0.5f, 0}, {10, 1, 10});
     GameObject& root = world.CreateObject("root");
-    root.GetTransform().localPosition = {0, 4, 0};
+    root.GetTransform().SetLocalPosition({0, 4, 0});
     Body(root, false);
     GameObject& foot = Box("foot", {}, {1, 1, 1});
     foot.GetTransform().SetParent(&root.GetTransform(), false);
-    foot.GetTransform().localPosition = {0, -1, 0};
+    foot.GetTransform().SetLocalPosition({0, -1, 0});
     EXPECT_EQ(foot.GetComponent<BoxCollider>()->AttachedRigidbody(), root.GetComponent<Rigidbody>());
     Run(3.0f);
     EXPECT_NEAR(root.GetTransform().Position().y, 1.5f, 0.05f); // the foot's bottom on the floor
@@ -153,7 +153,7 @@ TEST_F(PhysicsTest, KinematicBodyIgnoresImpulseAndFollowsItsTransform) {
     EXPECT_EQ(rb.Velocity(), Vec3{});
     Run(0.5f);
     EXPECT_EQ(mover.GetTransform().Position(), Vec3{}); // no gravity on a kinematic body
-    mover.GetTransform().localPosition = {5, 0, 0};
+    mover.GetTransform().SetLocalPosition({5, 0, 0});
     std::array<Collider*, 4> found{};
     EXPECT_EQ(physics.OverlapSphere({5, 0, 0}, 0.1f, found, Layers::kEverything), 1);
     EXPECT_EQ(physics.OverlapSphere({0, 0, 0}, 0.1f, found, Layers::kEverything), 0);
@@ -162,7 +162,7 @@ TEST_F(PhysicsTest, KinematicBodyIgnoresImpulseAndFollowsItsTransform) {
 TEST_F(PhysicsTest, KinematicBodyTurnedDynamicIsPushedAndFalls) {
     Box("floor", {0, -0.5f, 0}, {20, 1, 20});
     GameObject& enemy = world.CreateObject("enemy");
-    enemy.GetTransform().localPosition = {0, 1.0f, 0};
+    enemy.GetTransform().SetLocalPosition({0, 1.0f, 0});
     auto& capsule = enemy.AddComponent<CapsuleCollider>();
     capsule.height = 2.0f;
     Rigidbody& rb = Body(enemy, true);
@@ -270,7 +270,7 @@ TEST_F(PhysicsTest, ControllerIsBlockedByKinematicBodiesAndPassesThroughTriggers
     Listen(free.GetGameObject());
     // What the controller carries (a hit trigger) never pairs with it.
     GameObject& carried = world.CreateObject("carried", &free.GetTransform());
-    carried.GetTransform().localPosition = {0, 1, 0};
+    carried.GetTransform().SetLocalPosition({0, 1, 0});
     carried.AddComponent<SphereCollider>().isTrigger = true;
     Walk(free, {6, 0, 0}, 50);
     EXPECT_GT(free.GetTransform().Position().x, 5.5f);
@@ -301,13 +301,13 @@ TEST_F(PhysicsTest, TriggerEnterAndExitReachBothSides) {
     Listen(visitor);
     Run(0.1f);
     EXPECT_TRUE(events.empty());
-    visitor.GetTransform().localPosition = {0.5f, 0, 0};
+    visitor.GetTransform().SetLocalPosition({0.5f, 0, 0});
     world.Frame(kStep);
     EXPECT_EQ(events, (std::vector<std::string>{"zone.Enter:visitor", "visitor.Enter:zone"}));
     events.clear();
     Run(0.1f);
     EXPECT_TRUE(events.empty()); // no repeats while inside
-    visitor.GetTransform().localPosition = {5, 0, 0};
+    visitor.GetTransform().SetLocalPosition({5, 0, 0});
     world.Frame(kStep);
     EXPECT_EQ(events, (std::vector<std::string>{"zone.Exit:visitor", "visitor.Exit:zone"}));
 }
@@ -372,12 +372,12 @@ TEST_F(PhysicsTest, TriggersOfAMovingBodyAndScenerySeeEachOther) {
     GameObject& wall = Box("wall", {10, 0, 0}, {1, 4, 4});
     world.Frame(kStep);
     EXPECT_TRUE(events.empty()); // the trigger and its own body never pair
-    enemy.GetTransform().localPosition = {9.6f, 0, 0};
+    enemy.GetTransform().SetLocalPosition({9.6f, 0, 0});
     world.Frame(kStep);
     EXPECT_EQ(events, (std::vector<std::string>{"hit.Enter:wall"}));
     // Scenery that moves is found where it went.
     events.clear();
-    wall.GetTransform().localPosition = {20, 0, 0};
+    wall.GetTransform().SetLocalPosition({20, 0, 0});
     world.Frame(kStep);
     EXPECT_EQ(events, (std::vector<std::string>{"hit.Exit:wall"}));
     std::array<Collider*, 4> found{};
@@ -393,18 +393,18 @@ TEST_F(PhysicsTest, EventsOfOneStepComeInEnableOrder) {
         for (int i = 0; i < 4; ++i) {
             // Side by side, apart from each other, all within reach of the mover.
             GameObject& o = w.CreateObject("z" + std::to_string(i));
-            o.GetTransform().localPosition = {static_cast<float>(i) - 1.5f, 0, 0};
+            o.GetTransform().SetLocalPosition({static_cast<float>(i) - 1.5f, 0, 0});
             auto& zone = o.AddComponent<BoxCollider>();
             zone.size = {0.8f, 0.8f, 0.8f};
             zone.isTrigger = true;
             o.AddComponent<TriggerLog>().log = &log;
         }
         GameObject& mover = w.CreateObject("m");
-        mover.GetTransform().localPosition = {10, 0, 0};
+        mover.GetTransform().SetLocalPosition({10, 0, 0});
         mover.AddComponent<SphereCollider>().radius = 2.0f;
         mover.AddComponent<TriggerLog>().log = &log;
         w.Frame(kStep);
-        mover.GetTransform().localPosition = {0, 0, 0};
+        mover.GetTransform().SetLocalPosition({0, 0, 0});
         w.Frame(kStep);
         run = log;
     }

@@ -218,7 +218,7 @@ TEST_F(WorldTest, InstancingCopiesFieldsAndRemapsInternalReferences) {
     GameObject outsider("outsider");
     GameObject templ("templ");
     GameObject& child = templ.AdoptChild(std::make_unique<GameObject>("child"));
-    child.GetTransform().localPosition = {1, 2, 3};
+    child.GetTransform().SetLocalPosition({1, 2, 3});
     child.SetActive(false);
     Probe& tp = AddProbe(templ, "copy");
     tp.value = 7;
@@ -233,7 +233,7 @@ TEST_F(WorldTest, InstancingCopiesFieldsAndRemapsInternalReferences) {
     ASSERT_TRUE(cp->target);
     EXPECT_NE(cp->target.Get(), &child.GetTransform());
     EXPECT_EQ(&cp->target->GetGameObject(), copy.FindChild("child"));
-    EXPECT_EQ(cp->target->localPosition, (Vec3{1, 2, 3}));
+    EXPECT_EQ(cp->target->LocalPosition(), (Vec3{1, 2, 3}));
     EXPECT_FALSE(copy.FindChild("child")->ActiveSelf());
     EXPECT_EQ(cp->outside.Get(), &outsider); // outside the tree: kept
     EXPECT_EQ(calls, (std::vector<std::string>{"copy.Awake", "copy.OnEnable"}));
@@ -252,15 +252,15 @@ TEST_F(WorldTest, InstantiatedComponentIsTheCopysCounterpart) {
 
 TEST_F(WorldTest, WorldPoseFollowsTheParentChain) {
     GameObject& parent = world.CreateObject("parent");
-    parent.GetTransform().localPosition = {10, 0, 0};
-    parent.GetTransform().localRotation = Quat::Euler(0, 90, 0);
+    parent.GetTransform().SetLocalPosition({10, 0, 0});
+    parent.GetTransform().SetLocalRotation(Quat::Euler(0, 90, 0));
     GameObject& child = world.CreateObject("child", &parent.GetTransform());
-    child.GetTransform().localPosition = {0, 0, 1};
+    child.GetTransform().SetLocalPosition({0, 0, 1});
     const Vec3 p = child.GetTransform().Position();
     EXPECT_NEAR(p.x, 11.0f, 1e-5f);
     EXPECT_NEAR(p.z, 0.0f, 1e-5f);
     child.GetTransform().SetParent(nullptr); // keeps the world pose
-    EXPECT_NEAR(child.GetTransform().localPosition.x, 11.0f, 1e-5f);
+    EXPECT_NEAR(child.GetTransform().LocalPosition().x, 11.0f, 1e-5f);
 }
 
 TEST_F(WorldTest, SceneLoadReplacesObjectsButKeepsThoseMarkedToSurvive) {
