@@ -8,6 +8,7 @@
 #include "engine/core/World.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/Render.h"
 
 using namespace engine;
 
@@ -424,6 +425,63 @@ TEST_F(PhysicsTest, OverlapSphereFindsATriggerThatReachesInAndHonoursMaskAndBuff
     EXPECT_EQ(physics.OverlapSphere({0, 0, 0}, 1.5f, found, Layers::kEverything), 3);
     EXPECT_EQ(physics.OverlapSphere({0, 0, 0}, 1.5f, std::span<Collider*>(found.data(), 2), Layers::kEverything), 2);
     EXPECT_EQ(physics.OverlapSphere({0, 0, 0}, 0.9f, found, Layers::kEverything), 2); // not the box at 1.0
+}
+
+TEST_F(PhysicsTest, ColliderUnderARotationInANonUniformScaleSitsWhereThePictureDrawsIt) {
+    // Grandparent stretched along x, parent turned a quarter about y: the child's local x ends up
+    // along world -z, where the stretch no longer applies.
+    GameObject& grand = world.CreateObject("grand");
+    grand.GetTransform().SetLocalScale({2, 1, 1});
+    GameObject& parent = world.CreateObject("parent", &grand.GetTransform());
+    parent.GetTransform().SetLocalRotation(Quat::Euler(0, 90, 0));
+    GameObject& child = world.CreateObject("child", &parent.GetTransform());
+    child.GetTransform().SetLocalPosition({1, 0, 0});
+    child.AddComponent<SphereCollider>().radius = 0.1f;
+    auto& box = child.AddComponent<BoxCollider>();
+    box.size = {0.2f, 0.2f, 0.2f};
+
+    const Vec3 expected{0, 0, -1};
+    const Vec3 drawn = LocalToWorldMatrix(child.GetTransform()).MultiplyPoint({0, 0, 0});
+    for (const Vec3& p : {child.GetTransform().Position(), drawn}) {
+        EXPECT_NEAR(p.x, expected.x, 1e-5f);
+        EXPECT_NEAR(p.z, expected.z, 1e-5f);
+    }
+    std::array<Collider*, 4> found{};
+    EXPECT_EQ(physics.OverlapSphere(expected, 0.05f, found), 2) << "both shapes sit at the drawn point";
+    EXPECT_EQ(physics.OverlapSphere({0, 0, -2}, 0.05f, found), 0);
+    // Navigation reads the same pose: the box's triangles sit around the drawn point.
+    TriangleSoup soup;
+    box.AppendWorldTriangles(soup);
+    ASSERT_FALSE(soup.vertices.empty());
+    Vec3 middle;
+    for (const Vec3& v : soup.vertices) middle += v;
+    middle = middle / static_cast<float>(soup.vertices.size());
+    EXPECT_NEAR(Distance(middle, expected), 0.0f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, QueriesBetweenStepsSeeMovesAboveAColliderAndLayerChanges) {
+    GameObject& parent = world.CreateObject("parent");
+    GameObject& child = world.CreateObject("child", &parent.GetTransform());
+    child.AddComponent<SphereCollider>().radius = 0.2f;
+    Ball("still", {-5, 0, 0}, 0.2f);
+    world.Frame(kStep);
+    std::array<Collider*, 4> found{};
+    ASSERT_EQ(physics.OverlapSphere({0, 0, 0}, 0.1f, found), 1);
+
+    parent.GetTransform().SetLocalPosition({3, 0, 0}); // no step in between
+    EXPECT_EQ(physics.OverlapSphere({0, 0, 0}, 0.1f, found), 0);
+    ASSERT_EQ(physics.OverlapSphere({3, 0, 0}, 0.1f, found), 1);
+    EXPECT_EQ(found[0], child.GetComponent<SphereCollider>());
+
+    GameObject& other = world.CreateObject("other");
+    child.GetTransform().SetParent(&other.GetTransform(), false); // the local (0, 0, 0) now under "other"
+    other.GetTransform().SetLocalPosition({0, 4, 0});
+    EXPECT_EQ(physics.OverlapSphere({0, 4, 0}, 0.1f, found), 1);
+
+    child.SetLayer(6);
+    EXPECT_EQ(physics.OverlapSphere({0, 4, 0}, 0.1f, found, Layers::MaskOf(0)), 0);
+    EXPECT_EQ(physics.OverlapSphere({0, 4, 0}, 0.1f, found, Layers::MaskOf(6)), 1);
+    EXPECT_EQ(physics.OverlapSphere({-5, 0, 0}, 0.1f, found), 1) << "what did not move stays found";
 }
 
 // --- casts ---
