@@ -175,11 +175,31 @@ void Transform::Invalidate() {
 }
 
 void Transform::Refresh() const {
+    // The rotation's matrix (the same map as Quat * Vec3), its columns scaled.
+    const Quat& q = localRotation;
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
     Affine3 local;
-    local.x = localRotation * Vec3{localScale.x, 0.0f, 0.0f};
-    local.y = localRotation * Vec3{0.0f, localScale.y, 0.0f};
-    local.z = localRotation * Vec3{0.0f, 0.0f, localScale.z};
+    local.x = Vec3{1.0f - 2.0f * (yy + zz), 2.0f * (xy + wz), 2.0f * (xz - wy)} * localScale.x;
+    local.y = Vec3{2.0f * (xy - wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz + wx)} * localScale.y;
+    local.z = Vec3{2.0f * (xz + wy), 2.0f * (yz - wx), 1.0f - 2.0f * (xx + yy)} * localScale.z;
     local.t = localPosition;
+    if (const Transform* p = Parent()) {
+        const WorldPose& up = p->CachedPose();
+        cache.localToWorld = up.localToWorld * local;
+        cache.rotation = (up.rotation * localRotation).Normalized();
+        cache.lossyScale = Scale(up.lossyScale, localScale);
+    } else {
+        cache.localToWorld = local;
+        cache.rotation = localRotation;
+        cache.lossyScale = localScale;
+    }
+    stale = false;
+    inverseStale = true;
+}
+
+void Transform::RefreshInverse() const {
     // The inverse of scale-after-rotation-after-translation, one step at a time; an axis scaled by
     // zero maps back to zero instead of to infinity.
     auto inverse = [](float s) { return s == 0.0f ? 0.0f : 1.0f / s; };
@@ -190,20 +210,9 @@ void Transform::Refresh() const {
     localInverse.y = Scale(inverseScale, unrotate * Vec3::Up());
     localInverse.z = Scale(inverseScale, unrotate * Vec3::Forward());
     localInverse.t = localInverse.MultiplyVector(-localPosition);
-
-    if (const Transform* p = Parent()) {
-        const WorldPose& up = p->CachedPose();
-        cache.localToWorld = up.localToWorld * local;
-        cache.worldToLocal = localInverse * up.worldToLocal;
-        cache.rotation = (up.rotation * localRotation).Normalized();
-        cache.lossyScale = Scale(up.lossyScale, localScale);
-    } else {
-        cache.localToWorld = local;
-        cache.worldToLocal = localInverse;
-        cache.rotation = localRotation;
-        cache.lossyScale = localScale;
-    }
-    stale = false;
+    const Transform* p = Parent();
+    cache.worldToLocal = p ? localInverse * p->CachedInverse() : localInverse;
+    inverseStale = false;
 }
 
 void Transform::LookAt(const Vec3& worldTarget) {

@@ -193,10 +193,10 @@ public:
     Vec3 LossyScale() const { return CachedPose().lossyScale; }
     const Affine3& LocalToWorld() const { return CachedPose().localToWorld; }
     // Axes scaled by zero map back to zero.
-    const Affine3& WorldToLocal() const { return CachedPose().worldToLocal; }
+    const Affine3& WorldToLocal() const { return CachedInverse(); }
 
     Vec3 TransformPoint(const Vec3& local) const { return CachedPose().localToWorld.MultiplyPoint(local); }
-    Vec3 InverseTransformPoint(const Vec3& world) const { return CachedPose().worldToLocal.MultiplyPoint(world); }
+    Vec3 InverseTransformPoint(const Vec3& world) const { return CachedInverse().MultiplyPoint(world); }
     Vec3 TransformDirection(const Vec3& local) const { return Rotation() * local; }
     Vec3 Forward() const { return Rotation() * Vec3::Forward(); }
     Vec3 Right() const { return Rotation() * Vec3::Right(); }
@@ -213,9 +213,14 @@ public:
     void SetSiblingIndex(int index);
     Transform* Find(std::string_view path) const;
 
-    // One watcher at a time (the physics world of the object's colliders); null to stop.
-    void SetWatcher(ITransformWatcher* value) { watcher = value; }
+    // One watcher at a time (the physics world of the object's colliders); null to stop. The tag is
+    // the watcher's own, kept for it so that it finds what it keeps for this transform at once.
+    void SetWatcher(ITransformWatcher* value, void* tag = nullptr) {
+        watcher = value;
+        watcherTag = value ? tag : nullptr;
+    }
     ITransformWatcher* Watcher() const { return watcher; }
+    void* WatcherTag() const { return watcherTag; }
     // Whether the cached world pose waits to be worked out again.
     bool WorldPoseStale() const { return stale; }
 
@@ -233,7 +238,14 @@ private:
         if (stale) Refresh();
         return cache;
     }
+    // The inverse is worked out only when asked for: most poses are only ever read forwards.
+    const Affine3& CachedInverse() const {
+        if (stale) Refresh();
+        if (inverseStale) RefreshInverse();
+        return cache.worldToLocal;
+    }
     void Refresh() const;
+    void RefreshInverse() const;
     // Marks this transform and everything below it stale. A stale transform's children are stale
     // already, so the walk stops there.
     void Invalidate();
@@ -243,7 +255,9 @@ private:
     Vec3 localScale = Vec3::One();
     mutable WorldPose cache;
     mutable bool stale = true;
+    mutable bool inverseStale = true;
     ITransformWatcher* watcher = nullptr;
+    void* watcherTag = nullptr;
 };
 
 class GameObject final : public Object {

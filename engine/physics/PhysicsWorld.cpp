@@ -54,6 +54,7 @@ struct ColliderProxy : ProxyBase {
     bool inWorld = false;
     bool dirty = true;  // to be rebuilt
     bool queued = false; // in the list of what the next sync looks at
+    ColliderProxy* nextOnObject = nullptr; // the other colliders of the same object in the world
 };
 
 struct BodyProxy : ProxyBase {
@@ -146,9 +147,11 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         dynamics.getPairCache()->setOverlapFilterCallback(&filter);
         // Poses are pushed to the broadphase when they change; scenery is not revisited every step.
         dynamics.setForceUpdateAllAabbs(false);
-        // New overlaps are looked for once per step, tree against tree, instead of once for every
-        // collider that moved: a crowd of moving bodies that pair with nothing costs far less.
-        broadphase.m_deferedcollide = true;
+        // New overlaps are looked for when a collider moves, against the trees, not once per step
+        // tree against tree: that re-tested every pair of the whole tree each step only for the
+        // filter to turn them down (measured in bench/PhysicsBench.cpp: the battle step took about
+        // 1.45 times as long with it).
+        broadphase.m_deferedcollide = false;
     }
 
     ~Impl() {
@@ -163,6 +166,7 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         }
     }
 
+    bool inStep = false; // a step's own sync: Bullet bounds what is active itself
     World& world;
     btDefaultCollisionConfiguration configuration;
     Dispatcher dispatcher{&configuration};
@@ -218,7 +222,10 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         proxy->character = dynamic_cast<CharacterController*>(&c) != nullptr;
         proxy->object.setUserPointer(static_cast<ProxyBase*>(proxy.get()));
         c.proxy = proxy.get();
-        c.GetTransform().SetWatcher(this);
+        // The transform keeps the head of its object's list of colliders for us.
+        Transform& t = c.GetTransform();
+        proxy->nextOnObject = t.Watcher() == this ? static_cast<ColliderProxy*>(t.WatcherTag()) : nullptr;
+        t.SetWatcher(this, proxy.get());
         Queue(*proxy);
         const bool character = proxy->character;
         colliders.push_back(std::move(proxy));
@@ -235,7 +242,21 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         std::erase_if(current, [proxy](const TriggerPair& p) { return p.pa == proxy || p.pb == proxy; });
         c.proxy = nullptr;
         if (proxy->queued) std::erase(queue, proxy);
-        if (!HasColliderProxy(c.GetGameObject())) c.GetTransform().SetWatcher(nullptr);
+        Transform& t = c.GetTransform();
+        if (t.Watcher() == this) {
+            auto* head = static_cast<ColliderProxy*>(t.WatcherTag());
+            if (head == proxy) {
+                head = proxy->nextOnObject;
+            } else {
+                for (ColliderProxy* p = head; p; p = p->nextOnObject) {
+                    if (p->nextOnObject == proxy) {
+                        p->nextOnObject = proxy->nextOnObject;
+                        break;
+                    }
+                }
+            }
+            t.SetWatcher(head ? this : nullptr, head);
+        }
         const bool character = proxy->character;
         std::erase_if(colliders, [proxy](const auto& p) { return p.get() == proxy; });
         if (character) MarkCollidersBelow(c.GetGameObject());
@@ -284,18 +305,9 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         Queue(c);
     }
 
-    static bool HasColliderProxy(const GameObject& object) {
-        for (const auto& comp : object.Components()) {
-            if (auto* collider = dynamic_cast<const Collider*>(comp.get()); collider && collider->proxy) return true;
-        }
-        return false;
-    }
-
     // A transform that carries colliders moved, or so did something above it, or its layer changed.
     void OnWorldPoseChanged(Transform& transform) override {
-        for (const auto& comp : transform.GetGameObject().Components()) {
-            if (auto* collider = dynamic_cast<Collider*>(comp.get()); collider && collider->proxy) Queue(*collider->proxy);
-        }
+        for (auto* c = static_cast<ColliderProxy*>(transform.WatcherTag()); c; c = c->nextOnObject) Queue(*c);
     }
 
     // The simulated body leaves the world at once, so that it never holds a shape that is gone;
@@ -457,6 +469,9 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         c.pose = pose;
         c.object.setWorldTransform(ToBt(pose));
         c.object.setInterpolationWorldTransform(c.object.getWorldTransform());
+        // Before a step, the step itself bounds what is active (moving colliders never sleep);
+        // only queries and moves between steps need the bounds at once.
+        if (inStep && c.object.isActive()) return;
         dynamics.updateSingleAabb(&c.object);
     }
 
@@ -536,7 +551,9 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         for (auto& c : colliders) {
             if (!c->queued && !(MakeShapeKey(*c->collider, c->character) == c->key)) MarkDirty(*c);
         }
+        inStep = true;
         Sync();
+        inStep = false;
         for (auto& b : bodies) {
             if (b->dirty) RebuildBody(*b);
             else SyncBody(*b);
