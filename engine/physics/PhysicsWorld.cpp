@@ -147,11 +147,11 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         dynamics.getPairCache()->setOverlapFilterCallback(&filter);
         // Poses are pushed to the broadphase when they change; scenery is not revisited every step.
         dynamics.setForceUpdateAllAabbs(false);
-        // New overlaps are looked for when a collider moves, against the trees, not once per step
-        // tree against tree: that re-tested every pair of the whole tree each step only for the
-        // filter to turn them down (measured in bench/PhysicsBench.cpp: the battle step took about
-        // 1.45 times as long with it).
-        broadphase.m_deferedcollide = false;
+        // New overlaps are looked for once per step, tree against tree. Looking for them each time a
+        // collider moves was measured too (bench/WorldBench.cpp, bench/PhysicsBench.cpp): it wins
+        // when movers are spread out, and loses in the battle frame, where a packed crowd of enemies
+        // overlaps itself and every mover's query meets the crowd again.
+        broadphase.m_deferedcollide = true;
     }
 
     ~Impl() {
