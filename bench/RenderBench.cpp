@@ -10,11 +10,11 @@ namespace {
 void BuildScene(engine::World& world) {
     using namespace engine;
     GameObject& camera = world.CreateObject("Camera");
-    camera.GetTransform().localPosition = {0, 14, -14};
-    camera.GetTransform().localRotation = Quat::Euler(45, 0, 0);
+    camera.GetTransform().SetLocalPosition({0, 14, -14});
+    camera.GetTransform().SetLocalRotation(Quat::Euler(45, 0, 0));
     camera.AddComponent<Camera>().isMain = true;
     GameObject& sun = world.CreateObject("Sun");
-    sun.GetTransform().localRotation = Quat::Euler(50, -30, 0);
+    sun.GetTransform().SetLocalRotation(Quat::Euler(50, -30, 0));
     sun.AddComponent<DirectionalLight>();
 
     GameObject& ground = world.CreateObject("Ground");
@@ -26,8 +26,8 @@ void BuildScene(engine::World& world) {
     outline->outlineWidth = 0.05f;
     for (int i = 0; i < 100; ++i) {
         GameObject& go = world.CreateObject("Box");
-        go.GetTransform().localPosition = {static_cast<float>(i % 10) * 2.0f - 9.0f, 0.5f, static_cast<float>(i / 10) * 2.0f - 6.0f};
-        go.GetTransform().localRotation = Quat::Euler(0, static_cast<float>(i) * 17.0f, 0);
+        go.GetTransform().SetLocalPosition({static_cast<float>(i % 10) * 2.0f - 9.0f, 0.5f, static_cast<float>(i / 10) * 2.0f - 6.0f});
+        go.GetTransform().SetLocalRotation(Quat::Euler(0, static_cast<float>(i) * 17.0f, 0));
         go.AddComponent<MeshFilter>().mesh = box;
         auto color = std::make_shared<Material>(Rgba{0.9f, 0.1f * static_cast<float>(i % 10), 0.2f});
         go.AddComponent<MeshRenderer>().SetSharedMaterials({color, outline});

@@ -449,7 +449,7 @@ struct Animator::Runtime {
             return -1;
         }
         Transform& t = node->GetTransform();
-        bindings.push_back({Ref<Transform>(&t), t.localPosition, t.localRotation, t.localScale});
+        bindings.push_back({Ref<Transform>(&t), t.LocalPosition(), t.LocalRotation(), t.LocalScale()});
         accumulators.emplace_back();
         const int index = static_cast<int>(bindings.size()) - 1;
         bindingByPath.emplace(path, index);
@@ -518,14 +518,14 @@ struct Animator::Runtime {
             Accumulator& a = accumulators[i];
             const Binding& b = bindings[i];
             if (Transform* node = b.node.Get()) {
-                if (b.position) node->localPosition = Mixed(a.position, a.positionWeight, b.restPosition);
+                if (b.position) node->SetLocalPosition(Mixed(a.position, a.positionWeight, b.restPosition));
                 if (b.rotation) {
                     Quat q = a.rotation;
                     float w = a.rotationWeight;
                     if (w < 1.0f) AddRotation(q, w, b.restRotation, 1.0f - w);
-                    node->localRotation = q.Normalized();
+                    node->SetLocalRotation(q.Normalized());
                 }
-                if (b.scale) node->localScale = Mixed(a.scale, a.scaleWeight, b.restScale);
+                if (b.scale) node->SetLocalScale(Mixed(a.scale, a.scaleWeight, b.restScale));
             }
             a = Accumulator{};
         }

@@ -137,9 +137,9 @@ std::unique_ptr<GameObject> CloneShape(const GameObject& original) {
     copy->SetActive(original.ActiveSelf());
     const Transform& ot = original.GetTransform();
     Transform& ct = copy->GetTransform();
-    ct.localPosition = ot.localPosition;
-    ct.localRotation = ot.localRotation;
-    ct.localScale = ot.localScale;
+    ct.SetLocalPosition(ot.LocalPosition());
+    ct.SetLocalRotation(ot.LocalRotation());
+    ct.SetLocalScale(ot.LocalScale());
     for (std::size_t i = 1; i < original.Components().size(); ++i) {
         const Component& oc = *original.Components()[i];
         const TypeInfo* info = ComponentTypeInfo(oc);
@@ -441,9 +441,15 @@ private:
             object.SetLayer(ReadLayer(*it, object.Layer()));
         }
         Transform& t = object.GetTransform();
-        ReadMember(j, "position", t.localPosition);
-        ReadMember(j, "rotation", t.localRotation);
-        ReadMember(j, "scale", t.localScale);
+        Vec3 position = t.LocalPosition();
+        Quat rotation = t.LocalRotation();
+        Vec3 scale = t.LocalScale();
+        ReadMember(j, "position", position);
+        ReadMember(j, "rotation", rotation);
+        ReadMember(j, "scale", scale);
+        t.SetLocalPosition(position);
+        t.SetLocalRotation(rotation);
+        t.SetLocalScale(scale);
     }
 
     int ReadLayer(const Json& j, int current) {

@@ -45,6 +45,12 @@ GameObject::~GameObject() {
     components.clear();
 }
 
+void GameObject::SetLayer(int value) {
+    if (layer == value) return;
+    layer = value;
+    if (transform->watcher) transform->watcher->OnWorldPoseChanged(*transform);
+}
+
 bool GameObject::ActiveInHierarchy() const {
     for (const GameObject* o = this; o; o = o->parent) {
         if (!o->activeSelf) return false;
@@ -74,6 +80,7 @@ GameObject& GameObject::AdoptChild(std::unique_ptr<GameObject> child) {
     if (world || child->world) throw std::logic_error("AdoptChild builds trees outside a world only");
     child->parent = this;
     children.push_back(std::move(child));
+    children.back()->GetTransform().Invalidate();
     return *children.back();
 }
 
@@ -113,6 +120,7 @@ void GameObject::SetParentInternal(GameObject* newParent, int index) {
         }
     }
     if (!self) throw std::logic_error("object '" + name + "' has no owner to move it from");
+    const bool moved = parent != newParent;
     parent = newParent;
     auto& target = newParent ? newParent->children : world->roots;
     if (index < 0 || index > static_cast<int>(target.size())) {
@@ -120,6 +128,8 @@ void GameObject::SetParentInternal(GameObject* newParent, int index) {
     } else {
         target.insert(target.begin() + index, std::move(self));
     }
+    // Another parent is another world pose; another place among the same siblings is not.
+    if (moved) transform->Invalidate();
 }
 
 // --- Transform ---
@@ -129,43 +139,80 @@ Transform* Transform::Parent() const {
     return p ? &p->GetTransform() : nullptr;
 }
 
-Vec3 Transform::Position() const {
-    const Transform* p = Parent();
-    return p ? p->TransformPoint(localPosition) : localPosition;
+void Transform::SetLocalPosition(const Vec3& value) {
+    if (localPosition == value) return;
+    localPosition = value;
+    Invalidate();
+}
+
+void Transform::SetLocalRotation(const Quat& value) {
+    if (localRotation == value) return;
+    localRotation = value;
+    Invalidate();
+}
+
+void Transform::SetLocalScale(const Vec3& value) {
+    if (localScale == value) return;
+    localScale = value;
+    Invalidate();
 }
 
 void Transform::SetPosition(const Vec3& world) {
     const Transform* p = Parent();
-    localPosition = p ? p->InverseTransformPoint(world) : world;
-}
-
-Quat Transform::Rotation() const {
-    const Transform* p = Parent();
-    return p ? (p->Rotation() * localRotation).Normalized() : localRotation;
+    SetLocalPosition(p ? p->InverseTransformPoint(world) : world);
 }
 
 void Transform::SetRotation(const Quat& world) {
     const Transform* p = Parent();
-    localRotation = p ? (p->Rotation().Inverse() * world).Normalized() : world;
+    SetLocalRotation(p ? (p->Rotation().Inverse() * world).Normalized() : world);
 }
 
-Vec3 Transform::LossyScale() const {
-    const Transform* p = Parent();
-    return p ? Scale(p->LossyScale(), localScale) : localScale;
+void Transform::Invalidate() {
+    if (stale) return;
+    stale = true;
+    if (watcher) watcher->OnWorldPoseChanged(*this);
+    for (const auto& child : GetGameObject().children) child->GetTransform().Invalidate();
 }
 
-Vec3 Transform::TransformPoint(const Vec3& local) const {
-    const Vec3 own = localRotation * Scale(localScale, local) + localPosition;
-    const Transform* p = Parent();
-    return p ? p->TransformPoint(own) : own;
+void Transform::Refresh() const {
+    // The rotation's matrix (the same map as Quat * Vec3), its columns scaled.
+    const Quat& q = localRotation;
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    Affine3 local;
+    local.x = Vec3{1.0f - 2.0f * (yy + zz), 2.0f * (xy + wz), 2.0f * (xz - wy)} * localScale.x;
+    local.y = Vec3{2.0f * (xy - wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz + wx)} * localScale.y;
+    local.z = Vec3{2.0f * (xz + wy), 2.0f * (yz - wx), 1.0f - 2.0f * (xx + yy)} * localScale.z;
+    local.t = localPosition;
+    if (const Transform* p = Parent()) {
+        const WorldPose& up = p->CachedPose();
+        cache.localToWorld = up.localToWorld * local;
+        cache.rotation = (up.rotation * localRotation).Normalized();
+        cache.lossyScale = Scale(up.lossyScale, localScale);
+    } else {
+        cache.localToWorld = local;
+        cache.rotation = localRotation;
+        cache.lossyScale = localScale;
+    }
+    stale = false;
+    inverseStale = true;
 }
 
-Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
+void Transform::RefreshInverse() const {
+    // The inverse of scale-after-rotation-after-translation, one step at a time; an axis scaled by
+    // zero maps back to zero instead of to infinity.
+    auto inverse = [](float s) { return s == 0.0f ? 0.0f : 1.0f / s; };
+    const Quat unrotate = localRotation.Inverse();
+    const Vec3 inverseScale{inverse(localScale.x), inverse(localScale.y), inverse(localScale.z)};
+    Affine3 localInverse;
+    localInverse.x = Scale(inverseScale, unrotate * Vec3::Right());
+    localInverse.y = Scale(inverseScale, unrotate * Vec3::Up());
+    localInverse.z = Scale(inverseScale, unrotate * Vec3::Forward());
+    localInverse.t = localInverse.MultiplyVector(-localPosition);
     const Transform* p = Parent();
-    const Vec3 inParent = p ? p->InverseTransformPoint(world) : world;
-    const Vec3 unrotated = localRotation.Inverse() * (inParent - localPosition);
-    auto safeDiv = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
-    return {safeDiv(unrotated.x, localScale.x), safeDiv(unrotated.y, localScale.y), safeDiv(unrotated.z, localScale.z)};
+    cache.worldToLocal = p ? localInverse * p->CachedInverse() : localInverse;
+    inverseStale = false;
 }
 
 void Transform::LookAt(const Vec3& worldTarget) {

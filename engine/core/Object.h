@@ -142,22 +142,61 @@ private:
     unsigned disableCount = 0;
 };
 
+// An affine map of points: a linear part (its columns are where the unit axes go) and a translation.
+struct Affine3 {
+    Vec3 x = Vec3::Right();
+    Vec3 y = Vec3::Up();
+    Vec3 z = Vec3::Forward();
+    Vec3 t;
+
+    Vec3 MultiplyVector(const Vec3& v) const { return x * v.x + y * v.y + z * v.z; }
+    Vec3 MultiplyPoint(const Vec3& p) const { return MultiplyVector(p) + t; }
+    // This map after `inner`: (A * B)(p) = A(B(p)).
+    Affine3 operator*(const Affine3& inner) const {
+        return {MultiplyVector(inner.x), MultiplyVector(inner.y), MultiplyVector(inner.z), MultiplyPoint(inner.t)};
+    }
+};
+
+// Told when a watched transform's world pose goes stale, or its object's layer changes. A transform
+// tells its watcher of a move once per
+// change after the pose was last read (reading the pose again re-arms it), and every object below
+// a change is told as well, so a watcher that reads the pose of what it was told of sees every move.
+class ITransformWatcher {
+public:
+    virtual void OnWorldPoseChanged(Transform& transform) = 0;
+
+protected:
+    ~ITransformWatcher() = default;
+};
+
 // Position, rotation and scale of an object relative to its parent. Every object has exactly one,
 // as its first component.
+//
+// The world pose is worked out here and nowhere else: the local-to-world map (the full affine
+// composition of the parent chain, shear included when a rotation sits under a non-uniform scale),
+// its inverse, the world rotation and the lossy scale are cached together and worked out again only
+// after this transform or one of its parents changed. Physics, navigation and drawing read them.
 class Transform final : public Component {
 public:
-    Vec3 localPosition;
-    Quat localRotation;
-    Vec3 localScale = Vec3::One();
+    const Vec3& LocalPosition() const { return localPosition; }
+    void SetLocalPosition(const Vec3& value);
+    const Quat& LocalRotation() const { return localRotation; }
+    void SetLocalRotation(const Quat& value);
+    const Vec3& LocalScale() const { return localScale; }
+    void SetLocalScale(const Vec3& value);
 
-    Vec3 Position() const;
+    Vec3 Position() const { return CachedPose().localToWorld.t; }
     void SetPosition(const Vec3& world);
-    Quat Rotation() const;
+    Quat Rotation() const { return CachedPose().rotation; }
     void SetRotation(const Quat& world);
-    Vec3 LossyScale() const;
+    // The parents' and the own scales multiplied per axis (exact without rotations under non-uniform scales).
+    Vec3 LossyScale() const { return CachedPose().lossyScale; }
+    const Affine3& LocalToWorld() const { return CachedPose().localToWorld; }
+    // Axes scaled by zero map back to zero.
+    const Affine3& WorldToLocal() const { return CachedInverse(); }
 
-    Vec3 TransformPoint(const Vec3& local) const;
-    Vec3 InverseTransformPoint(const Vec3& world) const;
+    Vec3 TransformPoint(const Vec3& local) const { return CachedPose().localToWorld.MultiplyPoint(local); }
+    Vec3 InverseTransformPoint(const Vec3& world) const { return CachedInverse().MultiplyPoint(world); }
     Vec3 TransformDirection(const Vec3& local) const { return Rotation() * local; }
     Vec3 Forward() const { return Rotation() * Vec3::Forward(); }
     Vec3 Right() const { return Rotation() * Vec3::Right(); }
@@ -173,6 +212,52 @@ public:
     // Moves this object to `index` among its siblings (clamped to the list), keeping the others' order.
     void SetSiblingIndex(int index);
     Transform* Find(std::string_view path) const;
+
+    // One watcher at a time (the physics world of the object's colliders); null to stop. The tag is
+    // the watcher's own, kept for it so that it finds what it keeps for this transform at once.
+    void SetWatcher(ITransformWatcher* value, void* tag = nullptr) {
+        watcher = value;
+        watcherTag = value ? tag : nullptr;
+    }
+    ITransformWatcher* Watcher() const { return watcher; }
+    void* WatcherTag() const { return watcherTag; }
+    // Whether the cached world pose waits to be worked out again.
+    bool WorldPoseStale() const { return stale; }
+
+private:
+    friend class GameObject;
+
+    struct WorldPose {
+        Affine3 localToWorld;
+        Affine3 worldToLocal;
+        Quat rotation;
+        Vec3 lossyScale = Vec3::One();
+    };
+
+    const WorldPose& CachedPose() const {
+        if (stale) Refresh();
+        return cache;
+    }
+    // The inverse is worked out only when asked for: most poses are only ever read forwards.
+    const Affine3& CachedInverse() const {
+        if (stale) Refresh();
+        if (inverseStale) RefreshInverse();
+        return cache.worldToLocal;
+    }
+    void Refresh() const;
+    void RefreshInverse() const;
+    // Marks this transform and everything below it stale. A stale transform's children are stale
+    // already, so the walk stops there.
+    void Invalidate();
+
+    Vec3 localPosition;
+    Quat localRotation;
+    Vec3 localScale = Vec3::One();
+    mutable WorldPose cache;
+    mutable bool stale = true;
+    mutable bool inverseStale = true;
+    ITransformWatcher* watcher = nullptr;
+    void* watcherTag = nullptr;
 };
 
 class GameObject final : public Object {
@@ -183,7 +268,9 @@ public:
     const std::string& Name() const { return name; }
     void SetName(std::string value) { name = std::move(value); }
     int Layer() const { return layer; }
-    void SetLayer(int value) { layer = value; }
+    // The transform's watcher hears of a change, as of a move: what sits in the physics world
+    // filters by layer.
+    void SetLayer(int value);
 
     bool ActiveSelf() const { return activeSelf; }
     bool ActiveInHierarchy() const;

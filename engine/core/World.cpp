@@ -207,9 +207,9 @@ std::unique_ptr<GameObject> CloneTree(const GameObject& original, CloneContext& 
     // The transform is the first component of both.
     const Transform& ot = original.GetTransform();
     Transform& ct = copy->GetTransform();
-    ct.localPosition = ot.localPosition;
-    ct.localRotation = ot.localRotation;
-    ct.localScale = ot.localScale;
+    ct.SetLocalPosition(ot.LocalPosition());
+    ct.SetLocalRotation(ot.LocalRotation());
+    ct.SetLocalScale(ot.LocalScale());
     ctx.Add(&ot, &ct);
     for (std::size_t i = 1; i < original.Components().size(); ++i) {
         const Component& oc = *original.Components()[i];

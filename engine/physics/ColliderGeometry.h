@@ -13,16 +13,9 @@ struct Pose {
     Quat rotation;
 };
 
-// World position, rotation and scale of a transform, in one walk up its parents.
-struct WorldFrame {
-    Vec3 position;
-    Quat rotation;
-    Vec3 scale;
-};
-WorldFrame FrameOf(const Transform& transform);
-
-// World pose of the collider's shape. A character controller's capsule stays upright.
-Pose ColliderPose(const Collider& collider, bool character, const WorldFrame& frame);
+// World pose of the collider's shape, read from its transform's cached pose (see Physics.h for what
+// a non-uniform scale under a rotation does). A character controller's capsule stays upright.
+Pose ColliderPose(const Collider& collider, bool character);
 Pose ColliderPose(const Collider& collider);
 
 // Everything a collider's backend shape is built from; a change in any member rebuilds it.
@@ -38,7 +31,7 @@ struct ShapeKey {
     bool operator==(const ShapeKey&) const = default;
 };
 
-ShapeKey MakeShapeKey(const Collider& collider, bool character, const WorldFrame& frame);
+ShapeKey MakeShapeKey(const Collider& collider, bool character);
 ShapeKey MakeShapeKey(const Collider& collider);
 
 // Triangles of the shape in its own space (scaled, not yet posed), facing outward.

@@ -65,28 +65,21 @@ void AppendCapsule(float radius, float halfCylinder, TriangleSoup& out) {
 
 } // namespace
 
-WorldFrame FrameOf(const Transform& t) {
-    const Transform* parent = t.Parent();
-    if (!parent) return {t.localPosition, t.localRotation, t.localScale};
-    const WorldFrame p = FrameOf(*parent);
-    return {p.position + p.rotation * Scale(p.scale, t.localPosition), (p.rotation * t.localRotation).Normalized(),
-            Scale(p.scale, t.localScale)};
-}
-
 namespace {
 bool IsCharacter(const Collider& collider) { return dynamic_cast<const CharacterController*>(&collider) != nullptr; }
 } // namespace
 
-Pose ColliderPose(const Collider& collider, bool character, const WorldFrame& frame) {
-    if (character) return {frame.position + frame.rotation * collider.center, Quat::Identity()};
-    return {frame.position + frame.rotation * Scale(frame.scale, collider.center), frame.rotation};
+Pose ColliderPose(const Collider& collider, bool character) {
+    const Transform& t = collider.GetTransform();
+    if (character) return {t.Position() + t.Rotation() * collider.center, Quat::Identity()};
+    // The centre goes where the picture puts that local point; the shape turns with the world
+    // rotation and is sized by the lossy scale (a shape of Bullet's cannot shear).
+    return {t.TransformPoint(collider.center), t.Rotation()};
 }
 
-Pose ColliderPose(const Collider& collider) {
-    return ColliderPose(collider, IsCharacter(collider), FrameOf(collider.GetTransform()));
-}
+Pose ColliderPose(const Collider& collider) { return ColliderPose(collider, IsCharacter(collider)); }
 
-ShapeKey MakeShapeKey(const Collider& collider, bool character, const WorldFrame& frame) {
+ShapeKey MakeShapeKey(const Collider& collider, bool character) {
     ShapeKey key;
     key.shape = collider.Shape();
     key.layer = collider.GetGameObject().Layer();
@@ -98,7 +91,7 @@ ShapeKey MakeShapeKey(const Collider& collider, bool character, const WorldFrame
         return key;
     }
     key.trigger = collider.isTrigger;
-    key.scale = AbsScale(frame.scale);
+    key.scale = AbsScale(collider.GetTransform().LossyScale());
     switch (key.shape) {
     case ColliderShape::Box: key.dims = static_cast<const BoxCollider&>(collider).size; break;
     case ColliderShape::Sphere: key.dims = {static_cast<const SphereCollider&>(collider).radius, 0.0f, 0.0f}; break;
@@ -117,7 +110,7 @@ ShapeKey MakeShapeKey(const Collider& collider, bool character, const WorldFrame
 }
 
 ShapeKey MakeShapeKey(const Collider& collider) {
-    return MakeShapeKey(collider, IsCharacter(collider), FrameOf(collider.GetTransform()));
+    return MakeShapeKey(collider, IsCharacter(collider));
 }
 
 void AppendShapeTriangles(const ShapeKey& key, TriangleSoup& out) {

@@ -20,9 +20,23 @@
 // never form a pair. Disabling a collider, deactivating or destroying its object ends its overlaps
 // silently (no leave events, also not for a listener that turns it off while being told of it).
 //
+// Poses: a collider reads its object's world pose from the transform's cached local-to-world map,
+// the one the renderer draws with. Under a rotation below a non-uniform scale that map shears, and
+// no shape here can shear; so the shape's centre (`center`, in the object's space) is placed by the
+// full map, where the picture has that point; the shape is turned by the world rotation and sized by
+// the lossy scale (the scales up the chain multiplied per axis, signs dropped): a sphere by its
+// largest axis, a capsule's radius by the larger of x and z and its height by y. Without shear (no
+// rotation under a non-uniform scale) this is exact. A character controller ignores scale; its
+// capsule stays upright, its centre turned with the object but not scaled.
+//
+// Triggers pair with scenery only on layers that collide: a trigger on a layer that collides with
+// nothing (one that only answers queries) forms no pair at all.
+//
 // Queries see triggers too, filter by the layer of each collider's own object, fill the caller's
 // buffer and return how many entries they wrote. They see the world as of the last step plus any
-// transform changes since.
+// transform and layer changes since; a query brings in only the colliders that moved, so it costs
+// the backend's tree search, not the number of colliders. Changes to a collider's own fields (size,
+// radius, centre, trigger flag) count from the next step.
 //
 // The backend (Bullet) stays inside engine/physics; nothing here needs its headers.
 #pragma once
@@ -251,7 +265,8 @@ public:
     bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
                  LayerMask mask = Layers::kEverything);
 
-    // Brings the backend up to date with the scene (done before steps, queries and moves).
+    // Brings into the backend the colliders that moved since the last sync (done before queries and
+    // moves; a step also takes in changed fields).
     void Sync();
 
 private:

@@ -52,7 +52,9 @@ struct ColliderProxy : ProxyBase {
     Pose pose;
     GameObject* parent = nullptr;
     bool inWorld = false;
-    bool dirty = true;
+    bool dirty = true;  // to be rebuilt
+    bool queued = false; // in the list of what the next sync looks at
+    ColliderProxy* nextOnObject = nullptr; // the other colliders of the same object in the world
 };
 
 struct BodyProxy : ProxyBase {
@@ -97,7 +99,7 @@ constexpr float kMinRadius = 1e-4f;
 
 using namespace physics_detail;
 
-struct PhysicsWorld::Impl {
+struct PhysicsWorld::Impl final : ITransformWatcher {
     // Trigger pairs cross into the narrow phase even between objects that never move.
     class Dispatcher final : public btCollisionDispatcher {
     public:
@@ -145,8 +147,10 @@ struct PhysicsWorld::Impl {
         dynamics.getPairCache()->setOverlapFilterCallback(&filter);
         // Poses are pushed to the broadphase when they change; scenery is not revisited every step.
         dynamics.setForceUpdateAllAabbs(false);
-        // New overlaps are looked for once per step, tree against tree, instead of once for every
-        // collider that moved: a crowd of moving bodies that pair with nothing costs far less.
+        // New overlaps are looked for once per step, tree against tree. Looking for them each time a
+        // collider moves was measured too (bench/WorldBench.cpp, bench/PhysicsBench.cpp): it wins
+        // when movers are spread out, and loses in the battle frame, where a packed crowd of enemies
+        // overlaps itself and every mover's query meets the crowd again.
         broadphase.m_deferedcollide = true;
     }
 
@@ -158,9 +162,11 @@ struct PhysicsWorld::Impl {
         for (auto& c : colliders) {
             RemoveObject(*c);
             c->collider->proxy = nullptr;
+            c->collider->GetTransform().SetWatcher(nullptr);
         }
     }
 
+    bool inStep = false; // a step's own sync: Bullet bounds what is active itself
     World& world;
     btDefaultCollisionConfiguration configuration;
     Dispatcher dispatcher{&configuration};
@@ -170,6 +176,8 @@ struct PhysicsWorld::Impl {
     PairFilter filter{*this};
     std::array<std::uint32_t, Layers::kCount> layerCollides{};
     std::vector<std::unique_ptr<ColliderProxy>> colliders; // by serial
+    // What moved or changed since the last sync; a sync looks at nothing else.
+    std::vector<ColliderProxy*> queue;
     std::vector<std::unique_ptr<BodyProxy>> bodies;         // by registration
     std::uint64_t nextSerial = 1;
 
@@ -214,6 +222,11 @@ struct PhysicsWorld::Impl {
         proxy->character = dynamic_cast<CharacterController*>(&c) != nullptr;
         proxy->object.setUserPointer(static_cast<ProxyBase*>(proxy.get()));
         c.proxy = proxy.get();
+        // The transform keeps the head of its object's list of colliders for us.
+        Transform& t = c.GetTransform();
+        proxy->nextOnObject = t.Watcher() == this ? static_cast<ColliderProxy*>(t.WatcherTag()) : nullptr;
+        t.SetWatcher(this, proxy.get());
+        Queue(*proxy);
         const bool character = proxy->character;
         colliders.push_back(std::move(proxy));
         // What a controller carries must not pair with it.
@@ -228,6 +241,22 @@ struct PhysicsWorld::Impl {
         std::erase_if(overlaps, [proxy](const TriggerPair& p) { return p.pa == proxy || p.pb == proxy; });
         std::erase_if(current, [proxy](const TriggerPair& p) { return p.pa == proxy || p.pb == proxy; });
         c.proxy = nullptr;
+        if (proxy->queued) std::erase(queue, proxy);
+        Transform& t = c.GetTransform();
+        if (t.Watcher() == this) {
+            auto* head = static_cast<ColliderProxy*>(t.WatcherTag());
+            if (head == proxy) {
+                head = proxy->nextOnObject;
+            } else {
+                for (ColliderProxy* p = head; p; p = p->nextOnObject) {
+                    if (p->nextOnObject == proxy) {
+                        p->nextOnObject = proxy->nextOnObject;
+                        break;
+                    }
+                }
+            }
+            t.SetWatcher(head ? this : nullptr, head);
+        }
         const bool character = proxy->character;
         std::erase_if(colliders, [proxy](const auto& p) { return p.get() == proxy; });
         if (character) MarkCollidersBelow(c.GetGameObject());
@@ -247,7 +276,7 @@ struct PhysicsWorld::Impl {
         if (!proxy) return;
         for (ColliderProxy* c : proxy->colliders) {
             c->body = nullptr;
-            c->dirty = true;
+            MarkDirty(*c);
         }
         proxy->colliders.clear();
         RemoveBody(*proxy);
@@ -259,10 +288,26 @@ struct PhysicsWorld::Impl {
     void MarkCollidersBelow(const GameObject& object) {
         for (const auto& c : object.Components()) {
             if (auto* collider = dynamic_cast<Collider*>(c.get()); collider && collider->proxy) {
-                collider->proxy->dirty = true;
+                MarkDirty(*collider->proxy);
             }
         }
         for (const auto& child : object.Children()) MarkCollidersBelow(*child);
+    }
+
+    void Queue(ColliderProxy& c) {
+        if (c.queued) return;
+        c.queued = true;
+        queue.push_back(&c);
+    }
+
+    void MarkDirty(ColliderProxy& c) {
+        c.dirty = true;
+        Queue(c);
+    }
+
+    // A transform that carries colliders moved, or so did something above it, or its layer changed.
+    void OnWorldPoseChanged(Transform& transform) override {
+        for (auto* c = static_cast<ColliderProxy*>(transform.WatcherTag()); c; c = c->nextOnObject) Queue(*c);
     }
 
     // The simulated body leaves the world at once, so that it never holds a shape that is gone;
@@ -385,8 +430,7 @@ struct PhysicsWorld::Impl {
         Attach(c, body);
         const bool dynamicBody = body && !body->rb->isKinematic;
         if (dynamicBody) Invalidate(*body);
-        const WorldFrame frame = FrameOf(collider.GetTransform());
-        const ShapeKey key = MakeShapeKey(collider, c.character, frame);
+        const ShapeKey key = MakeShapeKey(collider, c.character);
         const bool hullWanted = dynamicBody && key.shape == ColliderShape::Mesh;
         if (!c.built || !(key == c.key) || hullWanted != static_cast<bool>(c.hull)) {
             c.key = key;
@@ -408,7 +452,7 @@ struct PhysicsWorld::Impl {
         if (c.role == Role::Trigger || c.role == Role::Shadow) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
         c.object.setCollisionFlags(flags);
         c.object.setCollisionShape(c.shape.get());
-        c.pose = ColliderPose(collider, c.character, frame);
+        c.pose = ColliderPose(collider, c.character);
         c.object.setWorldTransform(ToBt(c.pose));
         c.object.setInterpolationWorldTransform(c.object.getWorldTransform());
         c.object.forceActivationState(moves ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
@@ -417,7 +461,7 @@ struct PhysicsWorld::Impl {
         c.dirty = false;
     }
 
-    void SyncPose(ColliderProxy& c) { SyncPose(c, ColliderPose(*c.collider, c.character, FrameOf(c.collider->GetTransform()))); }
+    void SyncPose(ColliderProxy& c) { SyncPose(c, ColliderPose(*c.collider, c.character)); }
 
     void SyncPose(ColliderProxy& c, const Pose& pose) {
         if (!c.inWorld) return;
@@ -425,6 +469,9 @@ struct PhysicsWorld::Impl {
         c.pose = pose;
         c.object.setWorldTransform(ToBt(pose));
         c.object.setInterpolationWorldTransform(c.object.getWorldTransform());
+        // Before a step, the step itself bounds what is active (moving colliders never sleep);
+        // only queries and moves between steps need the bounds at once.
+        if (inStep && c.object.isActive()) return;
         dynamics.updateSingleAabb(&c.object);
     }
 
@@ -489,31 +536,44 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    void Sync() {
+    // Before a step: what changed in the components' fields (a body turned dynamic, a collider
+    // resized, made a trigger or put on another layer) is looked for here, once per step; then
+    // everything queued is brought up to date.
+    void SyncForStep() {
         for (auto& b : bodies) {
             const Rigidbody& rb = *b->rb;
             if (rb.isKinematic != b->seenKinematic || rb.useGravity != b->seenGravity || rb.mass != b->seenMass ||
                 rb.GetGameObject().Layer() != b->layer) {
                 Invalidate(*b);
-                for (ColliderProxy* c : b->colliders) c->dirty = true;
+                for (ColliderProxy* c : b->colliders) MarkDirty(*c);
             }
         }
         for (auto& c : colliders) {
-            if (c->dirty || c->collider->GetGameObject().Parent() != c->parent) {
-                RebuildCollider(*c);
-                continue;
-            }
-            const WorldFrame frame = FrameOf(c->collider->GetTransform());
-            if (!(MakeShapeKey(*c->collider, c->character, frame) == c->key)) {
-                RebuildCollider(*c);
-                continue;
-            }
-            SyncPose(*c, ColliderPose(*c->collider, c->character, frame));
+            if (!c->queued && !(MakeShapeKey(*c->collider, c->character) == c->key)) MarkDirty(*c);
         }
+        inStep = true;
+        Sync();
+        inStep = false;
         for (auto& b : bodies) {
             if (b->dirty) RebuildBody(*b);
             else SyncBody(*b);
         }
+    }
+
+    // Brings into the backend only what was queued: colliders whose transforms moved (or something
+    // above them), that changed layer or that wait for a rebuild.
+    void Sync() {
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            ColliderProxy& c = *queue[i];
+            c.queued = false;
+            if (c.dirty || c.collider->GetGameObject().Parent() != c.parent ||
+                !(MakeShapeKey(*c.collider, c.character) == c.key)) {
+                RebuildCollider(c);
+            } else {
+                SyncPose(c);
+            }
+        }
+        queue.clear();
     }
 
     void WriteBack() {
@@ -886,7 +946,7 @@ PhysicsWorld::PhysicsWorld(World& w) : WorldSystem(w), impl(std::make_unique<Imp
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::PhysicsStep(float fixedDt) {
-    impl->Sync();
+    impl->SyncForStep();
     // One step of exactly the fixed time; the world's clock already did the accumulating.
     impl->dynamics.stepSimulation(fixedDt, 0);
     impl->WriteBack();
@@ -907,7 +967,7 @@ void PhysicsWorld::SetLayerCollision(int layerA, int layerB, bool collide) {
     set(layerA, layerB);
     set(layerB, layerA);
     // Pairs are decided when objects enter the broadphase: put everything back in.
-    for (auto& c : impl->colliders) c->dirty = true;
+    for (auto& c : impl->colliders) impl->MarkDirty(*c);
     for (auto& b : impl->bodies) b->dirty = true;
 }
 

@@ -104,9 +104,14 @@ Matrix4x4 Matrix4x4::Inverse() const {
 }
 
 Matrix4x4 LocalToWorldMatrix(const Transform& transform) {
-    const Matrix4x4 local = Matrix4x4::TRS(transform.localPosition, transform.localRotation, transform.localScale);
-    const Transform* parent = transform.Parent();
-    return parent ? LocalToWorldMatrix(*parent) * local : local;
+    // The transform's own cached map, so that the picture and the physics agree on every pose.
+    const Affine3& a = transform.LocalToWorld();
+    Matrix4x4 r;
+    r.m[0] = a.x.x, r.m[1] = a.x.y, r.m[2] = a.x.z, r.m[3] = 0;
+    r.m[4] = a.y.x, r.m[5] = a.y.y, r.m[6] = a.y.z, r.m[7] = 0;
+    r.m[8] = a.z.x, r.m[9] = a.z.y, r.m[10] = a.z.z, r.m[11] = 0;
+    r.m[12] = a.t.x, r.m[13] = a.t.y, r.m[14] = a.t.z, r.m[15] = 1;
+    return r;
 }
 
 // --- Material ---

@@ -168,8 +168,8 @@ enum Axes : unsigned { kX = 1, kY = 2, kZ = 4, kAll = 7 };
 Vec3 Read(const Transform& t, Channel c) {
     switch (c) {
     case Channel::Position: return t.Position();
-    case Channel::LocalPosition: return t.localPosition;
-    case Channel::Scale: return t.localScale;
+    case Channel::LocalPosition: return t.LocalPosition();
+    case Channel::Scale: return t.LocalScale();
     }
     return {};
 }
@@ -177,8 +177,8 @@ Vec3 Read(const Transform& t, Channel c) {
 void Write(Transform& t, Channel c, const Vec3& v) {
     switch (c) {
     case Channel::Position: t.SetPosition(v); break;
-    case Channel::LocalPosition: t.localPosition = v; break;
-    case Channel::Scale: t.localScale = v; break;
+    case Channel::LocalPosition: t.SetLocalPosition(v); break;
+    case Channel::Scale: t.SetLocalScale(v); break;
     }
 }
 
@@ -241,11 +241,11 @@ public:
     RotationTween(Transform& t, bool l, const Quat& e, float d) : TransformTween(t, d), local(l), end(e) {}
 
 private:
-    void Startup() override { from = local ? target->localRotation : target->Rotation(); }
+    void Startup() override { from = local ? target->LocalRotation() : target->Rotation(); }
     void Apply(float, float eased) override {
         const Quat q = Slerp(from, end, eased);
         if (local) {
-            target->localRotation = q;
+            target->SetLocalRotation(q);
         } else {
             target->SetRotation(q);
         }

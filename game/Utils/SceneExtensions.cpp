@@ -72,8 +72,8 @@ constexpr float kMatrixTolerance = 0.1f;
 
 // Column by column from the left, each column from the top down.
 bool ComesBefore(const engine::Transform& a, const engine::Transform& b) {
-    const engine::Vec3& pa = a.localPosition;
-    const engine::Vec3& pb = b.localPosition;
+    const engine::Vec3& pa = a.LocalPosition();
+    const engine::Vec3& pb = b.LocalPosition();
     if (std::fabs(pa.x - pb.x) >= kMatrixTolerance) return pa.x < pb.x;
     return pa.y - pb.y >= kMatrixTolerance;
 }
@@ -116,15 +116,15 @@ int ToMilliseconds(float seconds) {
 engine::Task Bounce(engine::Ref<engine::Transform> self, Curve curve) {
     if (!self) co_return;
     engine::TaskScheduler& scheduler = detail::SchedulerOf(*self);
-    const engine::Vec3 base = self->localScale;
+    const engine::Vec3 base = self->LocalScale();
     float elapsed = 0.0f;
     while (elapsed <= curve.LastKeyTime()) {
-        self->localScale = base * curve.Evaluate(elapsed);
+        self->SetLocalScale(base * curve.Evaluate(elapsed));
         elapsed += self->GetWorld().DeltaTime();
         co_await scheduler.NextFrame();
         if (!self) co_return;
     }
-    self->localScale = base * curve.LastKeyValue();
+    self->SetLocalScale(base * curve.LastKeyValue());
 }
 
 namespace {

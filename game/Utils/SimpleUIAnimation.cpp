@@ -42,11 +42,11 @@ engine::Task ChangeScale(engine::Ref<engine::Transform> transform, float from, f
         return engine::Vec3{s, s, s};
     };
     for (float t = 0.0f; t < duration; t += transform->GetWorld().DeltaTime()) {
-        transform->localScale = at(t / duration);
+        transform->SetLocalScale(at(t / duration));
         co_await scheduler.WaitForEndOfFrame();
         if (!transform) co_return;
     }
-    transform->localScale = at(1.0f);
+    transform->SetLocalScale(at(1.0f));
 }
 
 } // namespace

@@ -83,7 +83,7 @@ public:
     std::vector<float> late;
     void Update() override { update.push_back(Body().x); }
     void LateUpdate() override { late.push_back(Body().x); }
-    Vec3 Body() const { return GetTransform().Find("Body")->localPosition; }
+    Vec3 Body() const { return GetTransform().Find("Body")->LocalPosition(); }
 };
 
 // A figure "Figure" with the nodes Body and Body/ArmL, and an Animator on the root.
@@ -182,7 +182,7 @@ TEST_F(AnimationStateTest, BoolConditionsMoveBetweenStates) {
     animator.SetBool("Walking", true);
     Frames(1);
     EXPECT_EQ(animator.CurrentStateName(), "Walk");
-    EXPECT_NEAR(body.localPosition.x, 1.0f, kTol); // a cut: the new state's pose in the same frame
+    EXPECT_NEAR(body.LocalPosition().x, 1.0f, kTol); // a cut: the new state's pose in the same frame
     animator.SetBool("Walking", false);
     Frames(1);
     EXPECT_EQ(animator.CurrentStateName(), "Idle");
@@ -203,7 +203,7 @@ TEST_F(AnimationStateTest, ExitTimeWaitsForTheStatesTime) {
     animator.Play("Attack");
     Frames(4);
     EXPECT_EQ(animator.CurrentStateName(), "Attack");
-    EXPECT_NEAR(body.localPosition.y, 0.4f, kTol);
+    EXPECT_NEAR(body.LocalPosition().y, 0.4f, kTol);
     Frames(2);
     EXPECT_EQ(animator.CurrentStateName(), "Idle");
 }
@@ -230,11 +230,11 @@ TEST_F(AnimationTest, CrossFadeBlendsFromOneStateToTheNext) {
     EXPECT_TRUE(animator.IsInTransition());
     EXPECT_EQ(animator.CurrentStateName(), "A");
     EXPECT_EQ(animator.NextStateName(), "B");
-    EXPECT_NEAR(body.localPosition.x, 2.0f, kTol);
+    EXPECT_NEAR(body.LocalPosition().x, 2.0f, kTol);
     Frames(2);
     EXPECT_FALSE(animator.IsInTransition());
     EXPECT_EQ(animator.CurrentStateName(), "B");
-    EXPECT_NEAR(body.localPosition.x, 4.0f, kTol);
+    EXPECT_NEAR(body.LocalPosition().x, 4.0f, kTol);
 }
 
 // --- clips and the pose ---
@@ -251,9 +251,9 @@ TEST_F(AnimationTest, ClipMovesNamedNodesLinearlyInScaledTimeBeforeLateUpdate) {
     auto& probe = figure.AddComponent<BodyProbe>();
 
     Frames(5);
-    EXPECT_NEAR(body.localPosition.x, 1.0f, kTol);
-    EXPECT_NEAR(body.localPosition.y, 2.0f, kTol);
-    EXPECT_NEAR(Angle(arm.localRotation, Quat::Euler(45, 0, 0)), 0.0f, 0.01f);
+    EXPECT_NEAR(body.LocalPosition().x, 1.0f, kTol);
+    EXPECT_NEAR(body.LocalPosition().y, 2.0f, kTol);
+    EXPECT_NEAR(Angle(arm.LocalRotation(), Quat::Euler(45, 0, 0)), 0.0f, 0.01f);
     // Update sees the previous pose, LateUpdate this frame's.
     ASSERT_GE(probe.late.size(), 2u);
     EXPECT_NEAR(probe.update.back(), 0.8f, kTol);
@@ -261,10 +261,10 @@ TEST_F(AnimationTest, ClipMovesNamedNodesLinearlyInScaledTimeBeforeLateUpdate) {
 
     world.SetTimeScale(0.5f);
     Frames(2);
-    EXPECT_NEAR(body.localPosition.x, 1.2f, kTol);
+    EXPECT_NEAR(body.LocalPosition().x, 1.2f, kTol);
     world.SetTimeScale(1.0f);
     Frames(10);
-    EXPECT_NEAR(body.localPosition.x, 2.0f, kTol); // a clip that does not loop holds its end
+    EXPECT_NEAR(body.LocalPosition().x, 2.0f, kTol); // a clip that does not loop holds its end
 }
 
 TEST_F(AnimationTest, MissingNodesAreSkippedWithOneWarningPerPath) {
@@ -278,7 +278,7 @@ TEST_F(AnimationTest, MissingNodesAreSkippedWithOneWarningPerPath) {
     Use(c);
     LogCapture log;
     Frames(5);
-    EXPECT_NEAR(body.localPosition.x, 0.5f, kTol);
+    EXPECT_NEAR(body.LocalPosition().x, 0.5f, kTol);
     const auto warnings = log.Messages(LogLevel::Warning);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("'Body/Tail'"), std::string::npos);
@@ -304,14 +304,14 @@ TEST_F(AnimationTest, OverrideTablesReplaceClipsByName) {
     animator.SetTrigger("Attack");
     Frames(1);
     EXPECT_EQ(animator.CurrentStateName(), "AttackMelee");
-    EXPECT_NEAR(body.localPosition.x, -1.0f, kTol);
+    EXPECT_NEAR(body.LocalPosition().x, -1.0f, kTol);
     EXPECT_EQ(table->GetOverrides()[1].replacement, swing);
 
     // Without the table the state's own clip plays again; the playback goes on.
     animator.SetOverrides({{pairs[1].original, nullptr}});
     Frames(1);
     EXPECT_EQ(animator.CurrentStateName(), "AttackMelee");
-    EXPECT_NEAR(body.localPosition.x, 1.0f, kTol);
+    EXPECT_NEAR(body.LocalPosition().x, 1.0f, kTol);
 }
 
 TEST_F(AnimationTest, DisabledAnimatorFreezesAndContinuesWhereItStopped) {
@@ -319,14 +319,14 @@ TEST_F(AnimationTest, DisabledAnimatorFreezesAndContinuesWhereItStopped) {
     c.states = {ClipState("Move", MoveClip("Move", "Body", {}, {10, 0, 0}, 1.0f))};
     Use(c);
     Frames(3);
-    EXPECT_NEAR(body.localPosition.x, 3.0f, kTol);
+    EXPECT_NEAR(body.LocalPosition().x, 3.0f, kTol);
     animator.SetEnabled(false);
     Frames(4);
-    EXPECT_NEAR(body.localPosition.x, 3.0f, kTol);
+    EXPECT_NEAR(body.LocalPosition().x, 3.0f, kTol);
     EXPECT_NEAR(animator.NormalizedTime(), 0.3f, kTol);
     animator.SetEnabled(true);
     Frames(1);
-    EXPECT_NEAR(body.localPosition.x, 4.0f, kTol);
+    EXPECT_NEAR(body.LocalPosition().x, 4.0f, kTol);
 }
 
 // --- blends ---
@@ -365,7 +365,7 @@ TEST_F(AnimationTest, BlendTreesPickTheirClipsByParameters) {
     for (const BlendCase& k : lineCases) {
         animator.SetFloat("X", k.x);
         Frames(1);
-        EXPECT_NEAR(body.localPosition.x, k.expected.x, kTol) << k.label;
+        EXPECT_NEAR(body.LocalPosition().x, k.expected.x, kTol) << k.label;
     }
     animator.Play("Plane");
     const BlendCase planeCases[] = {{"on Right", 1, 0, {1, 0, 0}}, {"on Back", 0, -1, {0, 0, -1}},
@@ -374,8 +374,8 @@ TEST_F(AnimationTest, BlendTreesPickTheirClipsByParameters) {
         animator.SetFloat("X", k.x);
         animator.SetFloat("Y", k.y);
         Frames(1);
-        EXPECT_NEAR(body.localPosition.x, k.expected.x, kTol) << k.label;
-        EXPECT_NEAR(body.localPosition.z, k.expected.z, kTol) << k.label;
+        EXPECT_NEAR(body.LocalPosition().x, k.expected.x, kTol) << k.label;
+        EXPECT_NEAR(body.LocalPosition().z, k.expected.z, kTol) << k.label;
     }
 }
 
@@ -488,13 +488,13 @@ TEST_F(ShippedAnimationTest, PopupOpensClosesAndSaysWhenItHasClosed) {
     animator.SetBool("IsOpen", true);
     for (int i = 0; i < 30; ++i) world.Frame(1.0f / 60);
     EXPECT_EQ(animator.CurrentStateName(), "Open");
-    EXPECT_NEAR(popup.GetTransform().localScale.x, 1.0f, kTol);
+    EXPECT_NEAR(popup.GetTransform().LocalScale().x, 1.0f, kTol);
     const std::size_t before = events.names.size();
 
     animator.SetBool("IsOpen", false);
     for (int i = 0; i < 30; ++i) world.Frame(1.0f / 60);
     EXPECT_EQ(animator.CurrentStateName(), "Close");
-    EXPECT_NEAR(popup.GetTransform().localScale.x, 0.0f, kTol);
+    EXPECT_NEAR(popup.GetTransform().LocalScale().x, 0.0f, kTol);
     ASSERT_EQ(events.names.size(), before + 1);
     EXPECT_EQ(events.names.back(), "OnStartShowAnimationEvent");
 }
@@ -513,12 +513,12 @@ TEST_F(ShippedAnimationTest, MerchantHidesAndComesBackToItsRestScale) {
     animator.SetTrigger("Hide");
     frames(30);
     EXPECT_EQ(animator.CurrentStateName(), "Hide");
-    EXPECT_EQ(merchant.GetTransform().localScale, Vec3::Zero());
+    EXPECT_EQ(merchant.GetTransform().LocalScale(), Vec3::Zero());
     animator.SetTrigger("Idle");
     frames(30);
     EXPECT_EQ(animator.CurrentStateName(), "Idle");
     // The idle clip leaves the scale alone, so the fade ends on the scale the merchant had.
-    EXPECT_EQ(merchant.GetTransform().localScale, Vec3::One());
+    EXPECT_EQ(merchant.GetTransform().LocalScale(), Vec3::One());
 }
 
 // A content root of its own, with a base controller, its clips and an override table.
@@ -559,7 +559,7 @@ TEST_F(AnimationContentTest, TemplateAnimatorPlaysThroughAnOverrideAsset) {
     animator->SetTrigger(Animator::StringToHash("Attack"));
     world.Frame(0.1f);
     EXPECT_EQ(animator->CurrentStateName(), "Hit");
-    EXPECT_NEAR(figure.GetTransform().Find("Body")->localPosition.x, -1.0f, kTol);
+    EXPECT_NEAR(figure.GetTransform().Find("Body")->LocalPosition().x, -1.0f, kTol);
 }
 
 struct BadContent {

@@ -221,7 +221,7 @@ TEST_F(ContentTest, TemplateReadsObjectsAndResolvesReferencesInsideItself) {
 
     GameObject* hand = enemy->FindChild("Body/Hand");
     ASSERT_NE(hand, nullptr);
-    EXPECT_FLOAT_EQ(hand->GetTransform().localPosition.x, 0.5f);
+    EXPECT_FLOAT_EQ(hand->GetTransform().LocalPosition().x, 0.5f);
     EXPECT_NEAR(hand->GetTransform().Forward().x, 1.0f, 1e-5f);
     auto* weapon = hand->GetComponent<CtWeapon>();
     ASSERT_NE(weapon, nullptr);
@@ -260,7 +260,7 @@ TEST_F(ContentTest, EmbeddedTemplatesAreCopiesWithTheirOwnReferencesAndOverrides
     GameObject* right = squad->FindChild("Right");
     ASSERT_NE(left, nullptr);
     ASSERT_NE(right, nullptr);
-    EXPECT_FLOAT_EQ(left->GetTransform().localPosition.x, -2.0f);
+    EXPECT_FLOAT_EQ(left->GetTransform().LocalPosition().x, -2.0f);
     EXPECT_EQ(left->Layer(), 8);
     EXPECT_EQ(right->Layer(), 0);
     EXPECT_NE(right->FindChild("Banner"), nullptr);

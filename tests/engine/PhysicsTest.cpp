@@ -8,6 +8,7 @@
 #include "engine/core/World.h"
 #include "engine/mesh/Mesh.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/Render.h"
 
 using namespace engine;
 
@@ -38,7 +39,7 @@ protected:
 
     GameObject& Box(const std::string& name, const Vec3& position, const Vec3& size, bool trigger = false) {
         GameObject& o = world.CreateObject(name);
-        o.GetTransform().localPosition = position;
+        o.GetTransform().SetLocalPosition(position);
         auto& box = o.AddComponent<BoxCollider>();
         box.size = size;
         box.isTrigger = trigger;
@@ -46,7 +47,7 @@ protected:
     }
     GameObject& Ball(const std::string& name, const Vec3& position, float radius, bool trigger = false) {
         GameObject& o = world.CreateObject(name);
-        o.GetTransform().localPosition = position;
+        o.GetTransform().SetLocalPosition(position);
         auto& sphere = o.AddComponent<SphereCollider>();
         sphere.radius = radius;
         sphere.isTrigger = trigger;
@@ -64,7 +65,7 @@ protected:
     }
     CharacterController& Walker(const Vec3& feet) {
         GameObject& o = world.CreateObject("walker");
-        o.GetTransform().localPosition = feet;
+        o.GetTransform().SetLocalPosition(feet);
         auto& cc = o.AddComponent<CharacterController>();
         cc.radius = 0.4f;
         cc.height = 1.8f;
@@ -121,11 +122,11 @@ TEST_F(PhysicsTest, DynamicBodyFallsOntoAStaticBoxAndRests) {
 TEST_F(PhysicsTest, ChildCollidersWithoutABodyOfTheirOwnShapeTheParentsBody) {
     Box("floor", {0, -0.5f, 0}, {10, 1, 10});
     GameObject& root = world.CreateObject("root");
-    root.GetTransform().localPosition = {0, 4, 0};
+    root.GetTransform().SetLocalPosition({0, 4, 0});
     Body(root, false);
     GameObject& foot = Box("foot", {}, {1, 1, 1});
     foot.GetTransform().SetParent(&root.GetTransform(), false);
-    foot.GetTransform().localPosition = {0, -1, 0};
+    foot.GetTransform().SetLocalPosition({0, -1, 0});
     EXPECT_EQ(foot.GetComponent<BoxCollider>()->AttachedRigidbody(), root.GetComponent<Rigidbody>());
     Run(3.0f);
     EXPECT_NEAR(root.GetTransform().Position().y, 1.5f, 0.05f); // the foot's bottom on the floor
@@ -153,7 +154,7 @@ TEST_F(PhysicsTest, KinematicBodyIgnoresImpulseAndFollowsItsTransform) {
     EXPECT_EQ(rb.Velocity(), Vec3{});
     Run(0.5f);
     EXPECT_EQ(mover.GetTransform().Position(), Vec3{}); // no gravity on a kinematic body
-    mover.GetTransform().localPosition = {5, 0, 0};
+    mover.GetTransform().SetLocalPosition({5, 0, 0});
     std::array<Collider*, 4> found{};
     EXPECT_EQ(physics.OverlapSphere({5, 0, 0}, 0.1f, found, Layers::kEverything), 1);
     EXPECT_EQ(physics.OverlapSphere({0, 0, 0}, 0.1f, found, Layers::kEverything), 0);
@@ -162,7 +163,7 @@ TEST_F(PhysicsTest, KinematicBodyIgnoresImpulseAndFollowsItsTransform) {
 TEST_F(PhysicsTest, KinematicBodyTurnedDynamicIsPushedAndFalls) {
     Box("floor", {0, -0.5f, 0}, {20, 1, 20});
     GameObject& enemy = world.CreateObject("enemy");
-    enemy.GetTransform().localPosition = {0, 1.0f, 0};
+    enemy.GetTransform().SetLocalPosition({0, 1.0f, 0});
     auto& capsule = enemy.AddComponent<CapsuleCollider>();
     capsule.height = 2.0f;
     Rigidbody& rb = Body(enemy, true);
@@ -270,7 +271,7 @@ TEST_F(PhysicsTest, ControllerIsBlockedByKinematicBodiesAndPassesThroughTriggers
     Listen(free.GetGameObject());
     // What the controller carries (a hit trigger) never pairs with it.
     GameObject& carried = world.CreateObject("carried", &free.GetTransform());
-    carried.GetTransform().localPosition = {0, 1, 0};
+    carried.GetTransform().SetLocalPosition({0, 1, 0});
     carried.AddComponent<SphereCollider>().isTrigger = true;
     Walk(free, {6, 0, 0}, 50);
     EXPECT_GT(free.GetTransform().Position().x, 5.5f);
@@ -301,13 +302,13 @@ TEST_F(PhysicsTest, TriggerEnterAndExitReachBothSides) {
     Listen(visitor);
     Run(0.1f);
     EXPECT_TRUE(events.empty());
-    visitor.GetTransform().localPosition = {0.5f, 0, 0};
+    visitor.GetTransform().SetLocalPosition({0.5f, 0, 0});
     world.Frame(kStep);
     EXPECT_EQ(events, (std::vector<std::string>{"zone.Enter:visitor", "visitor.Enter:zone"}));
     events.clear();
     Run(0.1f);
     EXPECT_TRUE(events.empty()); // no repeats while inside
-    visitor.GetTransform().localPosition = {5, 0, 0};
+    visitor.GetTransform().SetLocalPosition({5, 0, 0});
     world.Frame(kStep);
     EXPECT_EQ(events, (std::vector<std::string>{"zone.Exit:visitor", "visitor.Exit:zone"}));
 }
@@ -372,12 +373,12 @@ TEST_F(PhysicsTest, TriggersOfAMovingBodyAndScenerySeeEachOther) {
     GameObject& wall = Box("wall", {10, 0, 0}, {1, 4, 4});
     world.Frame(kStep);
     EXPECT_TRUE(events.empty()); // the trigger and its own body never pair
-    enemy.GetTransform().localPosition = {9.6f, 0, 0};
+    enemy.GetTransform().SetLocalPosition({9.6f, 0, 0});
     world.Frame(kStep);
     EXPECT_EQ(events, (std::vector<std::string>{"hit.Enter:wall"}));
     // Scenery that moves is found where it went.
     events.clear();
-    wall.GetTransform().localPosition = {20, 0, 0};
+    wall.GetTransform().SetLocalPosition({20, 0, 0});
     world.Frame(kStep);
     EXPECT_EQ(events, (std::vector<std::string>{"hit.Exit:wall"}));
     std::array<Collider*, 4> found{};
@@ -393,18 +394,18 @@ TEST_F(PhysicsTest, EventsOfOneStepComeInEnableOrder) {
         for (int i = 0; i < 4; ++i) {
             // Side by side, apart from each other, all within reach of the mover.
             GameObject& o = w.CreateObject("z" + std::to_string(i));
-            o.GetTransform().localPosition = {static_cast<float>(i) - 1.5f, 0, 0};
+            o.GetTransform().SetLocalPosition({static_cast<float>(i) - 1.5f, 0, 0});
             auto& zone = o.AddComponent<BoxCollider>();
             zone.size = {0.8f, 0.8f, 0.8f};
             zone.isTrigger = true;
             o.AddComponent<TriggerLog>().log = &log;
         }
         GameObject& mover = w.CreateObject("m");
-        mover.GetTransform().localPosition = {10, 0, 0};
+        mover.GetTransform().SetLocalPosition({10, 0, 0});
         mover.AddComponent<SphereCollider>().radius = 2.0f;
         mover.AddComponent<TriggerLog>().log = &log;
         w.Frame(kStep);
-        mover.GetTransform().localPosition = {0, 0, 0};
+        mover.GetTransform().SetLocalPosition({0, 0, 0});
         w.Frame(kStep);
         run = log;
     }
@@ -424,6 +425,63 @@ TEST_F(PhysicsTest, OverlapSphereFindsATriggerThatReachesInAndHonoursMaskAndBuff
     EXPECT_EQ(physics.OverlapSphere({0, 0, 0}, 1.5f, found, Layers::kEverything), 3);
     EXPECT_EQ(physics.OverlapSphere({0, 0, 0}, 1.5f, std::span<Collider*>(found.data(), 2), Layers::kEverything), 2);
     EXPECT_EQ(physics.OverlapSphere({0, 0, 0}, 0.9f, found, Layers::kEverything), 2); // not the box at 1.0
+}
+
+TEST_F(PhysicsTest, ColliderUnderARotationInANonUniformScaleSitsWhereThePictureDrawsIt) {
+    // Grandparent stretched along x, parent turned a quarter about y: the child's local x ends up
+    // along world -z, where the stretch no longer applies.
+    GameObject& grand = world.CreateObject("grand");
+    grand.GetTransform().SetLocalScale({2, 1, 1});
+    GameObject& parent = world.CreateObject("parent", &grand.GetTransform());
+    parent.GetTransform().SetLocalRotation(Quat::Euler(0, 90, 0));
+    GameObject& child = world.CreateObject("child", &parent.GetTransform());
+    child.GetTransform().SetLocalPosition({1, 0, 0});
+    child.AddComponent<SphereCollider>().radius = 0.1f;
+    auto& box = child.AddComponent<BoxCollider>();
+    box.size = {0.2f, 0.2f, 0.2f};
+
+    const Vec3 expected{0, 0, -1};
+    const Vec3 drawn = LocalToWorldMatrix(child.GetTransform()).MultiplyPoint({0, 0, 0});
+    for (const Vec3& p : {child.GetTransform().Position(), drawn}) {
+        EXPECT_NEAR(p.x, expected.x, 1e-5f);
+        EXPECT_NEAR(p.z, expected.z, 1e-5f);
+    }
+    std::array<Collider*, 4> found{};
+    EXPECT_EQ(physics.OverlapSphere(expected, 0.05f, found), 2) << "both shapes sit at the drawn point";
+    EXPECT_EQ(physics.OverlapSphere({0, 0, -2}, 0.05f, found), 0);
+    // Navigation reads the same pose: the box's triangles sit around the drawn point.
+    TriangleSoup soup;
+    box.AppendWorldTriangles(soup);
+    ASSERT_FALSE(soup.vertices.empty());
+    Vec3 middle;
+    for (const Vec3& v : soup.vertices) middle += v;
+    middle = middle / static_cast<float>(soup.vertices.size());
+    EXPECT_NEAR(Distance(middle, expected), 0.0f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, QueriesBetweenStepsSeeMovesAboveAColliderAndLayerChanges) {
+    GameObject& parent = world.CreateObject("parent");
+    GameObject& child = world.CreateObject("child", &parent.GetTransform());
+    child.AddComponent<SphereCollider>().radius = 0.2f;
+    Ball("still", {-5, 0, 0}, 0.2f);
+    world.Frame(kStep);
+    std::array<Collider*, 4> found{};
+    ASSERT_EQ(physics.OverlapSphere({0, 0, 0}, 0.1f, found), 1);
+
+    parent.GetTransform().SetLocalPosition({3, 0, 0}); // no step in between
+    EXPECT_EQ(physics.OverlapSphere({0, 0, 0}, 0.1f, found), 0);
+    ASSERT_EQ(physics.OverlapSphere({3, 0, 0}, 0.1f, found), 1);
+    EXPECT_EQ(found[0], child.GetComponent<SphereCollider>());
+
+    GameObject& other = world.CreateObject("other");
+    child.GetTransform().SetParent(&other.GetTransform(), false); // the local (0, 0, 0) now under "other"
+    other.GetTransform().SetLocalPosition({0, 4, 0});
+    EXPECT_EQ(physics.OverlapSphere({0, 4, 0}, 0.1f, found), 1);
+
+    child.SetLayer(6);
+    EXPECT_EQ(physics.OverlapSphere({0, 4, 0}, 0.1f, found, Layers::MaskOf(0)), 0);
+    EXPECT_EQ(physics.OverlapSphere({0, 4, 0}, 0.1f, found, Layers::MaskOf(6)), 1);
+    EXPECT_EQ(physics.OverlapSphere({-5, 0, 0}, 0.1f, found), 1) << "what did not move stays found";
 }
 
 // --- casts ---

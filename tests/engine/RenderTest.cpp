@@ -26,8 +26,8 @@ namespace {
 
 Camera& MakeCamera(World& world, const Vec3& position, const Quat& rotation, bool isMain = true) {
     GameObject& go = world.CreateObject("Camera");
-    go.GetTransform().localPosition = position;
-    go.GetTransform().localRotation = rotation;
+    go.GetTransform().SetLocalPosition(position);
+    go.GetTransform().SetLocalRotation(rotation);
     Camera& camera = go.AddComponent<Camera>();
     camera.isMain = isMain;
     return camera;
@@ -36,7 +36,7 @@ Camera& MakeCamera(World& world, const Vec3& position, const Quat& rotation, boo
 MeshRenderer& MakeBox(World& world, const Vec3& position, const Rgba& color, int layer = 0) {
     GameObject& go = world.CreateObject("Box");
     go.SetLayer(layer);
-    go.GetTransform().localPosition = position;
+    go.GetTransform().SetLocalPosition(position);
     go.AddComponent<MeshFilter>().mesh = Mesh::Box();
     MeshRenderer& renderer = go.AddComponent<MeshRenderer>();
     renderer.SetSharedMaterials({std::make_shared<Material>(color)});
@@ -195,7 +195,7 @@ TEST(RenderTest, TrailKeepsRecentPositionsAndForgetsOnEnable) {
     trail.time = 0.1f;
     trail.minVertexDistance = 0.0f;
     for (int i = 0; i < 10; ++i) {
-        go.GetTransform().localPosition = {static_cast<float>(i), 0, 0};
+        go.GetTransform().SetLocalPosition({static_cast<float>(i), 0, 0});
         world.Frame(0.02f);
     }
     // Samples come every 0.02 s; those older than 0.1 s are gone.
@@ -211,8 +211,8 @@ TEST(RenderTest, TrailKeepsRecentPositionsAndForgetsOnEnable) {
 TEST(RenderTest, SpriteBoundsFollowSizeAndScale) {
     World world;
     GameObject& go = world.CreateObject("Coin");
-    go.GetTransform().localPosition = {1, 2, 3};
-    go.GetTransform().localScale = {2, 2, 2};
+    go.GetTransform().SetLocalPosition({1, 2, 3});
+    go.GetTransform().SetLocalScale({2, 2, 2});
     SpriteRenderer& sprite = go.AddComponent<SpriteRenderer>();
     sprite.width = 1.0f;
     sprite.height = 3.0f;
@@ -281,7 +281,7 @@ protected:
         camera = &MakeCamera(world, {0, 0, -5}, Quat::Identity());
         camera->clearColor = {0, 0, 1, 1};
         GameObject& light = world.CreateObject("Sun");
-        light.GetTransform().localRotation = Quat::LookRotation({0, 0, 1}); // straight at the faces we see
+        light.GetTransform().SetLocalRotation(Quat::LookRotation({0, 0, 1})); // straight at the faces we see
         light.AddComponent<DirectionalLight>().ambient = {0, 0, 0, 1};
     }
 
@@ -332,7 +332,7 @@ TEST_F(OffscreenTest, RedBoxWithOutline) {
 TEST_F(OffscreenTest, TransparentInFrontBlendsAndScreenshotWritesPng) {
     MakeBox(world, {0, 0, 0}, {1, 0, 0});
     MeshRenderer& glass = MakeBox(world, {0, 0, -2}, {1, 1, 1, 0.5f});
-    glass.GetTransform().localScale = {0.5f, 0.5f, 0.1f};
+    glass.GetTransform().SetLocalScale({0.5f, 0.5f, 0.1f});
     world.Frame(0.02f);
     const auto centre = At(system->ReadFrame(), 45, 80);
     EXPECT_GT(centre[0], 200);

@@ -31,7 +31,7 @@ protected:
     }
     Transform& Make(const std::string& name, Vec3 position = {}) {
         Transform& t = world.CreateObject(name).GetTransform();
-        t.localPosition = position;
+        t.SetLocalPosition(position);
         return t;
     }
 
@@ -98,23 +98,23 @@ TEST_F(TweenTest, EachKindReachesItsEndAndPerAxisTweensKeepTheOtherAxes) {
         {"MoveY", [](Transform& t) { MoveY(t, 9, 1); }, [](const Transform& t) { return t.Position() == Vec3{1, 9, 3}; }},
         {"MoveZ", [](Transform& t) { MoveZ(t, 9, 1); }, [](const Transform& t) { return t.Position() == Vec3{1, 2, 9}; }},
         {"LocalMove", [](Transform& t) { LocalMove(t, {4, 5, 6}, 1); },
-         [](const Transform& t) { return t.localPosition == Vec3{4, 5, 6} && t.Position() == Vec3{14, 5, 6}; }},
-        {"LocalMoveX", [](Transform& t) { LocalMoveX(t, 9, 1); }, [](const Transform& t) { return t.localPosition == Vec3{9, 2, 3}; }},
-        {"LocalMoveY", [](Transform& t) { LocalMoveY(t, 9, 1); }, [](const Transform& t) { return t.localPosition == Vec3{1, 9, 3}; }},
-        {"LocalMoveZ", [](Transform& t) { LocalMoveZ(t, 9, 1); }, [](const Transform& t) { return t.localPosition == Vec3{1, 2, 9}; }},
+         [](const Transform& t) { return t.LocalPosition() == Vec3{4, 5, 6} && t.Position() == Vec3{14, 5, 6}; }},
+        {"LocalMoveX", [](Transform& t) { LocalMoveX(t, 9, 1); }, [](const Transform& t) { return t.LocalPosition() == Vec3{9, 2, 3}; }},
+        {"LocalMoveY", [](Transform& t) { LocalMoveY(t, 9, 1); }, [](const Transform& t) { return t.LocalPosition() == Vec3{1, 9, 3}; }},
+        {"LocalMoveZ", [](Transform& t) { LocalMoveZ(t, 9, 1); }, [](const Transform& t) { return t.LocalPosition() == Vec3{1, 2, 9}; }},
         {"Jump", [](Transform& t) { Jump(t, {14, 0, 0}, 2, 3, 1); }, [](const Transform& t) { return t.Position() == Vec3{14, 0, 0}; }},
-        {"LocalJump", [](Transform& t) { LocalJump(t, {4, 0, 0}, 2, 1, 1); }, [](const Transform& t) { return t.localPosition == Vec3{4, 0, 0}; }},
-        {"ScaleTo", [](Transform& t) { ScaleTo(t, {2, 3, 4}, 1); }, [](const Transform& t) { return t.localScale == Vec3{2, 3, 4}; }},
-        {"ScaleTo uniform", [](Transform& t) { ScaleTo(t, 0.5f, 1); }, [](const Transform& t) { return t.localScale == Vec3{0.5f, 0.5f, 0.5f}; }},
-        {"LocalRotate", [q](Transform& t) { LocalRotate(t, q, 1); }, [q](const Transform& t) { return Angle(t.localRotation, q) < 0.01f; }},
+        {"LocalJump", [](Transform& t) { LocalJump(t, {4, 0, 0}, 2, 1, 1); }, [](const Transform& t) { return t.LocalPosition() == Vec3{4, 0, 0}; }},
+        {"ScaleTo", [](Transform& t) { ScaleTo(t, {2, 3, 4}, 1); }, [](const Transform& t) { return t.LocalScale() == Vec3{2, 3, 4}; }},
+        {"ScaleTo uniform", [](Transform& t) { ScaleTo(t, 0.5f, 1); }, [](const Transform& t) { return t.LocalScale() == Vec3{0.5f, 0.5f, 0.5f}; }},
+        {"LocalRotate", [q](Transform& t) { LocalRotate(t, q, 1); }, [q](const Transform& t) { return Angle(t.LocalRotation(), q) < 0.01f; }},
         {"Rotate", [q](Transform& t) { Rotate(t, q, 1); }, [q](const Transform& t) { return Angle(t.Rotation(), q) < 0.01f; }},
         {"To", [&value](Transform&) { To([&value] { return value; }, [&value](float v) { value = v; }, 7, 1); },
          [&value](const Transform&) { return value == 7.0f; }},
     };
     for (const Case& c : cases) {
-        child.localPosition = p;
-        child.localScale = Vec3::One();
-        child.localRotation = Quat::Identity();
+        child.SetLocalPosition(p);
+        child.SetLocalScale(Vec3::One());
+        child.SetLocalRotation(Quat::Identity());
         if (c.name.rfind("Local", 0) != 0 && c.name != "ScaleTo" && c.name != "ScaleTo uniform") child.SetPosition(p);
         c.start(child);
         Frames(30);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -218,7 +219,7 @@ TEST_F(WorldTest, InstancingCopiesFieldsAndRemapsInternalReferences) {
     GameObject outsider("outsider");
     GameObject templ("templ");
     GameObject& child = templ.AdoptChild(std::make_unique<GameObject>("child"));
-    child.GetTransform().localPosition = {1, 2, 3};
+    child.GetTransform().SetLocalPosition({1, 2, 3});
     child.SetActive(false);
     Probe& tp = AddProbe(templ, "copy");
     tp.value = 7;
@@ -233,7 +234,7 @@ TEST_F(WorldTest, InstancingCopiesFieldsAndRemapsInternalReferences) {
     ASSERT_TRUE(cp->target);
     EXPECT_NE(cp->target.Get(), &child.GetTransform());
     EXPECT_EQ(&cp->target->GetGameObject(), copy.FindChild("child"));
-    EXPECT_EQ(cp->target->localPosition, (Vec3{1, 2, 3}));
+    EXPECT_EQ(cp->target->LocalPosition(), (Vec3{1, 2, 3}));
     EXPECT_FALSE(copy.FindChild("child")->ActiveSelf());
     EXPECT_EQ(cp->outside.Get(), &outsider); // outside the tree: kept
     EXPECT_EQ(calls, (std::vector<std::string>{"copy.Awake", "copy.OnEnable"}));
@@ -252,15 +253,117 @@ TEST_F(WorldTest, InstantiatedComponentIsTheCopysCounterpart) {
 
 TEST_F(WorldTest, WorldPoseFollowsTheParentChain) {
     GameObject& parent = world.CreateObject("parent");
-    parent.GetTransform().localPosition = {10, 0, 0};
-    parent.GetTransform().localRotation = Quat::Euler(0, 90, 0);
+    parent.GetTransform().SetLocalPosition({10, 0, 0});
+    parent.GetTransform().SetLocalRotation(Quat::Euler(0, 90, 0));
     GameObject& child = world.CreateObject("child", &parent.GetTransform());
-    child.GetTransform().localPosition = {0, 0, 1};
+    child.GetTransform().SetLocalPosition({0, 0, 1});
     const Vec3 p = child.GetTransform().Position();
     EXPECT_NEAR(p.x, 11.0f, 1e-5f);
     EXPECT_NEAR(p.z, 0.0f, 1e-5f);
     child.GetTransform().SetParent(nullptr); // keeps the world pose
-    EXPECT_NEAR(child.GetTransform().localPosition.x, 11.0f, 1e-5f);
+    EXPECT_NEAR(child.GetTransform().LocalPosition().x, 11.0f, 1e-5f);
+}
+
+// Counts what a transform tells its watcher.
+struct CountingWatcher final : ITransformWatcher {
+    int told = 0;
+    void OnWorldPoseChanged(Transform&) override { ++told; }
+};
+
+void ExpectNear(const Vec3& a, const Vec3& b, const char* label) {
+    EXPECT_NEAR(a.x, b.x, 1e-5f) << label;
+    EXPECT_NEAR(a.y, b.y, 1e-5f) << label;
+    EXPECT_NEAR(a.z, b.z, 1e-5f) << label;
+}
+
+TEST_F(WorldTest, CachedWorldPoseGoesStaleWhenTheChainAboveChanges) {
+    struct Case {
+        const char* label;
+        void (*change)(Transform& grand, Transform& parent, Transform& other);
+        Vec3 expected; // the child's world position afterwards
+    };
+    // Child at (1, 0, 0) under parent at (0, 0, 3) under grandparent at the origin; "other" is a
+    // root at (10, 0, 0).
+    const Case cases[] = {
+        {"parent moves", [](Transform&, Transform& p, Transform&) { p.SetLocalPosition({0, 0, 5}); }, {1, 0, 5}},
+        {"parent turns", [](Transform&, Transform& p, Transform&) { p.SetLocalRotation(Quat::Euler(0, 90, 0)); }, {0, 0, 2}},
+        {"grandparent scales", [](Transform& g, Transform&, Transform&) { g.SetLocalScale({2, 1, 1}); }, {2, 0, 3}},
+        {"parent reparented, keeping its local values",
+         [](Transform&, Transform& p, Transform& o) { p.SetParent(&o, false); }, {11, 0, 3}},
+        {"grandparent turned, then parent scaled",
+         [](Transform& g, Transform& p, Transform&) {
+             g.SetLocalRotation(Quat::Euler(0, 90, 0));
+             p.SetLocalScale({3, 3, 3});
+         },
+         {3, 0, -3}},
+    };
+    for (const Case& c : cases) {
+        World w;
+        Transform& grand = w.CreateObject("grand").GetTransform();
+        Transform& parent = w.CreateObject("parent", &grand).GetTransform();
+        Transform& child = w.CreateObject("child", &parent).GetTransform();
+        Transform& other = w.CreateObject("other").GetTransform();
+        parent.SetLocalPosition({0, 0, 3});
+        child.SetLocalPosition({1, 0, 0});
+        other.SetLocalPosition({10, 0, 0});
+        ExpectNear(child.Position(), {1, 0, 3}, c.label); // cached from here on
+        EXPECT_FALSE(child.WorldPoseStale()) << c.label;
+        c.change(grand, parent, other);
+        EXPECT_TRUE(child.WorldPoseStale()) << c.label;
+        ExpectNear(child.Position(), c.expected, c.label);
+        ExpectNear(child.TransformPoint({0, 0, 0}), c.expected, c.label);
+        ExpectNear(child.InverseTransformPoint(c.expected), {0, 0, 0}, c.label);
+    }
+}
+
+TEST_F(WorldTest, WatcherHearsOfMovesAboveOncePerReadAndNotOfSiblings) {
+    Transform& parent = world.CreateObject("parent").GetTransform();
+    Transform& child = world.CreateObject("child", &parent).GetTransform();
+    Transform& sibling = world.CreateObject("sibling", &parent).GetTransform();
+    CountingWatcher childWatch, siblingWatch;
+    child.SetWatcher(&childWatch);
+    sibling.SetWatcher(&siblingWatch);
+    (void)child.Position();
+    (void)sibling.Position();
+
+    parent.SetLocalPosition({1, 0, 0});
+    parent.SetLocalPosition({2, 0, 0}); // nobody read in between: no second word
+    EXPECT_EQ(childWatch.told, 1);
+    EXPECT_EQ(siblingWatch.told, 1);
+    (void)child.Position();
+    (void)sibling.Position();
+
+    sibling.SetLocalPosition({0, 1, 0});
+    EXPECT_EQ(childWatch.told, 1) << "a sibling's move leaves this pose alone";
+    EXPECT_FALSE(child.WorldPoseStale());
+    EXPECT_EQ(siblingWatch.told, 2);
+
+    child.SetSiblingIndex(1); // another place among the same siblings, the same pose
+    EXPECT_FALSE(child.WorldPoseStale());
+    EXPECT_EQ(childWatch.told, 1);
+
+    child.SetParent(nullptr); // keeps the world pose, but it is now worked out from other values
+    EXPECT_EQ(childWatch.told, 2);
+    ExpectNear(child.Position(), {2, 0, 0}, "reparented");
+    child.GetGameObject().SetLayer(3);
+    EXPECT_EQ(childWatch.told, 3) << "a layer change is told too";
+    child.SetWatcher(nullptr);
+    sibling.SetWatcher(nullptr);
+}
+
+TEST_F(WorldTest, InversePointUndoesShearAndSendsZeroScaledAxesToZero) {
+    Transform& grand = world.CreateObject("grand").GetTransform();
+    Transform& parent = world.CreateObject("parent", &grand).GetTransform();
+    grand.SetLocalScale({2, 1, 1});
+    parent.SetLocalRotation(Quat::Euler(0, 45, 0)); // sheared: a rotation under a non-uniform scale
+    parent.SetLocalPosition({1, 2, 3});
+    const Vec3 local{0.5f, -1.0f, 2.0f};
+    ExpectNear(parent.InverseTransformPoint(parent.TransformPoint(local)), local, "round trip");
+    grand.SetLocalScale({2, 0, 1});
+    // The squashed axis drops out: every height maps to the same finite point.
+    const Vec3 a = parent.InverseTransformPoint({5, 7, 5});
+    ExpectNear(parent.InverseTransformPoint({5, -3, 5}), a, "zero scale");
+    EXPECT_TRUE(std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z));
 }
 
 TEST_F(WorldTest, SceneLoadReplacesObjectsButKeepsThoseMarkedToSurvive) {

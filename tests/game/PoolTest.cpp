@@ -59,7 +59,7 @@ protected:
 
     Vfx& MakeVfxTemplate(const std::string& id, float lifeTime, const Quat& rotation = {}) {
         auto& root = templates.emplace_back(std::make_unique<engine::GameObject>("Fx" + id.substr(0, 4)));
-        root->GetTransform().localRotation = rotation;
+        root->GetTransform().SetLocalRotation(rotation);
         Vfx& vfx = root->AddComponent<Vfx>();
         engine::ReadContext ctx;
         engine::TypeOf<Vfx>().ReadFields(engine::Json{{"id", id}, {"lifeTime", lifeTime}}, &vfx, ctx);
@@ -67,7 +67,7 @@ protected:
     }
     Shot& MakeShotTemplate(const std::string& id, const Vec3& localPosition = {}) {
         auto& root = templates.emplace_back(std::make_unique<engine::GameObject>("Shot"));
-        root->GetTransform().localPosition = localPosition;
+        root->GetTransform().SetLocalPosition(localPosition);
         Shot& shot = root->AddComponent<Shot>();
         shot.id = id;
         return shot;
@@ -82,10 +82,10 @@ protected:
 
 TEST_F(PoolTest, NewInstancesGoUnderTheRootAtThePositionWithIdentityRotation) {
     engine::GameObject& root = world.CreateObject("Root");
-    root.GetTransform().localPosition = {10, 0, 0};
+    root.GetTransform().SetLocalPosition({10, 0, 0});
     Pool<Shot> pool(root.GetTransform());
     Shot& prefab = MakeShotTemplate(kFireId, {1, 2, 3});
-    prefab.GetTransform().localRotation = Quat::Euler(0, 90, 0);
+    prefab.GetTransform().SetLocalRotation(Quat::Euler(0, 90, 0));
 
     Shot& placed = pool.Create(prefab, {4, 5, 6});
     EXPECT_EQ(placed.GetTransform().Parent(), &root.GetTransform());
@@ -94,8 +94,8 @@ TEST_F(PoolTest, NewInstancesGoUnderTheRootAtThePositionWithIdentityRotation) {
     EXPECT_EQ(placed.Id(), kFireId);
 
     Shot& asAuthored = pool.Create(prefab);
-    EXPECT_EQ(asAuthored.GetTransform().localPosition, Vec3(1, 2, 3));
-    EXPECT_EQ(asAuthored.GetTransform().localRotation, prefab.GetTransform().localRotation);
+    EXPECT_EQ(asAuthored.GetTransform().LocalPosition(), Vec3(1, 2, 3));
+    EXPECT_EQ(asAuthored.GetTransform().LocalRotation(), prefab.GetTransform().LocalRotation());
     ASSERT_EQ(pool.Active().size(), 2u);
     EXPECT_EQ(pool.Active()[0].Get(), &placed);
     EXPECT_EQ(pool.Active()[1].Get(), &asAuthored);

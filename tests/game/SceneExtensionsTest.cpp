@@ -172,13 +172,13 @@ TEST_F(SceneExtensionsTest, SortChildrenAsMatrixOrdersColumnsLeftToRightEachFrom
     // Two columns (x about 0 and 1), each with a top (y 1) and a bottom (y 0) cell.
     for (const Cell& c : {Cell{"bottomRight", {1, 0, 0}}, Cell{"topLeft", {0.05f, 1, 0}}, Cell{"topRight", {1, 1, 0}},
                           Cell{"bottomLeft", {0, 0, 0}}}) {
-        world.CreateObject(c.name, &root).GetTransform().localPosition = c.local;
+        world.CreateObject(c.name, &root).GetTransform().SetLocalPosition(c.local);
     }
     SceneExtensions::SortChildrenAsMatrix(root);
     const std::vector<Vec3> expected{{0.05f, 1, 0}, {0, 0, 0}, {1, 1, 0}, {1, 0, 0}};
     ASSERT_EQ(root.ChildCount(), 4);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(root.GetChild(i).localPosition, expected[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(root.GetChild(i).LocalPosition(), expected[static_cast<std::size_t>(i)]) << i;
         EXPECT_EQ(root.GetChild(i).GetGameObject().Name(), std::to_string(i));
     }
 }
@@ -227,21 +227,21 @@ class Holder : public engine::Component {};
 
 TEST_F(SceneExtensionsTest, BounceScalesAlongTheCurveAndEndsOnTheLastKey) {
     Transform& target = At("Button", {});
-    target.localScale = {2, 2, 2};
+    target.SetLocalScale({2, 2, 2});
     Holder& holder = target.GetGameObject().AddComponent<Holder>();
     const Curve curve({{0.0f, 1.0f}, {0.25f, 1.5f}, {0.5f, 1.0f}});
     Frames(1); // routines start inside a frame, which gives their first step its frame time
     auto& scheduler = world.System<engine::TaskScheduler>();
     const auto routine = engine::StartRoutine(holder, SceneExtensions::Bounce(Ref<Transform>(&target), curve));
-    EXPECT_EQ(target.localScale, Vec3(2, 2, 2)) << "the first step writes curve(0)";
+    EXPECT_EQ(target.LocalScale(), Vec3(2, 2, 2)) << "the first step writes curve(0)";
 
     Frames(2); // curve(0.1), curve(0.2)
-    EXPECT_NEAR(target.localScale.x, 2 * 1.4f, 1e-4);
+    EXPECT_NEAR(target.LocalScale().x, 2 * 1.4f, 1e-4);
     Frames(2); // curve(0.3), curve(0.4)
     EXPECT_TRUE(scheduler.IsRoutineRunning(routine));
     Frames(2); // past the last key at about 0.5 s
     EXPECT_FALSE(scheduler.IsRoutineRunning(routine));
-    EXPECT_EQ(target.localScale, Vec3(2, 2, 2));
+    EXPECT_EQ(target.LocalScale(), Vec3(2, 2, 2));
 }
 
 TEST_F(SceneExtensionsTest, BounceStopsWithTheComponentThatRunsIt) {
@@ -250,9 +250,9 @@ TEST_F(SceneExtensionsTest, BounceStopsWithTheComponentThatRunsIt) {
     engine::StartRoutine(holder, SceneExtensions::Bounce(Ref<Transform>(&target), Curve({{0, 1}, {10, 3}})));
     Frames(1);
     holder.SetEnabled(false);
-    const Vec3 frozen = target.localScale;
+    const Vec3 frozen = target.LocalScale();
     Frames(3);
-    EXPECT_EQ(target.localScale, frozen);
+    EXPECT_EQ(target.LocalScale(), frozen);
 }
 
 TEST_F(SceneExtensionsTest, FadeSetsTheAlphaOnlyAndEndsOnTheLastKeyTimesTheMultiplier) {

@@ -77,7 +77,7 @@ TEST_F(SimpleUIAnimationTest, ScaleEndsOnTheCurvesLastValue) {
         animation.scale.desiredValue = 3.0f;
         animation.Play();
         Frames(5);
-        EXPECT_EQ(Label().localScale, Vec3(c.expected, c.expected, c.expected));
+        EXPECT_EQ(Label().LocalScale(), Vec3(c.expected, c.expected, c.expected));
     }
 }
 
@@ -86,7 +86,7 @@ TEST_F(SimpleUIAnimationTest, AZeroDurationWritesTheFinalValueAtOnce) {
     animation.scale.startValue = 1.0f;
     animation.scale.desiredValue = 2.0f;
     animation.Play();
-    EXPECT_EQ(Label().localScale, Vec3(2, 2, 2));
+    EXPECT_EQ(Label().LocalScale(), Vec3(2, 2, 2));
 }
 
 TEST_F(SimpleUIAnimationTest, InactiveAnimationsNeitherPlayNorCountTowardsTheDuration) {
@@ -97,7 +97,7 @@ TEST_F(SimpleUIAnimationTest, InactiveAnimationsNeitherPlayNorCountTowardsTheDur
     EXPECT_FLOAT_EQ(animation.Duration(), 0.5f);
     animation.Play();
     Frames(8);
-    EXPECT_EQ(Label().localScale, Vec3(1, 1, 1));
+    EXPECT_EQ(Label().LocalScale(), Vec3(1, 1, 1));
     EXPECT_EQ(Label().Position(), Vec3(1, 3, 3));
 }
 
