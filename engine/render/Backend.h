@@ -10,8 +10,8 @@ namespace engine {
 
 struct RenderSystem::Backend {
     virtual ~Backend() = default;
-    // gameTime: the world's game time, for trails.
-    virtual void Draw(const RenderSystem& system, const std::filesystem::path& contentRoot, float gameTime) = 0;
+    // Draws the list as it is, into the target; sprite images are read from under contentRoot.
+    virtual void Draw(const DrawList& list, const std::filesystem::path& contentRoot) = 0;
     virtual FrameImage ReadFrame() const = 0;
     virtual std::string Name() const = 0;
     virtual void Resize(int width, int height) = 0;

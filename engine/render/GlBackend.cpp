@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -80,17 +81,10 @@ out vec4 fragColor;
 void main() { fragColor = texture(uTexture, vUv) * vColor; }
 )";
 
-struct UnlitVertex {
-    float x, y, z;
-    float r, g, b, a;
-    float u, v;
-};
-
-Rgba Multiply(const Rgba& a, const Rgba& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-
-UnlitVertex MakeVertex(const Vec3& p, const Rgba& c, float u = 0.0f, float v = 0.0f) {
-    return {p.x, p.y, p.z, c.r, c.g, c.b, c.a, u, v};
-}
+// The list's vertices go to GL as they are: three floats of position, four of colour, two of uv.
+static_assert(sizeof(Vec3) == 3 * sizeof(float) && sizeof(Rgba) == 4 * sizeof(float) && sizeof(Vec2) == 2 * sizeof(float));
+static_assert(sizeof(DrawVertex) == 9 * sizeof(float));
+static_assert(offsetof(DrawVertex, color) == 3 * sizeof(float) && offsetof(DrawVertex, uv) == 7 * sizeof(float));
 
 GLuint Compile(GLenum kind, const char* source) {
     const GLuint shader = glCreateShader(kind);
@@ -128,29 +122,12 @@ GLuint Link(const char* vertex, const char* fragment) {
 }
 
 struct GpuMesh {
-    std::weak_ptr<Mesh> source;
+    std::weak_ptr<const Mesh> source;
     std::uint64_t version = 0;
     GLuint vao = 0;
     GLuint vbo = 0;
     GLuint ebo = 0;
     GLsizei indexCount = 0;
-};
-
-// What one camera draws, collected before any GL call so the order is fixed.
-struct MeshDraw {
-    const MeshRenderer* renderer;
-    const Mesh* mesh;
-    const Material* material;
-    Matrix4x4 model;
-};
-
-struct BlendedDraw {
-    float depth;
-    std::size_t order;
-    const Renderer* renderer;
-    const Material* material; // meshes only
-    const Mesh* mesh;
-    Matrix4x4 model;
 };
 
 class SdlVideo {
@@ -209,22 +186,16 @@ public:
         CreateTarget();
     }
 
-    void Draw(const RenderSystem& system, const std::filesystem::path& contentRoot, float gameTime) override {
+    void Draw(const DrawList& list, const std::filesystem::path& contentRoot) override {
         MakeCurrent();
         root = contentRoot;
-        now = gameTime;
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, width, height);
-        std::vector<Camera*> cams;
-        for (Camera* c : system.Cameras()) {
-            if (c->IsActiveAndEnabled()) cams.push_back(c);
-        }
-        std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-        if (cams.empty()) {
+        if (list.cameras.empty()) {
             glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
-        for (const Camera* camera : cams) DrawCamera(system, *camera);
+        for (const CameraDraws& camera : list.cameras) DrawCamera(list, camera);
         SweepMeshes();
         if (shown) Present();
         glFinish();
@@ -280,11 +251,11 @@ private:
         glBindVertexArray(streamVao);
         glBindBuffer(GL_ARRAY_BUFFER, streamVbo);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(UnlitVertex), reinterpret_cast<void*>(0));
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(offsetof(DrawVertex, position)));
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(UnlitVertex), reinterpret_cast<void*>(3 * sizeof(float)));
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(offsetof(DrawVertex, color)));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(UnlitVertex), reinterpret_cast<void*>(7 * sizeof(float)));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(offsetof(DrawVertex, uv)));
         glBindVertexArray(0);
         const std::uint8_t white[4] = {255, 255, 255, 255};
         whiteTexture = MakeTexture(1, 1, white);
@@ -330,7 +301,7 @@ private:
         glDeleteBuffers(1, &gpu.ebo);
     }
 
-    const GpuMesh& Upload(const std::shared_ptr<Mesh>& mesh) {
+    const GpuMesh& Upload(const std::shared_ptr<const Mesh>& mesh) {
         GpuMesh& gpu = meshes[mesh.get()];
         // A freed mesh's address can come back for another mesh: the weak pointer tells them apart.
         const bool same = gpu.vao != 0 && gpu.source.lock() == mesh;
@@ -386,45 +357,29 @@ private:
         }
     }
 
-    GLuint Texture(const Sprite* sprite) {
-        if (!sprite || sprite->path.empty()) return whiteTexture;
-        auto it = textures.find(sprite->path);
+    GLuint Texture(const std::string& path) {
+        if (path.empty()) return whiteTexture;
+        auto it = textures.find(path);
         if (it != textures.end()) return it->second;
         GLuint tex = whiteTexture;
         FrameImage image;
         try {
-            image = ReadPng(root / ContentStore::NormalizePath(sprite->path));
+            image = ReadPng(root / ContentStore::NormalizePath(path));
         } catch (const std::exception&) {
         }
         if (image.width > 0) {
             tex = MakeTexture(image.width, image.height, image.rgba.data());
         } else {
-            Log::Warning("cannot read sprite image '" + sprite->path + "'; drawing it as a plain quad");
+            Log::Warning("cannot read sprite image '" + path + "'; drawing it as a plain quad");
         }
-        textures[sprite->path] = tex;
+        textures[path] = tex;
         return tex;
     }
 
     // --- one camera ---
 
-    struct Light {
-        Vec3 direction;
-        Rgba color;
-        Rgba ambient;
-    };
-
-    static Light SceneLight(const RenderSystem& system) {
-        if (const DirectionalLight* l = system.MainLight()) {
-            const Rgba c = l->color;
-            return {l->Direction().Normalized(), {c.r * l->intensity, c.g * l->intensity, c.b * l->intensity, 1.0f}, l->ambient};
-        }
-        // A scene without a light still reads as solid shapes.
-        return {Vec3{0.3f, -1.0f, 0.5f}.Normalized(), {0.8f, 0.8f, 0.8f, 1.0f}, {0.45f, 0.45f, 0.5f, 1.0f}};
-    }
-
-    void DrawCamera(const RenderSystem& system, const Camera& camera) {
-        const Matrix4x4 view = camera.WorldToCameraMatrix();
-        const Matrix4x4 viewProjection = camera.ProjectionMatrix() * view;
+    void DrawCamera(const DrawList& list, const CameraDraws& camera) {
+        const Matrix4x4& viewProjection = camera.viewProjection;
         switch (camera.clearFlags) {
         case CameraClear::SolidColor:
             glClearColor(camera.clearColor.r, camera.clearColor.g, camera.clearColor.b, camera.clearColor.a);
@@ -434,80 +389,46 @@ private:
         case CameraClear::Nothing: break;
         }
 
-        std::vector<MeshDraw> opaque;
-        std::vector<MeshDraw> outlines;
-        std::vector<BlendedDraw> blended;
-        std::size_t order = 0;
-        const auto depthOf = [&](const Renderer& r) { return view.MultiplyPoint(r.WorldBounds().center).z; };
-        for (const Renderer* r : system.VisibleRenderers(camera)) {
-            if (const auto* meshRenderer = dynamic_cast<const MeshRenderer*>(r)) {
-                const auto* filter = meshRenderer->GetGameObject().GetComponent<MeshFilter>();
-                if (!filter || !filter->mesh) continue;
-                const Matrix4x4 model = LocalToWorldMatrix(r->GetTransform());
-                for (const auto& material : r->SharedMaterials()) {
-                    if (!material) continue;
-                    const MeshDraw draw{meshRenderer, filter->mesh.get(), material.get(), model};
-                    if (material->IsOutline()) {
-                        outlines.push_back(draw);
-                    } else if (material->IsBlended()) {
-                        blended.push_back({depthOf(*r), order++, r, material.get(), filter->mesh.get(), model});
-                    } else {
-                        opaque.push_back(draw);
-                    }
-                }
-            } else {
-                blended.push_back({depthOf(*r), order++, r, nullptr, nullptr, {}});
-            }
-        }
-
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glEnable(GL_CULL_FACE);
         glFrontFace(GL_CW); // outward faces turn clockwise once z runs into the screen
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
-        const Light light = SceneLight(system);
-        UseLit(viewProjection, light);
+        UseLit(viewProjection, list.light);
         glCullFace(GL_BACK);
-        for (const auto& d : opaque) DrawMesh(d.renderer, d.mesh, *d.material, d.model, 0.0f);
+        for (const auto& d : camera.opaque) DrawMesh(d);
         glCullFace(GL_FRONT);
-        for (const auto& d : outlines) {
-            const bool blend = d.material->IsBlended();
-            if (blend) {
+        for (const auto& d : camera.outlines) {
+            if (d.blended) {
                 glEnable(GL_BLEND);
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             }
-            DrawMesh(d.renderer, d.mesh, *d.material, d.model, d.material->outlineWidth);
-            if (blend) glDisable(GL_BLEND);
+            DrawMesh(d);
+            if (d.blended) glDisable(GL_BLEND);
         }
         glCullFace(GL_BACK);
 
-        DrawLines(system, viewProjection);
+        DrawUnlit(list.lines, GL_LINES, viewProjection, whiteTexture);
 
-        std::stable_sort(blended.begin(), blended.end(), [](const BlendedDraw& a, const BlendedDraw& b) {
-            return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
-        });
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        for (const auto& d : blended) {
-            if (d.mesh) {
-                UseLit(viewProjection, light);
+        for (const auto& d : camera.transparent) {
+            if (d.kind == DrawKind::Mesh) {
+                UseLit(viewProjection, list.light);
                 glEnable(GL_CULL_FACE);
-                DrawMesh(static_cast<const MeshRenderer*>(d.renderer), d.mesh, *d.material, d.model, 0.0f);
-            } else if (const auto* sprite = dynamic_cast<const SpriteRenderer*>(d.renderer)) {
+                DrawMesh(d);
+            } else {
                 glDisable(GL_CULL_FACE);
-                DrawSprite(*sprite, camera, viewProjection);
-            } else if (const auto* trail = dynamic_cast<const TrailRenderer*>(d.renderer)) {
-                glDisable(GL_CULL_FACE);
-                DrawTrail(*trail, camera, viewProjection);
+                DrawUnlit(d.triangles, GL_TRIANGLES, viewProjection, d.kind == DrawKind::Sprite ? Texture(d.image) : whiteTexture);
             }
         }
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
 
-    void UseLit(const Matrix4x4& viewProjection, const Light& light) {
+    void UseLit(const Matrix4x4& viewProjection, const DrawLight& light) {
         glUseProgram(lit);
         glUniformMatrix4fv(glGetUniformLocation(lit, "uViewProjection"), 1, GL_FALSE, viewProjection.m);
         glUniform3f(glGetUniformLocation(lit, "uLightDirection"), light.direction.x, light.direction.y, light.direction.z);
@@ -515,29 +436,27 @@ private:
         glUniform3f(glGetUniformLocation(lit, "uAmbient"), light.ambient.r, light.ambient.g, light.ambient.b);
     }
 
-    void DrawMesh(const MeshRenderer* renderer, const Mesh* mesh, const Material& material, const Matrix4x4& model, float extrude) {
-        const auto* filter = renderer->GetGameObject().GetComponent<MeshFilter>();
-        if (!filter || filter->mesh.get() != mesh) return;
-        const GpuMesh& gpu = Upload(filter->mesh);
+    void DrawMesh(const DrawItem& d) {
+        if (!d.mesh) return;
+        const GpuMesh& gpu = Upload(d.mesh);
         if (gpu.indexCount == 0) return;
         // The inverse transpose keeps normals perpendicular under non-uniform scale.
-        const Matrix4x4 inv = model.Inverse();
+        const Matrix4x4 inv = d.model.Inverse();
         float normalMatrix[9];
         for (int c = 0; c < 3; ++c) {
             for (int r = 0; r < 3; ++r) normalMatrix[c * 3 + r] = inv.At(c, r);
         }
-        const Rgba color = material.DrawColor();
-        glUniformMatrix4fv(glGetUniformLocation(lit, "uModel"), 1, GL_FALSE, model.m);
+        glUniformMatrix4fv(glGetUniformLocation(lit, "uModel"), 1, GL_FALSE, d.model.m);
         glUniformMatrix3fv(glGetUniformLocation(lit, "uNormalMatrix"), 1, GL_FALSE, normalMatrix);
-        glUniform1f(glGetUniformLocation(lit, "uExtrude"), extrude);
-        glUniform1i(glGetUniformLocation(lit, "uLit"), material.lit && extrude <= 0.0f ? 1 : 0);
-        glUniform4f(glGetUniformLocation(lit, "uColor"), color.r, color.g, color.b, color.a);
+        glUniform1f(glGetUniformLocation(lit, "uExtrude"), d.outlineWidth);
+        glUniform1i(glGetUniformLocation(lit, "uLit"), d.lit ? 1 : 0);
+        glUniform4f(glGetUniformLocation(lit, "uColor"), d.color.r, d.color.g, d.color.b, d.color.a);
         glBindVertexArray(gpu.vao);
         glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
         glBindVertexArray(0);
     }
 
-    void DrawUnlit(const std::vector<UnlitVertex>& vertices, GLenum mode, const Matrix4x4& viewProjection, GLuint texture) {
+    void DrawUnlit(const std::vector<DrawVertex>& vertices, GLenum mode, const Matrix4x4& viewProjection, GLuint texture) {
         if (vertices.empty()) return;
         glUseProgram(unlit);
         glUniformMatrix4fv(glGetUniformLocation(unlit, "uViewProjection"), 1, GL_FALSE, viewProjection.m);
@@ -546,67 +465,10 @@ private:
         glBindTexture(GL_TEXTURE_2D, texture);
         glBindVertexArray(streamVao);
         glBindBuffer(GL_ARRAY_BUFFER, streamVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(UnlitVertex)), vertices.data(),
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(DrawVertex)), vertices.data(),
                      GL_STREAM_DRAW);
         glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
         glBindVertexArray(0);
-    }
-
-    void DrawLines(const RenderSystem& system, const Matrix4x4& viewProjection) {
-        std::vector<UnlitVertex> vertices;
-        const auto add = [&](const std::vector<DebugLine>& lines) {
-            for (const auto& l : lines) {
-                vertices.push_back(MakeVertex(l.from, l.color));
-                vertices.push_back(MakeVertex(l.to, l.color));
-            }
-        };
-        add(system.DebugLines());
-        if (system.drawGizmos) add(system.GizmoLines());
-        DrawUnlit(vertices, GL_LINES, viewProjection, whiteTexture);
-    }
-
-    void DrawSprite(const SpriteRenderer& sprite, const Camera& camera, const Matrix4x4& viewProjection) {
-        const Transform& t = sprite.GetTransform();
-        const Vec3 scale = t.LossyScale();
-        const Vec3 right = (sprite.billboard ? camera.GetTransform().Right() : t.Right()) * (0.5f * sprite.width * scale.x);
-        const Vec3 up = (sprite.billboard ? camera.GetTransform().Up() : t.Forward()) * (0.5f * sprite.height * scale.y);
-        Rgba color = sprite.color;
-        if (const auto& material = sprite.GetSharedMaterial()) color = Multiply(color, material->DrawColor());
-        const Vec3 c = t.Position();
-        // Image rows run from the top, so the top edge samples v = 0.
-        const UnlitVertex a = MakeVertex(c - right - up, color, 0, 1);
-        const UnlitVertex b = MakeVertex(c + right - up, color, 1, 1);
-        const UnlitVertex d = MakeVertex(c + right + up, color, 1, 0);
-        const UnlitVertex e = MakeVertex(c - right + up, color, 0, 0);
-        DrawUnlit({a, b, d, a, d, e}, GL_TRIANGLES, viewProjection, Texture(sprite.sprite.Get()));
-    }
-
-    void DrawTrail(const TrailRenderer& trail, const Camera& camera, const Matrix4x4& viewProjection) {
-        const auto& points = trail.Points();
-        if (points.size() < 2 || trail.time <= 0.0f) return;
-        Rgba color = trail.color;
-        float fade = 1.0f;
-        if (const auto& material = trail.GetSharedMaterial()) {
-            color = Multiply(color, material->DrawColor());
-            fade = 1.0f - Clamp01(material->GetFloat("_DistortionBlend"));
-        }
-        const Vec3 eye = camera.GetTransform().Position();
-        std::vector<UnlitVertex> strip;
-        std::vector<UnlitVertex> triangles;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const Vec3 prev = points[i == 0 ? 0 : i - 1].position;
-            const Vec3 next = points[std::min(i + 1, points.size() - 1)].position;
-            Vec3 side = Cross(next - prev, eye - points[i].position).Normalized() * (trail.width * 0.5f);
-            const float life = Clamp01(1.0f - (now - points[i].time) / trail.time);
-            const Rgba c{color.r, color.g, color.b, color.a * life * fade};
-            const float u = static_cast<float>(i) / static_cast<float>(points.size() - 1);
-            strip.push_back(MakeVertex(points[i].position - side, c, u, 0));
-            strip.push_back(MakeVertex(points[i].position + side, c, u, 1));
-        }
-        for (std::size_t i = 0; i + 3 < strip.size(); i += 2) {
-            triangles.insert(triangles.end(), {strip[i], strip[i + 1], strip[i + 3], strip[i], strip[i + 3], strip[i + 2]});
-        }
-        DrawUnlit(triangles, GL_TRIANGLES, viewProjection, whiteTexture);
     }
 
     void Present() {
@@ -643,7 +505,6 @@ private:
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::map<std::string, GLuint> textures;
     std::filesystem::path root;
-    float now = 0.0f;
 };
 
 void SetContextAttributes() {

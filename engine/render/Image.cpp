@@ -8,19 +8,49 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "engine/render/Backend.h"
 
 namespace engine {
 
+namespace {
+
+std::string CannotWrite(const std::filesystem::path& file, int error) {
+    return "cannot write " + file.string() + (error ? std::string(": ") + std::strerror(error) : std::string());
+}
+
+} // namespace
+
+void CheckImageFileCanBeWritten(const std::filesystem::path& pngFile) {
+    if (pngFile.empty()) throw RenderError("cannot write an image to an empty path");
+    // Opening for writing is the one check that answers for every reason at once (a missing or
+    // read-only folder, a folder in the way, a file without write permission, a read-only disk).
+    // An existing file is opened without truncating it; a new one is made and taken away again.
+    int fd = ::open(pngFile.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (errno != ENOENT) throw RenderError(CannotWrite(pngFile, errno));
+    fd = ::open(pngFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) throw RenderError(CannotWrite(pngFile, errno));
+    ::close(fd);
+    ::unlink(pngFile.c_str());
+}
+
 void WritePng(const FrameImage& image, const std::filesystem::path& file) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
         throw RenderError("cannot write " + file.string() + ": the image is empty");
     }
+    errno = 0;
     if (!stbi_write_png(file.string().c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
-        throw RenderError("cannot write " + file.string());
+        throw RenderError(CannotWrite(file, errno));
     }
 }
 

@@ -579,6 +579,8 @@ void RenderSystem::StartOffscreen() { backend = MakeOffscreenGlBackend(width, he
 
 void RenderSystem::StartInWindow(Window& window) { backend = MakeWindowGlBackend(window, width, height); }
 
+void RenderSystem::StartWith(std::unique_ptr<Backend> other) { backend = std::move(other); }
+
 void RenderSystem::Stop() { backend.reset(); }
 
 bool RenderSystem::IsDrawing() const { return backend != nullptr; }
@@ -623,11 +625,14 @@ void RenderSystem::ExpireLines() {
     gizmoLines.clear();
 }
 
+void RenderSystem::DrawNow() {
+    if (!backend) return;
+    backend->Draw(BuildDrawList(), contentRoot);
+    ++framesDrawn;
+}
+
 void RenderSystem::Render() {
-    if (backend) {
-        backend->Draw(*this, contentRoot, world.GameTime());
-        ++framesDrawn;
-    }
+    if (drawEachFrame) DrawNow();
     ExpireLines();
 }
 

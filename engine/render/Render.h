@@ -316,6 +316,56 @@ struct FrameImage {
     const std::uint8_t* Pixel(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
 };
 
+// --- what a frame draws ---
+// The render system works out each frame's drawing from the scene as plain data: the back end is
+// handed only this list and draws it as it stands, and the order can be checked without one.
+
+// A vertex of unlit geometry (sprites, trails, lines), in world space.
+struct DrawVertex {
+    Vec3 position;
+    Rgba color;
+    Vec2 uv;
+};
+
+enum class DrawKind : std::int32_t { Mesh = 0, Sprite = 1, Trail = 2 };
+
+// One draw: a mesh with one of its renderer's materials, or a sprite's or trail's triangles.
+struct DrawItem {
+    DrawKind kind = DrawKind::Mesh;
+    std::shared_ptr<const Mesh> mesh;  // Mesh: drawn through model
+    Matrix4x4 model;                   // Mesh: the object's world matrix
+    std::vector<DrawVertex> triangles; // Sprite, Trail: world-space triangles, facing this camera
+    std::string image;                 // Sprite: content path of its image; empty: a plain quad
+    Rgba color;                        // Mesh: the material's colour in this frame, after "_Switch"
+    bool lit = false;                  // Mesh: shaded by the scene light
+    float outlineWidth = 0.0f;         // Mesh: > 0 draws back faces pushed out by this much
+    bool blended = false;
+    float depth = 0.0f;                // view-space depth of the renderer's bounds centre
+    std::uint32_t order = 0;           // place in the scene's enabling order (renderer, then material)
+};
+
+// Everything one camera draws, pass by pass, in the order of the top of this header.
+struct CameraDraws {
+    Matrix4x4 viewProjection;
+    CameraClear clearFlags = CameraClear::SolidColor;
+    Rgba clearColor;
+    std::vector<DrawItem> opaque;      // enabling order: of two surfaces at one depth, the later shows
+    std::vector<DrawItem> outlines;    // enabling order
+    std::vector<DrawItem> transparent; // back to front (depth falling); ties in enabling order
+};
+
+struct DrawLight {
+    Vec3 direction; // the way the light travels, unit
+    Rgba color;     // times the intensity
+    Rgba ambient;
+};
+
+struct DrawList {
+    std::vector<CameraDraws> cameras; // active cameras in rising depth; none: the frame is cleared to black
+    DrawLight light;                  // the main light, or a neutral one so a scene without reads as solid
+    std::vector<DrawVertex> lines;    // pairs, drawn by every camera: debug lines, gizmos when drawGizmos
+};
+
 class RenderSystem final : public WorldSystem {
 public:
     static constexpr int kDefaultWidth = 720;
@@ -344,6 +394,14 @@ public:
     // Where sprite image files are read from (the content root).
     void SetContentRoot(std::filesystem::path root) { contentRoot = std::move(root); }
 
+    // On (the default), the back end draws every frame in phase 9. Off, frames draw nothing, for a
+    // run that nobody watches and that keeps only one picture: DrawNow draws that one.
+    void SetDrawEachFrame(bool on) { drawEachFrame = on; }
+    bool DrawsEachFrame() const { return drawEachFrame; }
+    // Draws the scene as it stands now, outside the frame loop (after a frame's removals and scene
+    // load); nothing without a back end. Lines that went in this frame's render are not in it.
+    void DrawNow();
+
     // --- the last frame ---
     // Throws RenderError when nothing has been drawn yet or the file cannot be written.
     FrameImage ReadFrame() const;
@@ -370,10 +428,15 @@ public:
 
     // The renderers a camera draws: active, enabled and on a layer in its culling mask.
     std::vector<Renderer*> VisibleRenderers(const Camera& camera) const;
+    // What drawing the scene now would draw; works headless too. Leaves out what has nothing to
+    // draw: a mesh renderer without a mesh, null materials, a trail of fewer than two points.
+    DrawList BuildDrawList() const;
 
     void Render() override;
 
     struct Backend;
+    // Draws through another back end (one that records what it is handed, in tests).
+    void StartWith(std::unique_ptr<Backend> other);
 
 private:
     void ExpireLines();
@@ -388,10 +451,16 @@ private:
     std::vector<DebugLine> debugLines;
     std::vector<DebugLine> gizmoLines;
     std::int64_t framesDrawn = 0;
+    bool drawEachFrame = true;
 };
 
 // The world-space matrix of a transform (parents included, shear from non-uniform parent scale too).
 Matrix4x4 LocalToWorldMatrix(const Transform& transform);
+
+// Throws RenderError saying why when a PNG file cannot be made at this path (its folder is missing,
+// it is a folder, it may not be written), so a run can refuse it before it starts. Leaves the file
+// system as it found it: an existing file keeps its bytes, a new one is not left behind.
+void CheckImageFileCanBeWritten(const std::filesystem::path& pngFile);
 
 // Registers Material (asset), MeshFilter, MeshRenderer, SpriteRenderer, TrailRenderer, Camera and
 // DirectionalLight for content.

@@ -106,9 +106,13 @@ void Game::StartRendering() {
     }
 }
 
-void Game::WriteScreenshot() const {
+void Game::WriteScreenshot() {
     if (options.screenshotFile.empty()) return;
-    world->System<engine::RenderSystem>().Screenshot(options.screenshotFile);
+    // The last frame's picture was drawn before its removals and scene load: the one written is
+    // drawn now, from the world as the run leaves it.
+    engine::RenderSystem& render = world->System<engine::RenderSystem>();
+    render.DrawNow();
+    render.Screenshot(options.screenshotFile);
 }
 
 Game::~Game() {
@@ -150,6 +154,8 @@ void Game::Step() {
 }
 
 void Game::Run() {
+    // Without a window nobody sees the frames: the one picture kept is drawn by WriteScreenshot.
+    if (!window) world->System<engine::RenderSystem>().SetDrawEachFrame(false);
     const bool realTime = !options.fixedDt.has_value();
     const int target = world->Time().targetFrameRate;
     while (!quitRequested && !stopSignal && (!options.frames || framesRun < *options.frames)) {
@@ -189,6 +195,15 @@ int RunMain(int argc, char** argv) {
     if (options.help) {
         std::fputs(UsageText(), stdout);
         return 0;
+    }
+    if (!options.screenshotFile.empty()) {
+        // Found out now, not after every frame has run.
+        try {
+            engine::CheckImageFileCanBeWritten(options.screenshotFile);
+        } catch (const engine::RenderError& e) {
+            std::fprintf(stderr, "quorvane: --screenshot: %s\n", e.what());
+            return 2;
+        }
     }
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);

@@ -36,11 +36,13 @@ public:
     void Start();
     // One pass of the frame loop with the configured clock.
     void Step();
-    // Runs until the frame limit, or until Quit() (or a signal) when there is none.
+    // Runs until the frame limit, or until Quit() (or a signal) when there is none. Step on its own
+    // draws each frame (offscreen too); Run without a window leaves the drawing to WriteScreenshot.
     void Run();
     void Quit() { quitRequested = true; }
-    // Writes the last rendered frame to the --screenshot file, when one was asked for.
-    void WriteScreenshot() const;
+    // Draws the world as it stands and writes that picture to the --screenshot file, when one was
+    // asked for. Run without a window draws no frame of its own, so this is the one drawn.
+    void WriteScreenshot();
 
     engine::World& World() const { return *world; }
     engine::ContentStore& Content() const { return *content; }

@@ -3,8 +3,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
+#include <unistd.h>
+
+#include "App/Game.h"
+#include "engine/core/World.h"
 #include "engine/render/Backend.h"
 #include "support/ScratchDir.h"
 
@@ -19,6 +25,19 @@ int RunQuorvane(const std::string& args) {
         std::string("ASAN_OPTIONS=detect_leaks=0 '") + QUORVANE_BINARY + "' " + args + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct RunResult {
+    int exitCode = -1;
+    std::string errors; // what the run wrote to stderr
+};
+
+// Runs with stderr kept in a file, stdout dropped.
+RunResult RunQuorvaneKeepingErrors(const std::string& args, const fs::path& errorsFile) {
+    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QUORVANE_BINARY + "' " + args +
+                                " >/dev/null 2>'" + errorsFile.string() + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, QuorvaneTest::ReadText(errorsFile)};
 }
 
 struct Rgb {
@@ -57,6 +76,112 @@ TEST(ScreenshotRun, HubOfTheSavedChapterIsDrawnInPortrait) {
     EXPECT_GT(forestGround.g, forestGround.r) << forestGround.r << "," << forestGround.g << "," << forestGround.b;
     EXPECT_GT(desertGround.r, desertGround.b) << desertGround.r << "," << desertGround.g << "," << desertGround.b;
     EXPECT_GT(Distance(forestGround, desertGround), 60);
+}
+
+TEST(ScreenshotRun, OneFrameIsDrawnFromTheWorldItLeaves) {
+    // The first frame's render comes before its scene load: the picture must still show the scene
+    // that frame loaded (its camera's sky), not the empty clear of the frame before.
+    QuorvaneTest::ScratchDir dir("quorvane-shot");
+    const fs::path png = dir.path / "one.png";
+    ASSERT_EQ(RunQuorvane("--headless --frames 1 --data-dir '" + (dir.path / "data").string() + "' --screenshot '" +
+                          png.string() + "'"),
+              0);
+    const engine::FrameImage image = engine::ReadPng(png);
+    ASSERT_EQ(image.width, 720);
+    const Rgb centre = At(image, 0.5f, 0.5f);
+    EXPECT_GT(centre.r + centre.g + centre.b, 60) << centre.r << "," << centre.g << "," << centre.b;
+}
+
+struct BadPathCase {
+    const char* what;
+    std::function<fs::path(const fs::path& dir)> make;
+    const char* reason;
+};
+
+class ScreenshotBadPathTest : public testing::TestWithParam<BadPathCase> {};
+
+TEST_P(ScreenshotBadPathTest, IsRefusedBeforeTheRunWithTheReason) {
+    QuorvaneTest::ScratchDir dir("quorvane-shot");
+    const fs::path png = GetParam().make(dir.path);
+    const fs::path data = dir.path / "data";
+    const RunResult r = RunQuorvaneKeepingErrors(
+        "--headless --frames 30 --data-dir '" + data.string() + "' --screenshot '" + png.string() + "'", dir.path / "errors.txt");
+    EXPECT_EQ(r.exitCode, 2); // as for any bad argument
+    EXPECT_EQ(r.errors, "quorvane: --screenshot: cannot write " + png.string() + ": " + GetParam().reason + "\n");
+    EXPECT_FALSE(fs::exists(data)); // refused before the game was even set up
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenshotRun, ScreenshotBadPathTest,
+                         testing::Values(BadPathCase{"MissingFolder", [](const auto& d) { return d / "missing" / "hub.png"; },
+                                                     "No such file or directory"},
+                                         BadPathCase{"AFolder",
+                                                     [](const auto& d) {
+                                                         fs::create_directory(d / "hub.png");
+                                                         return d / "hub.png";
+                                                     },
+                                                     "Is a directory"},
+                                         BadPathCase{"UnderAFile",
+                                                     [](const auto& d) {
+                                                         QuorvaneTest::WriteText(d / "file", "x");
+                                                         return d / "file" / "hub.png";
+                                                     },
+                                                     "Not a directory"}),
+                         [](const auto& param) { return std::string(param.param.what); });
+
+TEST(ScreenshotRun, AFolderWithoutWritePermissionIsRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
+    QuorvaneTest::ScratchDir dir("quorvane-shot");
+    const fs::path locked = dir.path / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    const RunResult r =
+        RunQuorvaneKeepingErrors("--headless --frames 30 --screenshot '" + (locked / "hub.png").string() + "'", dir.path / "errors.txt");
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.errors.find("Permission denied"), std::string::npos) << r.errors;
+}
+
+TEST(ScreenshotRun, ARunThatFailsLaterLeavesNoFileAndAnEarlierOneUntouched) {
+    QuorvaneTest::ScratchDir dir("quorvane-shot");
+    const fs::path content = dir.path / "no-content"; // passes the path check, then fails as bad content
+    fs::create_directory(content);
+    const fs::path fresh = dir.path / "fresh.png";
+    const fs::path earlier = dir.path / "earlier.png";
+    QuorvaneTest::WriteText(earlier, "an earlier picture");
+    for (const fs::path& png : {fresh, earlier}) {
+        const RunResult r = RunQuorvaneKeepingErrors("--headless --frames 30 --content '" + content.string() + "' --data-dir '" +
+                                                         (dir.path / "data").string() + "' --screenshot '" + png.string() + "'",
+                                                     dir.path / "errors.txt");
+        EXPECT_EQ(r.exitCode, 3) << r.errors;
+    }
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_EQ(QuorvaneTest::ReadText(earlier), "an earlier picture");
+}
+
+TEST(ScreenshotRun, AHeadlessRunDrawsOnlyThePictureItWrites) {
+    QuorvaneTest::ScratchDir dir("quorvane-shot");
+    Quorvane::App::Options options;
+    options.headless = true;
+    options.frames = 20;
+    options.dataDir = (dir.path / "data").string();
+    options.screenshotFile = (dir.path / "hub.png").string();
+    std::unique_ptr<Quorvane::App::Game> game;
+    try {
+        game = std::make_unique<Quorvane::App::Game>(options);
+    } catch (const engine::RenderError& e) {
+        GTEST_SKIP() << "no offscreen GL here: " << e.what();
+    }
+    game->Start();
+    game->Run();
+    const auto& render = game->World().System<engine::RenderSystem>();
+    EXPECT_EQ(game->FramesRun(), 20);
+    EXPECT_EQ(render.FramesDrawn(), 0);
+    game->WriteScreenshot();
+    EXPECT_EQ(render.FramesDrawn(), 1);
+    const engine::FrameImage image = engine::ReadPng(options.screenshotFile);
+    ASSERT_EQ(image.width, 720);
+    const Rgb ground = At(image, 0.25f, 0.5f);
+    EXPECT_GT(ground.g, ground.r); // the forest hub, as the thirty-frame picture shows it
 }
 
 } // namespace

@@ -8,8 +8,14 @@
 #include <map>
 #include <tuple>
 #include <memory>
+#include <algorithm>
+#include <cctype>
+#include <functional>
+
+#include <unistd.h>
 
 #include "engine/core/World.h"
+#include "engine/render/Backend.h"
 #include "engine/render/Render.h"
 #include "engine/window/Window.h"
 #include "support/ScratchDir.h"
@@ -248,6 +254,359 @@ TEST(RenderTest, HeadlessHasNoFrameToRead) {
     EXPECT_EQ(system.BackendName(), "none");
     EXPECT_THROW(system.ReadFrame(), RenderError);
     EXPECT_THROW(system.SetSize(0, 10), std::invalid_argument);
+}
+
+// --- the draw list ---
+
+// The colours of a pass's entries, in drawing order: each test box has its own colour.
+std::vector<Rgba> Colours(const std::vector<DrawItem>& pass) {
+    std::vector<Rgba> out;
+    for (const auto& item : pass) out.push_back(item.color);
+    return out;
+}
+
+const Rgba kRed{1, 0, 0, 1};
+const Rgba kGreen{0, 1, 0, 1};
+const Rgba kBlue{0, 0, 1, 1};
+
+struct MaterialCase {
+    const char* what;
+    Material material;
+    int opaque, outlines, transparent;
+};
+
+Material Outline(float width, float alpha = 1.0f) {
+    Material m;
+    m.outlineWidth = width;
+    m.outlineColor = {0, 0, 0, alpha};
+    return m;
+}
+
+Material Flagged(bool transparent, float alpha) {
+    Material m({1, 1, 1, alpha});
+    m.transparent = transparent;
+    return m;
+}
+
+class DrawListPassTest : public testing::TestWithParam<MaterialCase> {};
+
+TEST_P(DrawListPassTest, EachMaterialGoesToItsPass) {
+    World world;
+    MakeCamera(world, {}, Quat::Identity());
+    MeshRenderer& box = MakeBox(world, {0, 0, 5}, kRed);
+    box.SetSharedMaterials({std::make_shared<Material>(GetParam().material)});
+    const DrawList list = world.System<RenderSystem>().BuildDrawList();
+    ASSERT_EQ(list.cameras.size(), 1u);
+    const CameraDraws& c = list.cameras[0];
+    EXPECT_EQ(static_cast<int>(c.opaque.size()), GetParam().opaque);
+    EXPECT_EQ(static_cast<int>(c.outlines.size()), GetParam().outlines);
+    EXPECT_EQ(static_cast<int>(c.transparent.size()), GetParam().transparent);
+    for (const auto& item : c.outlines) {
+        EXPECT_EQ(item.outlineWidth, GetParam().material.outlineWidth);
+        EXPECT_FALSE(item.lit); // an outline is flat
+    }
+    for (const auto& item : c.opaque) EXPECT_EQ(item.outlineWidth, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderTest, DrawListPassTest,
+                         testing::Values(MaterialCase{"opaque", Material(kRed), 1, 0, 0},
+                                         MaterialCase{"outline", Outline(0.05f), 0, 1, 0},
+                                         // An outline colour alone does not make an outline.
+                                         MaterialCase{"outline colour, no width", Outline(0.0f), 1, 0, 0},
+                                         // A see-through outline is still drawn in the outline pass.
+                                         MaterialCase{"blended outline", Outline(0.05f, 0.5f), 0, 1, 0},
+                                         MaterialCase{"alpha below one", Flagged(false, 0.5f), 0, 0, 1},
+                                         MaterialCase{"transparent flag", Flagged(true, 1.0f), 0, 0, 1}),
+                         [](const auto& param) {
+                             std::string name = param.param.what;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return name;
+                         });
+
+TEST(RenderTest, DrawListSplitsAModelsMaterialsIntoPassesAndCarriesItsMatrixAndColour) {
+    World world;
+    MakeCamera(world, {}, Quat::Identity());
+    GameObject& parent = world.CreateObject("Parent");
+    parent.GetTransform().SetPosition({1, 2, 10});
+    parent.GetTransform().SetRotation(Quat::Euler(0, 30, 0));
+    MeshRenderer& model = MakeBox(world, {}, kRed);
+    model.GetTransform().SetParent(&parent.GetTransform());
+    model.GetTransform().SetPosition({2, 2, 10});
+    auto hit = std::make_shared<Material>(Rgba{0.2f, 0.2f, 0.2f, 1});
+    hit->SetFloat("_Switch", 1.0f);
+    hit->lit = false;
+    auto outline = std::make_shared<Material>(Outline(0.04f));
+    auto glass = std::make_shared<Material>(Rgba{1, 1, 1, 0.5f});
+    model.SetSharedMaterials({hit, nullptr, outline, glass});
+
+    const DrawList list = world.System<RenderSystem>().BuildDrawList();
+    const CameraDraws& c = list.cameras.at(0);
+    ASSERT_EQ(c.opaque.size(), 1u);
+    ASSERT_EQ(c.outlines.size(), 1u);
+    ASSERT_EQ(c.transparent.size(), 1u);
+    EXPECT_EQ(c.opaque[0].color, hit->DrawColor()); // after "_Switch": the blink colour
+    EXPECT_EQ(c.opaque[0].color, (Rgba{1, 1, 1, 1}));
+    EXPECT_FALSE(c.opaque[0].lit);
+    EXPECT_TRUE(c.transparent[0].lit);
+    EXPECT_TRUE(c.transparent[0].blended);
+    const Matrix4x4 world4 = LocalToWorldMatrix(model.GetTransform());
+    for (const DrawItem* item : {&c.opaque[0], &c.outlines[0], &c.transparent[0]}) {
+        EXPECT_EQ(item->kind, DrawKind::Mesh);
+        EXPECT_EQ(item->mesh, model.GetGameObject().GetComponent<MeshFilter>()->mesh);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(item->model.m[i], world4.m[i]);
+        EXPECT_NEAR(item->depth, 10.0f, 1e-4f);
+    }
+    // Materials keep their order within the renderer.
+    EXPECT_LT(c.opaque[0].order, c.outlines[0].order);
+    EXPECT_LT(c.outlines[0].order, c.transparent[0].order);
+}
+
+TEST(RenderTest, DrawListLeavesOutWhatACameraDoesNotDraw) {
+    World world;
+    Camera& camera = MakeCamera(world, {}, Quat::Identity());
+    camera.cullingMask &= ~Layers::MaskOf(5);
+    MakeBox(world, {0, 0, 5}, kRed);                                      // drawn
+    MakeBox(world, {0, 0, 5}, kGreen, 5);                                 // layer not in the mask
+    MakeBox(world, {0, 0, 5}, kBlue).GetGameObject().SetActive(false);    // inactive
+    MakeBox(world, {0, 0, 5}, {1, 1, 0, 1}).SetEnabled(false);            // renderer disabled
+    MakeBox(world, {0, 0, 5}, {0, 1, 1, 1}).GetGameObject().GetComponent<MeshFilter>()->mesh.reset(); // no mesh
+    MakeBox(world, {0, 0, 5}, {1, 0, 1, 1}).SetSharedMaterials({nullptr});                         // no material
+    GameObject& bare = world.CreateObject("Bare");
+    bare.AddComponent<MeshRenderer>().SetSharedMaterials({std::make_shared<Material>(kBlue)}); // no filter
+    GameObject& arrow = world.CreateObject("Arrow");
+    arrow.AddComponent<TrailRenderer>(); // no points yet: nothing to draw
+
+    const DrawList list = world.System<RenderSystem>().BuildDrawList();
+    ASSERT_EQ(list.cameras.size(), 1u);
+    EXPECT_EQ(Colours(list.cameras[0].opaque), (std::vector<Rgba>{kRed}));
+    EXPECT_TRUE(list.cameras[0].outlines.empty());
+    EXPECT_TRUE(list.cameras[0].transparent.empty());
+}
+
+TEST(RenderTest, DrawListOpaqueInEnablingOrderTransparentBackToFront) {
+    World world;
+    MakeCamera(world, {0, 0, -1}, Quat::Identity());
+    // Opaque surfaces keep the order the scene enabled them in, whatever their distance.
+    MakeBox(world, {0, 0, 3}, kRed);
+    MakeBox(world, {0, 0, 20}, kGreen);
+    MakeBox(world, {0, 0, 9}, kBlue);
+    const Rgba nearGlass{1, 0, 0, 0.5f};
+    const Rgba farGlass{0, 1, 0, 0.5f};
+    const Rgba midGlassA{0, 0, 1, 0.5f};
+    const Rgba midGlassB{1, 1, 0, 0.5f};
+    MakeBox(world, {0, 0, 2}, nearGlass);
+    MakeBox(world, {0, 0, 5}, midGlassA);
+    MakeBox(world, {0, 0, 12}, farGlass);
+    MakeBox(world, {2, 0, 5}, midGlassB); // as far as midGlassA: enabled later, drawn later
+    GameObject& coin = world.CreateObject("Coin");
+    coin.GetTransform().SetPosition({0, 1, 8});
+    coin.AddComponent<SpriteRenderer>().color = {1, 1, 1, 1};
+    GameObject& arrow = world.CreateObject("Arrow");
+    TrailRenderer& trail = arrow.AddComponent<TrailRenderer>();
+    trail.minVertexDistance = 0.0f;
+    arrow.GetTransform().SetPosition({0, 0, 29});
+    trail.Sample();
+    arrow.GetTransform().SetPosition({0, 0, 31});
+    trail.Sample(); // bounds centred 31 units ahead of the camera: the farthest
+
+    const CameraDraws c = world.System<RenderSystem>().BuildDrawList().cameras.at(0);
+    EXPECT_EQ(Colours(c.opaque), (std::vector<Rgba>{kRed, kGreen, kBlue}));
+    std::vector<DrawKind> kinds;
+    std::vector<float> depths;
+    for (const auto& item : c.transparent) {
+        kinds.push_back(item.kind);
+        depths.push_back(item.depth);
+        EXPECT_TRUE(item.blended);
+    }
+    EXPECT_EQ(kinds, (std::vector<DrawKind>{DrawKind::Trail, DrawKind::Mesh, DrawKind::Sprite, DrawKind::Mesh, DrawKind::Mesh,
+                                            DrawKind::Mesh}));
+    ASSERT_EQ(c.transparent.size(), 6u);
+    EXPECT_EQ(c.transparent[1].color, farGlass);
+    EXPECT_EQ(c.transparent[3].color, midGlassA);
+    EXPECT_EQ(c.transparent[4].color, midGlassB);
+    EXPECT_EQ(c.transparent[5].color, nearGlass);
+    EXPECT_TRUE(std::is_sorted(depths.rbegin(), depths.rend()));
+    EXPECT_EQ(c.transparent[0].triangles.size(), 6u); // two points: one quad of the ribbon
+    EXPECT_EQ(c.transparent[2].triangles.size(), 6u); // the sprite's quad
+    EXPECT_TRUE(c.transparent[2].image.empty());      // no image: a plain quad
+}
+
+TEST(RenderTest, DrawListHasEachActiveCameraInDepthOrderWithItsOwnMaskAndView) {
+    World world;
+    Camera& overlay = MakeCamera(world, {0, 0, -5}, Quat::Identity());
+    overlay.depth = 1.0f;
+    overlay.clearFlags = CameraClear::DepthOnly;
+    overlay.cullingMask = Layers::MaskOf(5);
+    Camera& scene = MakeCamera(world, {0, 0, -10}, Quat::Identity());
+    scene.cullingMask = Layers::kEverything & ~Layers::MaskOf(5);
+    scene.clearColor = {0.5f, 0.25f, 0, 1};
+    Camera& off = MakeCamera(world, {}, Quat::Identity());
+    off.depth = -1.0f;
+    off.SetEnabled(false);
+    MakeBox(world, {0, 0, 0}, kRed);
+    MakeBox(world, {0, 0, 0}, kGreen, 5);
+    GameObject& coin = world.CreateObject("Coin");
+    coin.AddComponent<SpriteRenderer>();
+
+    const DrawList list = world.System<RenderSystem>().BuildDrawList();
+    ASSERT_EQ(list.cameras.size(), 2u);
+    const CameraDraws& first = list.cameras[0];
+    const CameraDraws& second = list.cameras[1];
+    EXPECT_EQ(first.clearFlags, CameraClear::SolidColor);
+    EXPECT_EQ(first.clearColor, scene.clearColor);
+    EXPECT_EQ(Colours(first.opaque), (std::vector<Rgba>{kRed}));
+    EXPECT_EQ(first.transparent.size(), 1u); // the coin is on the default layer
+    EXPECT_EQ(second.clearFlags, CameraClear::DepthOnly);
+    EXPECT_EQ(Colours(second.opaque), (std::vector<Rgba>{kGreen}));
+    EXPECT_TRUE(second.transparent.empty());
+    const Matrix4x4 sceneView = scene.ProjectionMatrix() * scene.WorldToCameraMatrix();
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(first.viewProjection.m[i], sceneView.m[i]);
+    EXPECT_NEAR(first.opaque[0].depth, 10.0f, 1e-4f);
+    EXPECT_NEAR(second.opaque[0].depth, 5.0f, 1e-4f);
+
+    // A billboard faces the camera that draws it.
+    scene.GetTransform().SetRotation(Quat::Euler(0, 90, 0));
+    const DrawList turned = world.System<RenderSystem>().BuildDrawList();
+    const auto& quad = turned.cameras[0].transparent.at(0).triangles;
+    ASSERT_EQ(quad.size(), 6u);
+    const Vec3 across = quad[1].position - quad[0].position; // bottom edge, along the camera's right
+    ExpectNear(across.Normalized(), scene.GetTransform().Right(), 1e-5f);
+}
+
+TEST(RenderTest, DrawListCarriesTheLightAndLines) {
+    World world;
+    MakeCamera(world, {}, Quat::Identity());
+    auto& system = world.System<RenderSystem>();
+    const DrawList unlit = system.BuildDrawList();
+    EXPECT_GT(unlit.light.color.r, 0.0f); // a neutral light, so shapes still read as solid
+
+    GameObject& sun = world.CreateObject("Sun");
+    sun.GetTransform().SetRotation(Quat::LookRotation({0, -1, 0.0001f}));
+    DirectionalLight& light = sun.AddComponent<DirectionalLight>();
+    light.color = {1, 0.5f, 0.25f, 1};
+    light.intensity = 2.0f;
+    DebugDraw::Line({0, 0, 0}, {1, 0, 0}, kRed);
+    Gizmos::DrawLine({0, 0, 0}, {0, 1, 0});
+    DrawList list = system.BuildDrawList();
+    ExpectNear(list.light.direction, {0, -1, 0}, 1e-3f);
+    EXPECT_EQ(list.light.color, (Rgba{2, 1, 0.5f, 1}));
+    EXPECT_EQ(list.light.ambient, light.ambient);
+    ASSERT_EQ(list.lines.size(), 2u); // gizmos only when asked for
+    EXPECT_EQ(list.lines[1].position, (Vec3{1, 0, 0}));
+    EXPECT_EQ(list.lines[1].color, kRed);
+    system.drawGizmos = true;
+    EXPECT_EQ(system.BuildDrawList().lines.size(), 4u);
+}
+
+// A back end that keeps what it is handed.
+struct RecordingBackend final : RenderSystem::Backend {
+    explicit RecordingBackend(std::vector<DrawList>& into) : lists(into) {}
+    void Draw(const DrawList& list, const std::filesystem::path&) override { lists.push_back(list); }
+    FrameImage ReadFrame() const override { return {1, 1, {0, 0, 0, 255}}; }
+    std::string Name() const override { return "recording"; }
+    void Resize(int, int) override {}
+    std::vector<DrawList>& lists;
+};
+
+TEST(RenderTest, TheBackEndIsHandedTheListEachFrameOrOnlyWhenAsked) {
+    World world;
+    MakeCamera(world, {}, Quat::Identity());
+    MakeBox(world, {0, 0, 5}, kRed);
+    auto& system = world.System<RenderSystem>();
+    std::vector<DrawList> drawn;
+    system.StartWith(std::make_unique<RecordingBackend>(drawn));
+    EXPECT_TRUE(system.DrawsEachFrame());
+    world.Frame(0.02f);
+    world.Frame(0.02f);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(Colours(drawn[1].cameras.at(0).opaque), (std::vector<Rgba>{kRed}));
+    EXPECT_EQ(system.FramesDrawn(), 2);
+
+    // A run that keeps one picture: frames draw nothing, DrawNow draws the scene as it is now,
+    // including what a frame's end has just brought.
+    system.SetDrawEachFrame(false);
+    world.Frame(0.02f);
+    EXPECT_EQ(drawn.size(), 2u);
+    MakeBox(world, {0, 0, 6}, kGreen);
+    system.DrawNow();
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(Colours(drawn[2].cameras.at(0).opaque), (std::vector<Rgba>{kRed, kGreen}));
+    EXPECT_EQ(system.FramesDrawn(), 3);
+}
+
+TEST(RenderTest, DrawNowWithoutABackEndDrawsNothing) {
+    World world;
+    auto& system = world.System<RenderSystem>();
+    system.DrawNow();
+    EXPECT_EQ(system.FramesDrawn(), 0);
+    EXPECT_THROW(system.ReadFrame(), RenderError);
+}
+
+// --- image files ---
+
+struct ImagePathCase {
+    const char* what;
+    std::function<std::filesystem::path(const std::filesystem::path& dir)> make;
+    const char* reason; // strerror's words
+};
+
+class ImagePathTest : public testing::TestWithParam<ImagePathCase> {};
+
+TEST_P(ImagePathTest, AFileThatCannotBeMadeIsRefusedWithTheReason) {
+    QuorvaneTest::ScratchDir dir("render-path");
+    const std::filesystem::path file = GetParam().make(dir.path);
+    try {
+        CheckImageFileCanBeWritten(file);
+        FAIL() << file << " was accepted";
+    } catch (const RenderError& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().reason), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RenderTest, ImagePathTest,
+    testing::Values(ImagePathCase{"MissingFolder", [](const auto& d) { return d / "missing" / "shot.png"; },
+                                  "No such file or directory"},
+                    ImagePathCase{"AFolder",
+                                  [](const auto& d) {
+                                      std::filesystem::create_directory(d / "shot.png");
+                                      return d / "shot.png";
+                                  },
+                                  "Is a directory"},
+                    ImagePathCase{"UnderAFile",
+                                  [](const auto& d) {
+                                      QuorvaneTest::WriteText(d / "file", "x");
+                                      return d / "file" / "shot.png";
+                                  },
+                                  "Not a directory"}),
+    [](const auto& param) { return std::string(param.param.what); });
+
+TEST(RenderTest, AWritableImagePathIsLeftAsItWas) {
+    QuorvaneTest::ScratchDir dir("render-path");
+    const auto fresh = dir.path / "new.png";
+    CheckImageFileCanBeWritten(fresh);
+    EXPECT_FALSE(std::filesystem::exists(fresh)); // made to try, then taken away
+
+    const auto existing = dir.path / "old.png";
+    QuorvaneTest::WriteText(existing, "earlier picture");
+    CheckImageFileCanBeWritten(existing);
+    EXPECT_EQ(QuorvaneTest::ReadText(existing), "earlier picture");
+}
+
+TEST(RenderTest, AReadOnlyImageFileIsRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
+    QuorvaneTest::ScratchDir dir("render-path");
+    const auto file = dir.path / "shot.png";
+    QuorvaneTest::WriteText(file, "kept");
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    EXPECT_THROW(CheckImageFileCanBeWritten(file), RenderError);
+    std::filesystem::permissions(dir.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_THROW(CheckImageFileCanBeWritten(dir.path / "other.png"), RenderError);
+    std::filesystem::permissions(dir.path, std::filesystem::perms::owner_all);
+    EXPECT_EQ(QuorvaneTest::ReadText(file), "kept");
 }
 
 // --- offscreen GL ---
