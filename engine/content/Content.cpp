@@ -890,7 +890,7 @@ std::shared_ptr<const void> ContentStore::LoadAsset(const std::string& contentPa
 
 GameObject* ContentStore::LoadTemplate(const std::string& contentPath) { return state->Template(contentPath, nullptr); }
 
-void ContentStore::RegisterScenes(World& world) {
+std::map<std::string, std::string> ContentStore::SceneFiles() {
     std::map<std::string, std::string> fileByName;
     for (const std::string& file : ListFiles("scenes")) {
         if (Extension(file) != ".json") continue;
@@ -900,7 +900,13 @@ void ContentStore::RegisterScenes(World& world) {
         }
         fileByName.emplace(name, file);
     }
-    for (const auto& [name, file] : fileByName) {
+    return fileByName;
+}
+
+const GameObject& ContentStore::SceneObjects(const std::string& contentPath) { return state->Scene(contentPath); }
+
+void ContentStore::RegisterScenes(World& world) {
+    for (const auto& [name, file] : SceneFiles()) {
         world.RegisterScene(name, [this, path = file](World& w) { InstantiateScene(path, w); });
     }
 }

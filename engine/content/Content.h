@@ -102,6 +102,12 @@ public:
     void InstantiateScene(const std::string& contentPath, World& world);
     // The scene's name, building the scene if it is not built yet.
     std::string SceneName(const std::string& contentPath);
+    // The files of the scenes under "scenes/" by scene name, every one built (so checked); throws
+    // ContentError when two scenes share a name.
+    std::map<std::string, std::string> SceneFiles();
+    // The scene's objects as read: a detached object whose children are the scene's root objects,
+    // owned by the store. For checks of what a scene carries; it gets no calls.
+    const GameObject& SceneObjects(const std::string& contentPath);
 
     // Loads each file by what it holds: asset, template, scene or sprite.
     void Preload(const std::vector<std::string>& contentPaths);
