@@ -2,6 +2,7 @@
 // into integer cell coordinates (beyond an int's range that conversion is undefined).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct FarCase {
     const char* name;
     Vec3 a, b, c; // a triangle besides the floor
 };
+
+void PrintTo(const FarCase& c, std::ostream* os) { *os << c.name; }
 
 class NavMeshBuildExtentTest : public ::testing::TestWithParam<FarCase> {};
 
