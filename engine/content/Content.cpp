@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 namespace engine {
@@ -96,16 +97,163 @@ const TypeInfo* ComponentTypeInfo(const Component& c) {
     return c.Type() ? c.Type() : TypeRegistry::Global().Find(std::type_index(typeid(c)));
 }
 
-// nlohmann reports "[json.exception.parse_error.101] parse error at line 3, column 14: ...".
-std::string DescribeParseError(const nlohmann::json::parse_error& e) {
-    static const std::regex positioned(R"(at line (\d+), column (\d+): (.*))");
-    const std::string what = e.what();
-    std::smatch m;
-    if (std::regex_search(what, m, positioned)) {
-        return "malformed JSON at line " + m[1].str() + ", column " + m[2].str() + ": " + m[3].str();
+// Deeper than any authored file (the shipped ones stay under sixteen levels), shallow enough that
+// the readers, which recurse over objects and records, stay far from the end of the stack.
+constexpr int kMaxJsonDepth = 256;
+// An object tree deeper than this is refused: reading, cloning, instancing and destroying walk
+// object trees recursively. Without embedded templates a file cannot nest objects this deep
+// (each level takes an object and its "children" array); embedded templates can.
+constexpr int kMaxObjectDepth = 128;
+// Far beyond any level of this game, near enough that world poses, physics and the navigation
+// grid stay exact and within their integer cell coordinates.
+constexpr float kMaxCoordinate = 1e5f;
+
+// Problem texts quote what the file holds; a token can be the rest of a large file.
+constexpr std::size_t kExcerptLength = 40;
+
+std::string Excerpt(std::string_view text, std::size_t length = kExcerptLength) {
+    if (text.size() <= length) return std::string(text);
+    std::size_t cut = length;
+    // Not in the middle of a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "...";
+}
+
+// The library's text without its "[json.exception.parse_error.101] " prefix.
+std::string_view LibraryMessage(const nlohmann::json::exception& e) {
+    std::string_view what = e.what();
+    if (what.starts_with("[json.exception.")) {
+        if (const auto bracket = what.find("] "); bracket != std::string_view::npos) what.remove_prefix(bracket + 2);
     }
-    const auto bracket = what.find("] ");
-    return "malformed JSON: " + (bracket == std::string::npos ? what : what.substr(bracket + 2));
+    return what;
+}
+
+// nlohmann reports "parse error at line 3, column 14: syntax error ... - ...; last read: '...'",
+// optionally followed by "; expected ...". The token read last is quoted in full, however long, so
+// it is cut down to an excerpt here. Plain string scans: the message is outside input.
+std::string DescribeParseError(const nlohmann::json::parse_error& e) {
+    std::string_view what = LibraryMessage(e);
+    constexpr std::string_view kPositioned = "parse error at ";
+    constexpr std::string_view kUnpositioned = "parse error: ";
+    std::string out = "malformed JSON";
+    if (what.starts_with(kPositioned)) {
+        what.remove_prefix(kPositioned.size());
+        out += " at ";
+    } else {
+        if (what.starts_with(kUnpositioned)) what.remove_prefix(kUnpositioned.size());
+        out += ": ";
+    }
+    constexpr std::string_view kLastRead = "; last read: '";
+    const auto lastRead = what.find(kLastRead);
+    if (lastRead == std::string_view::npos) return out + std::string(what);
+    const std::size_t tokenStart = lastRead + kLastRead.size();
+    constexpr std::string_view kExpected = "'; expected ";
+    std::size_t tokenEnd = what.rfind(kExpected);
+    if (tokenEnd == std::string_view::npos || tokenEnd < tokenStart) {
+        tokenEnd = what.back() == '\'' && what.size() > tokenStart ? what.size() - 1 : what.size();
+    }
+    out += what.substr(0, tokenStart);
+    out += Excerpt(what.substr(tokenStart, tokenEnd - tokenStart));
+    out += what.substr(tokenEnd);
+    return out;
+}
+
+// Follows the parser through a document, so that a problem found while parsing (a number beyond
+// a double's range, nesting too deep) is reported at its field path, and so that too deep a
+// document is refused before anything recursive sees it.
+class ParseTracker {
+public:
+    explicit ParseTracker(std::string file_) : file(std::move(file_)) {}
+
+    bool Event(int depth, nlohmann::json::parse_event_t event, const Json& parsed) {
+        using E = nlohmann::json::parse_event_t;
+        switch (event) {
+        case E::object_start:
+        case E::array_start:
+            CountElement();
+            if (depth >= kMaxJsonDepth) {
+                throw ContentError(file, Path(false), "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+            }
+            levels.push_back({event == E::array_start, 0, {}});
+            break;
+        case E::key:
+            if (!levels.empty()) levels.back().key = parsed.get<std::string>();
+            break;
+        case E::value:
+            CountElement();
+            break;
+        case E::object_end:
+        case E::array_end:
+            if (!levels.empty()) levels.pop_back();
+            break;
+        }
+        return true;
+    }
+
+    // The field path of the value being read: the element of the innermost array after the last
+    // one announced, when pending (the parser failed while reading it).
+    std::string Path(bool pending) const {
+        std::string s;
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            const Level& level = levels[i];
+            if (level.array) {
+                const std::size_t index = pending && i + 1 == levels.size() ? level.count : level.count - 1;
+                s += ReadContext::IndexSegment(index);
+            } else {
+                if (!s.empty()) s += '.';
+                s += level.key;
+            }
+        }
+        return s;
+    }
+
+private:
+    struct Level {
+        bool array;
+        std::size_t count; // elements announced so far, arrays only
+        std::string key;   // the member being read, objects only
+    };
+
+    void CountElement() {
+        if (!levels.empty() && levels.back().array) ++levels.back().count;
+    }
+
+    std::string file;
+    std::vector<Level> levels;
+};
+
+// The quoted part of "number overflow parsing '1e400'".
+std::string QuotedToken(std::string_view message) {
+    const auto open = message.find('\'');
+    const auto close = message.rfind('\'');
+    if (open == std::string_view::npos || close <= open) return {};
+    return std::string(message.substr(open + 1, close - open - 1));
+}
+
+Json ParseDocument(const std::string& path, const std::string& text) {
+    ParseTracker tracker(path);
+    try {
+        return Json::parse(text, [&tracker](int depth, nlohmann::json::parse_event_t event, Json& parsed) {
+            return tracker.Event(depth, event, parsed);
+        });
+    } catch (const nlohmann::json::parse_error& e) {
+        throw ContentError(path, "", DescribeParseError(e));
+    } catch (const nlohmann::json::out_of_range& e) {
+        // 406: the lexer read a number that no double holds.
+        if (e.id == 406) {
+            throw ContentError(path, tracker.Path(true),
+                               "the number " + Excerpt(QuotedToken(LibraryMessage(e))) + " is beyond the range of a double");
+        }
+        throw ContentError(path, tracker.Path(true), "malformed JSON: " + Excerpt(LibraryMessage(e), 200));
+    } catch (const nlohmann::json::exception& e) {
+        throw ContentError(path, tracker.Path(true), "malformed JSON: " + Excerpt(LibraryMessage(e), 200));
+    }
+}
+
+int Height(const GameObject& object) {
+    int below = 0;
+    for (const auto& child : object.Children()) below = std::max(below, Height(*child));
+    return below + 1;
 }
 
 // The pairs of objects and components of two trees of the same shape.
@@ -242,13 +390,7 @@ struct ContentStore::State {
         if (Extension(path) != ".json") {
             Fail(referrer, path, "content path " + Quoted(path) + " is not a JSON file");
         }
-        const std::string text = ReadBytes(path, referrer);
-        Json doc;
-        try {
-            doc = Json::parse(text);
-        } catch (const nlohmann::json::parse_error& e) {
-            throw ContentError(path, "", DescribeParseError(e));
-        }
+        Json doc = ParseDocument(path, ReadBytes(path, referrer));
         if (!doc.is_object()) {
             throw ContentError(path, "", std::string("expected a JSON object, found ") + detail::JsonTypeName(doc));
         }
@@ -333,12 +475,22 @@ public:
             Error(std::string("expected an object, found ") + detail::JsonTypeName(j));
             return nullptr;
         }
+        if (objectDepth >= kMaxObjectDepth) {
+            Error("objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+            return nullptr;
+        }
+        DepthGuard depthGuard(objectDepth);
         std::unique_ptr<GameObject> object;
         if (const auto it = j.find("template"); it != j.end()) {
             Scope scope(*this, "template");
             std::string path;
             Codec<std::string>::Read(*it, path, *this);
-            object = CloneDetached(*LoadTemplate(path));
+            const GameObject& embedded = *LoadTemplate(path);
+            if (objectDepth - 1 + Height(embedded) > kMaxObjectDepth) {
+                Error("embedding " + Quoted(path) + " nests objects deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+                return nullptr;
+            }
+            object = CloneDetached(embedded);
         } else {
             object = std::make_unique<GameObject>();
         }
@@ -386,6 +538,16 @@ private:
         std::function<void(Object*)> assign;
         std::string fieldPath;
     };
+    class DepthGuard {
+    public:
+        explicit DepthGuard(int& d) : depth(d) { ++depth; }
+        ~DepthGuard() { --depth; }
+        DepthGuard(const DepthGuard&) = delete;
+        DepthGuard& operator=(const DepthGuard&) = delete;
+
+    private:
+        int& depth;
+    };
     struct PendingCheck {
         const TypeInfo* info;
         Component* component;
@@ -416,7 +578,7 @@ private:
         if (j.is_null()) return;
         if (!j.is_array()) return Error(std::string("expected an array, found ") + detail::JsonTypeName(j));
         for (std::size_t i = 0; i < j.size(); ++i) {
-            Scope element(*this, "[" + std::to_string(i) + "]");
+            Scope element(*this, IndexSegment(i));
             read(j[i]);
         }
     }
@@ -447,9 +609,23 @@ private:
         ReadMember(j, "position", position);
         ReadMember(j, "rotation", rotation);
         ReadMember(j, "scale", scale);
+        CheckExtent("position", position);
+        CheckExtent("scale", scale);
         t.SetLocalPosition(position);
         t.SetLocalRotation(rotation);
         t.SetLocalScale(scale);
+    }
+
+    void CheckExtent(const char* name, const Vec3& v) {
+        const float elements[3] = {v.x, v.y, v.z};
+        for (int i = 0; i < 3; ++i) {
+            if (std::fabs(elements[i]) <= kMaxCoordinate) continue;
+            Scope scope(*this, name);
+            std::ostringstream problem;
+            problem << "element " << i << " (" << elements[i] << ") is beyond the sane extent of "
+                    << kMaxCoordinate << " units either way";
+            return Error(problem.str());
+        }
     }
 
     int ReadLayer(const Json& j, int current) {
@@ -569,6 +745,7 @@ private:
     std::vector<std::string> segments;
     std::vector<PendingRef> refs;
     std::vector<PendingCheck> checks;
+    int objectDepth = 0;
 };
 
 // Reads one asset file. Assets are not object trees, so references to objects stay errors.
@@ -726,7 +903,7 @@ std::vector<std::pair<std::string, const GameObject*>> ContentStore::LoadedTempl
     return out;
 }
 
-void ContentStore::RegisterScenes(World& world) {
+std::map<std::string, std::string> ContentStore::SceneFiles() {
     std::map<std::string, std::string> fileByName;
     for (const std::string& file : ListFiles("scenes")) {
         if (Extension(file) != ".json") continue;
@@ -736,7 +913,13 @@ void ContentStore::RegisterScenes(World& world) {
         }
         fileByName.emplace(name, file);
     }
-    for (const auto& [name, file] : fileByName) {
+    return fileByName;
+}
+
+const GameObject& ContentStore::SceneObjects(const std::string& contentPath) { return state->Scene(contentPath); }
+
+void ContentStore::RegisterScenes(World& world) {
+    for (const auto& [name, file] : SceneFiles()) {
         world.RegisterScene(name, [this, path = file](World& w) { InstantiateScene(path, w); });
     }
 }

@@ -40,6 +40,10 @@
 // AssetRef<T> and Prefab<T> fields hold content paths; the files they name are loaded (once) while
 // the field is read, so loading a root asset loads everything it reaches.
 //
+// Limits that keep every reader safe, whatever a file holds: JSON nested at most 256 levels deep,
+// object trees (embedded templates included) at most 128 levels deep, numbers within a double's
+// range, and the "position" and "scale" of every object within 100000 units either way.
+//
 // Every problem is a ContentError naming the content path, the field path inside the file
 // ("root.children[2].components[0].fields.maxUnits", "fields.battle.chapters[1]") and what is
 // wrong. A bad path, a missing file or a circular reference found while reading a field is
@@ -105,6 +109,12 @@ public:
     void InstantiateScene(const std::string& contentPath, World& world);
     // The scene's name, building the scene if it is not built yet.
     std::string SceneName(const std::string& contentPath);
+    // The files of the scenes under "scenes/" by scene name, every one built (so checked); throws
+    // ContentError when two scenes share a name.
+    std::map<std::string, std::string> SceneFiles();
+    // The scene's objects as read: a detached object whose children are the scene's root objects,
+    // owned by the store. For checks of what a scene carries; it gets no calls.
+    const GameObject& SceneObjects(const std::string& contentPath);
 
     // Loads each file by what it holds: asset, template, scene or sprite.
     void Preload(const std::vector<std::string>& contentPaths);

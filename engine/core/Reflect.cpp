@@ -47,6 +47,15 @@ std::string ReadContext::FieldPath() const {
     return s;
 }
 
+std::string ReadContext::IndexSegment(std::size_t index) {
+    // Appended piece by piece: g++ 12 warns (-Wrestrict, a false positive of its string inlining)
+    // on "[" + std::to_string(i) + "]" wherever it is inlined.
+    std::string segment(1, '[');
+    segment += std::to_string(index);
+    segment += ']';
+    return segment;
+}
+
 void ReadContext::Error(const std::string& problem) { throw ContentError(File(), FieldPath(), problem); }
 
 void ReadContext::DeferObjectRef(const std::string& refPath, std::type_index, std::function<void(Object*)>) {

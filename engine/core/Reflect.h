@@ -67,6 +67,8 @@ public:
     void PushPath(const std::string& segment) { path.push_back(segment); }
     void PopPath() { path.pop_back(); }
     std::string FieldPath() const;
+    // "[3]", the path segment of a list element.
+    static std::string IndexSegment(std::size_t index);
     virtual std::string File() const { return {}; }
 
     // Reports a problem at the current field path. The default throws a ContentError; a lenient
@@ -375,7 +377,7 @@ struct Codec<std::vector<E>> {
         v.clear();
         v.reserve(j.size());
         for (std::size_t i = 0; i < j.size(); ++i) {
-            ctx.PushPath("[" + std::to_string(i) + "]");
+            ctx.PushPath(ReadContext::IndexSegment(i));
             v.emplace_back();
             Codec<E>::Read(j[i], v.back(), ctx);
             ctx.PopPath();

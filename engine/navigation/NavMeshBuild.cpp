@@ -19,6 +19,8 @@ namespace {
 
 // A grid larger than this would take hundreds of megabytes; the scenery is too big for the cell size.
 constexpr long long kMaxGridCells = 2048LL * 2048LL;
+// Far above any scenery; Recast clamps span heights, but only after converting them to int.
+constexpr double kMaxGridLayers = 1 << 20;
 constexpr int kVertsPerPoly = 6;
 // Islands smaller than this (in cells) are dropped: box tops and other ledges nobody can reach.
 constexpr int kMinRegionCells = 8 * 8;
@@ -219,11 +221,17 @@ NavMeshPtr BuildNavMesh(const TriangleSoup& geometry, const BuildSettings& setti
     UsedBounds(flat, cfg.bmin, cfg.bmax);
     // Head room above the highest floor, so that its spans are not cut off at the grid top.
     cfg.bmax[1] += settings.agentHeight;
-    const double width = std::ceil((cfg.bmax[0] - cfg.bmin[0]) / cfg.cs);
-    const double depth = std::ceil((cfg.bmax[2] - cfg.bmin[2]) / cfg.cs);
-    if (width * depth > static_cast<double>(kMaxGridCells)) {
-        error = "the geometry spans " + std::to_string(static_cast<long long>(width)) + " x " +
-                std::to_string(static_cast<long long>(depth)) + " cells; use a larger cellSize";
+    const double width = std::ceil((static_cast<double>(cfg.bmax[0]) - cfg.bmin[0]) / cfg.cs);
+    const double depth = std::ceil((static_cast<double>(cfg.bmax[2]) - cfg.bmin[2]) / cfg.cs);
+    const double layers = std::ceil((static_cast<double>(cfg.bmax[1]) - cfg.bmin[1]) / cfg.ch);
+    // Recast converts cell coordinates to int: a flat strip (depth 0) or a tower must not slip
+    // past the area test, and nothing beyond the grid reaches a conversion, here or in Recast.
+    if (std::max(width, 1.0) * std::max(depth, 1.0) > static_cast<double>(kMaxGridCells) || layers > kMaxGridLayers) {
+        error = "the geometry spans " + std::to_string(width) + " x " + std::to_string(depth) + " x " +
+                std::to_string(layers) + " cells (x " + std::to_string(cfg.bmin[0]) + ".." + std::to_string(cfg.bmax[0]) +
+                ", y " + std::to_string(cfg.bmin[1]) + ".." + std::to_string(cfg.bmax[1]) + ", z " +
+                std::to_string(cfg.bmin[2]) + ".." + std::to_string(cfg.bmax[2]) +
+                "), beyond what one navigation grid covers; keep the scenery near the origin or use a larger cellSize";
         return nullptr;
     }
     rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);

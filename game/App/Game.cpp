@@ -10,6 +10,7 @@
 #include "AnalyticsSystems/Analytics.h"
 #include "AnalyticsSystems/Implementations/FileAnalyticsSdk.h"
 #include "App/Installer.h"
+#include "App/RequiredScenes.h"
 #include "Configuration/GameConfig.h"
 #include "Model/Prefs.h"
 #include "Utils/ListExtensions.h"
@@ -65,6 +66,7 @@ Game::Game(const Options& opts) : options(opts) {
     content = std::make_unique<engine::ContentStore>(options.contentDir, GameLayerNames());
     content->LoadAll();
     View::Pool::CheckPoolIds(*content);
+    CheckRequiredScenes(*content, kBootScene);
     config = content->LoadAsset<Configuration::GameConfig>(kRootConfig);
 
     world = std::make_unique<engine::World>();

@@ -23,7 +23,7 @@ std::string EnemyTypeName(Model::EnemyType type) {
     return std::to_string(static_cast<int>(type));
 }
 
-std::string Index(std::size_t i) { return "[" + std::to_string(i) + "]"; }
+std::string Index(std::size_t i) { return engine::ReadContext::IndexSegment(i); }
 
 void Reject(engine::ReadContext& ctx, std::initializer_list<std::string> segments, const std::string& problem) {
     for (const auto& s : segments) ctx.PushPath(s);

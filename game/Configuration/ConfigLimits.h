@@ -19,6 +19,7 @@
 //               ids distinct; every currency used in a price or a reward has an item (weapon prices
 //               other than 0, upgrade levels above the first, wave rewards, enemy rewards,
 //               purchasable view prices), reported in the file that uses the currency
+// The scenes the game needs and what they carry are checked at start-up in App/RequiredScenes.h.
 #pragma once
 
 #include <initializer_list>

@@ -368,8 +368,47 @@ auto LoadTemplateAt(const std::string& path) {
 const std::string kUnarmedEnemy = R"({"components": [{"type": "CtLink", "fields": {"weapon": "Body:CtWeapon"}}],
     "children": [{"name": "Body", "components": [{"type": "CtHealth"}]}]})";
 
+// Objects nested count deep, each the only child of the one before: {"children": [{...}]}.
+std::string NestedObjects(int count, const std::string& innermost = "{}") {
+    std::string text;
+    for (int i = 1; i < count; ++i) text += R"({"children": [)";
+    text += innermost;
+    for (int i = 1; i < count; ++i) text += "]}";
+    return text;
+}
+std::string Repeated(const std::string& piece, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += piece;
+    return text;
+}
+
 std::vector<ErrorCase> ErrorCases() {
     return {
+        {"LongLastTokenIsQuotedAsAnExcerpt",
+         {{"config/A.json", R"({"kind": "asset", "type": "CtConfig", "fields": {"title": ")" + std::string(40000, 'a')}},
+         LoadConfig("config/A.json"), "config/A.json", "", "missing closing quote; last read: '\"" + std::string(39, 'a') + "...'"},
+        {"NumberBeyondADouble", {{"config/A.json", Asset("CtConfig", R"({"maxUnits": 1e400})")}}, LoadConfig("config/A.json"),
+         "config/A.json", "fields.maxUnits", "the number 1e400 is beyond the range of a double"},
+        {"NumberBeyondADoubleInAList",
+         {{"config/A.json", Asset("CtConfig", R"({"chapters": [{"title": "a", "waves": []}, -2e308]})")}},
+         LoadConfig("config/A.json"), "config/A.json", "fields.chapters[1]", "the number -2e308 is beyond"},
+        {"NestingDeeperThanTheReaderTakes",
+         {{"scenes/S.json", R"({"kind": "scene", "objects": [)" + NestedObjects(20000) + "]}"}},
+         [](ContentStore& s) { s.Preload({"scenes/S.json"}); }, "scenes/S.json", "objects[0]" + Repeated(".children[0]", 127),
+         "nested deeper than 256 levels"},
+        {"ListsNestedTooDeep", {{"config/A.json", Asset("CtConfig", R"({"title": )" + std::string(300, '[') + "]}")}},
+         LoadConfig("config/A.json"), "config/A.json", "fields.title" + Repeated("[0]", 254), "nested deeper than 256 levels"},
+        {"EmbeddedTemplatesNestTooDeep",
+         {{"templates/Deep.json", Template(NestedObjects(100))},
+          {"templates/T.json", Template(R"({"children": [{"children": [{"template": "templates/Deep.json"}]}]})")},
+          {"templates/U.json", Template(NestedObjects(30, R"({"template": "templates/T.json"})"))}},
+         LoadTemplateAt("templates/U.json"), "templates/U.json", "root" + Repeated(".children[0]", 29) + ".template",
+         "embedding 'templates/T.json' nests objects deeper than 128 levels"},
+        {"FarPosition", {{"templates/T.json", Template(R"({"children": [{"position": [1e30, 0, 0]}]})")}},
+         LoadTemplateAt("templates/T.json"), "templates/T.json", "root.children[0].position",
+         "element 0 (1e+30) is beyond the sane extent of 100000 units"},
+        {"FarScaleInAScene", {{"scenes/S.json", R"({"kind": "scene", "objects": [{"scale": [1, 1, -2e5]}]})"}},
+         [](ContentStore& s) { s.Preload({"scenes/S.json"}); }, "scenes/S.json", "objects[0].scale", "element 2 (-200000)"},
         {"WrongType", {{"config/A.json", Asset("CtConfig", R"({"maxUnits": "ten"})")}}, LoadConfig("config/A.json"),
          "config/A.json", "fields.maxUnits", "expected an integer, found a string"},
         {"WrongTypeDeepInside",

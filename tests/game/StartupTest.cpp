@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <ostream>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +27,8 @@
 #include "engine/navigation/Navigation.h"
 #include "engine/di/Container.h"
 #include "engine/input/Input.h"
+#include "engine/json/Json.h"
+#include "engine/content/Content.h"
 #include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
@@ -227,6 +232,100 @@ TEST_F(StartupTest, LoadingTheGameplaySceneAgainMakesANewController) {
     EXPECT_NE(Logic(), first);
     EXPECT_NE(Controller().Environment(), nullptr);
 }
+
+
+// --- content the game cannot start with ---
+
+struct StartupContentCase {
+    std::string name;
+    std::function<void(const fs::path& content)> edit;
+    std::string file;
+    std::string fieldPath;
+    std::string problem; // a part of it
+};
+
+void PrintTo(const StartupContentCase& c, std::ostream* os) { *os << c.name; }
+
+// Applies change to the JSON document of a content file.
+void EditJson(const fs::path& file, const std::function<void(engine::Json&)>& change) {
+    engine::Json doc = engine::Json::parse(QuorvaneTest::ReadText(file));
+    change(doc);
+    QuorvaneTest::WriteText(file, doc.dump(1));
+}
+
+// The components of the Boot scene's root object of that name.
+engine::Json& BootComponents(engine::Json& boot, const std::string& object) {
+    for (auto& o : boot["objects"]) {
+        if (o["name"] == object) return o["components"];
+    }
+    throw std::runtime_error("the boot scene has no " + object);
+}
+
+std::vector<StartupContentCase> StartupContentCases() {
+    return {
+        {"BootWithoutScenesManager",
+         [](const fs::path& c) { EditJson(c / "scenes/Boot.json", [](engine::Json& d) { BootComponents(d, "ScenesManager").clear(); }); },
+         "scenes/Boot.json", "objects", "needs an enabled ScenesManager on an active object"},
+        {"BootWithADisabledScenesManager",
+         [](const fs::path& c) {
+             EditJson(c / "scenes/Boot.json", [](engine::Json& d) { BootComponents(d, "ScenesManager")[0]["enabled"] = false; });
+         },
+         "scenes/Boot.json", "objects", "needs an enabled ScenesManager"},
+        {"BootWithItsInitializerInactive",
+         [](const fs::path& c) {
+             EditJson(c / "scenes/Boot.json", [](engine::Json& d) {
+                 for (auto& o : d["objects"]) {
+                     if (o["name"] == "Application") o["active"] = false;
+                 }
+             });
+         },
+         "scenes/Boot.json", "objects", "needs an enabled ApplicationInitializer"},
+        {"BootSceneRenamed",
+         [](const fs::path& c) {
+             fs::rename(c / "scenes/Boot.json", c / "scenes/Start.json");
+             EditJson(c / "scenes/Start.json", [](engine::Json& d) { d["name"] = "Start"; });
+         },
+         "scenes/Boot.json", "", "the game needs a scene named 'Boot'; the scenes are 'FirstScene' (scenes/FirstScene.json), 'Start'"},
+        {"GameplaySceneMissing", [](const fs::path& c) { fs::remove(c / "scenes/FirstScene.json"); }, "scenes/FirstScene.json", "",
+         "the game needs a scene named 'FirstScene'"},
+        {"GroundFarAway",
+         [](const fs::path& c) {
+             EditJson(c / "templates/chapters/Chapter0.json", [](engine::Json& d) { d["root"]["children"][0]["position"][0] = 1e30; });
+         },
+         "templates/chapters/Chapter0.json", "root.children[0].position", "element 0 (1e+30) is beyond the sane extent"},
+        {"NumberBeyondADouble",
+         [](const fs::path& c) { EditJson(c / "config/Items.json", [](engine::Json& d) { d["fields"]["cheatCoins"] = "@"; });
+             // No JSON value holds 1e400, so it goes in as text.
+             std::string text = QuorvaneTest::ReadText(c / "config/Items.json");
+             QuorvaneTest::WriteText(c / "config/Items.json", text.replace(text.find("\"@\""), 3, "1e400")); },
+         "config/Items.json", "fields.cheatCoins", "the number 1e400 is beyond the range of a double"},
+    };
+}
+
+class StartupContentTest : public ::testing::TestWithParam<StartupContentCase> {};
+
+TEST_P(StartupContentTest, GameRefusesTheContentNamingFileFieldAndProblem) {
+    const StartupContentCase& c = GetParam();
+    QuorvaneTest::ScratchDir scratch{"quorvane-startup-content"};
+    const fs::path content = scratch.path / "content";
+    fs::copy(QUORVANE_CONTENT_DIR, content, fs::copy_options::recursive);
+    c.edit(content);
+    App::Options o;
+    o.headless = true;
+    o.dataDir = (scratch.path / "data").string();
+    o.contentDir = content.string();
+    try {
+        App::Game game(o);
+        FAIL() << "the game started";
+    } catch (const engine::ContentError& e) {
+        EXPECT_EQ(e.file, c.file) << e.what();
+        EXPECT_EQ(e.fieldPath, c.fieldPath) << e.what();
+        EXPECT_NE(e.problem.find(c.problem), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupContentTest, ::testing::ValuesIn(StartupContentCases()),
+                         [](const auto& p) { return p.param.name; });
 
 } // namespace
 
