@@ -4,14 +4,23 @@
 // Subscribe returned), so it can be removed and tested for exactly as it was added. Handlers may
 // subscribe and unsubscribe during a raise: a handler removed during a raise is not called
 // afterwards in that raise; a handler added during a raise is called from the next raise on.
+//
+// A handler whose target is an engine Object holds the target's life block: once the target is
+// gone the handler is never called again and counts as removed, so a forgotten Unsubscribe cannot
+// call into freed memory, and a new object that happens to get the old one's address is not taken
+// for it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
+#include <type_traits>
 #include <vector>
+
+#include "engine/core/Object.h"
 
 namespace engine {
 
@@ -26,7 +35,11 @@ public:
 
     template <typename T>
     void Subscribe(T* target, void (T::*method)(Args...)) {
-        Add(Key::Of(target, method), [target, method](Args... args) { (target->*method)(args...); });
+        std::shared_ptr<const detail::LifeBlock> life;
+        if constexpr (std::is_base_of_v<Object, T>) {
+            if (target) life = static_cast<const Object*>(target)->LifeBlock();
+        }
+        Add(Key::Of(target, method), [target, method](Args... args) { (target->*method)(args...); }, std::move(life));
     }
 
     template <typename T>
@@ -49,13 +62,13 @@ public:
 
     bool HasSubscribers() const {
         for (const auto& h : handlers) {
-            if (h->alive) return true;
+            if (h->Live()) return true;
         }
         return false;
     }
     int SubscriberCount() const {
         int n = 0;
-        for (const auto& h : handlers) n += h->alive ? 1 : 0;
+        for (const auto& h : handlers) n += h->Live() ? 1 : 0;
         return n;
     }
     void Clear() {
@@ -67,7 +80,8 @@ public:
         // Snapshot so that changes during the raise do not disturb the iteration.
         const auto snapshot = handlers;
         for (const auto& h : snapshot) {
-            if (h->alive) {
+            // Checked at each call: an earlier handler may have destroyed a later one's target.
+            if (h->Live()) {
                 h->call(args...);
             }
         }
@@ -101,15 +115,26 @@ private:
         Key key;
         std::function<void(Args...)> call;
         bool alive = true;
+        std::shared_ptr<const detail::LifeBlock> targetLife; // null for targets that are not Objects
+        bool Live() const { return alive && (!targetLife || targetLife->alive); }
     };
 
-    void Add(const Key& key, std::function<void(Args...)> call) {
-        handlers.push_back(std::make_shared<Handler>(Handler{key, std::move(call), true}));
+    void Add(const Key& key, std::function<void(Args...)> call, std::shared_ptr<const detail::LifeBlock> life = {}) {
+        DropGone();
+        handlers.push_back(std::make_shared<Handler>(Handler{key, std::move(call), true, std::move(life)}));
+    }
+    // Handlers of gone targets go for good, so that they do not pile up in a long-lived event.
+    void DropGone() {
+        for (auto& h : handlers) {
+            if (!h->Live()) h->alive = false;
+        }
+        handlers.erase(std::remove_if(handlers.begin(), handlers.end(), [](const auto& h) { return !h->alive; }),
+                       handlers.end());
     }
     void Remove(const Key& key) {
         // Like a multicast delegate: removes the last matching subscription.
         for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
-            if ((*it)->alive && (*it)->key == key) {
+            if ((*it)->Live() && (*it)->key == key) {
                 (*it)->alive = false;
                 handlers.erase(std::next(it).base());
                 return;
@@ -118,7 +143,7 @@ private:
     }
     const Handler* Find(const Key& key) const {
         for (const auto& h : handlers) {
-            if (h->alive && h->key == key) return h.get();
+            if (h->Live() && h->key == key) return h.get();
         }
         return nullptr;
     }

@@ -46,9 +46,8 @@ void World::Frame(float dt) {
     time.realtime += capped;
     ++time.frameCount;
 
-    // By index: a phase may make the first use of a module, which adds its system to the list.
     const auto eachSystem = [this](void (WorldSystem::*phase)()) {
-        for (std::size_t i = 0; i < systems.size(); ++i) (systems[i].get()->*phase)();
+        EachSystem([phase](WorldSystem& s) { (s.*phase)(); });
     };
 
     // (2) first-frame calls
@@ -60,7 +59,7 @@ void World::Frame(float dt) {
     while (fixedAccumulator + 1e-6f >= fixedDt) {
         fixedAccumulator -= fixedDt;
         RunPhase(&Component::FixedUpdate);
-        for (std::size_t i = 0; i < systems.size(); ++i) systems[i]->PhysicsStep(fixedDt);
+        EachSystem([fixedDt](WorldSystem& s) { s.PhysicsStep(fixedDt); });
     }
     if (fixedAccumulator < 0.0f) fixedAccumulator = 0.0f;
 
@@ -78,7 +77,7 @@ void World::Frame(float dt) {
     eachSystem(&WorldSystem::Render);
     // (10) removal, end-of-frame waits, scene load
     RemoveDestroyed();
-    eachSystem(&WorldSystem::EndOfFrame);
+    eachSystem(&WorldSystem::FrameEnd);
     RemoveDestroyed();
     if (pendingLoad) {
         auto load = std::move(pendingLoad);
@@ -91,6 +90,39 @@ void World::Frame(float dt) {
         load->isDone = true;
     }
 }
+
+// --- systems ---
+
+void World::AddSystem(std::type_index type, SystemOrder order, std::unique_ptr<WorldSystem> system) {
+    systemIndex[type] = system.get();
+    const auto place = std::upper_bound(systems.begin(), systems.end(), order,
+                                        [](SystemOrder o, const SystemSlot& slot) { return o < slot.order; });
+    systems.insert(place, SystemSlot{order, std::move(system)});
+}
+
+template <typename F>
+void World::EachSystem(F&& call) {
+    for (std::size_t i = 0; i < systems.size(); ++i) {
+        WorldSystem* const current = systems[i].system.get();
+        call(*current);
+        // A phase may make the first use of a system, which goes to its place in the list: find this
+        // one again. One placed before it waits for the next phase; none runs twice.
+        if (i >= systems.size() || systems[i].system.get() != current) {
+            for (std::size_t j = 0; j < systems.size(); ++j) {
+                if (systems[j].system.get() == current) i = j;
+            }
+        }
+    }
+}
+
+std::vector<const WorldSystem*> World::Systems() const {
+    std::vector<const WorldSystem*> out;
+    out.reserve(systems.size());
+    for (const auto& slot : systems) out.push_back(slot.system.get());
+    return out;
+}
+
+// --- components ---
 
 void World::RunStarts() {
     auto due = std::move(startQueue);
@@ -106,17 +138,33 @@ void World::RunStarts() {
 }
 
 void World::RunPhase(void (Component::*method)()) {
-    // Components enabled during the phase wait for their Start; snapshot the count.
-    const std::size_t count = enabledOrder.size();
-    for (std::size_t i = 0; i < count && i < enabledOrder.size(); ++i) {
-        Component* c = enabledOrder[i];
-        if (!c || !c->started || !c->enabledActive) continue;
+    // The phase calls the components enabled when it began. One enabled during the phase waits
+    // for the next (a new one for its Start too), but one that was disabled and enabled again
+    // before its turn still gets its call, at its new place at the end.
+    inComponentPhase = true;
+    phaseEnd = enabledOrder.size();
+    for (phaseCursor = 0; phaseCursor < enabledOrder.size() && (phaseCursor < phaseEnd || !phaseOwed.empty());
+         ++phaseCursor) {
+        Component* c = enabledOrder[phaseCursor];
+        if (!c) continue;
+        if (phaseCursor >= phaseEnd) {
+            const auto owed = std::find_if(phaseOwed.begin(), phaseOwed.end(),
+                                           [c](const Ref<Component>& r) { return r.Get() == c; });
+            if (owed == phaseOwed.end()) continue;
+            phaseOwed.erase(owed);
+        }
+        if (!c->started || !c->enabledActive) continue;
         (c->*method)();
     }
-    if (compactPending) {
-        enabledOrder.erase(std::remove(enabledOrder.begin(), enabledOrder.end(), nullptr), enabledOrder.end());
-        compactPending = false;
-    }
+    inComponentPhase = false;
+    phaseOwed.clear();
+    CompactEnabledOrder();
+}
+
+void World::CompactEnabledOrder() {
+    if (!compactPending) return;
+    enabledOrder.erase(std::remove(enabledOrder.begin(), enabledOrder.end(), nullptr), enabledOrder.end());
+    compactPending = false;
 }
 
 // --- activation ---
@@ -147,6 +195,8 @@ void World::DisableComponent(Component& c) {
     ++c.disableCount;
     auto it = std::find(enabledOrder.begin(), enabledOrder.end(), &c);
     if (it != enabledOrder.end()) {
+        const auto index = static_cast<std::size_t>(it - enabledOrder.begin());
+        if (inComponentPhase && index > phaseCursor && index < phaseEnd) phaseOwed.emplace_back(&c);
         *it = nullptr;
         compactPending = true;
     }
@@ -351,10 +401,7 @@ void World::RemoveDestroyed() {
             if (GameObject* o = ref.Get()) DestroyNow(*o);
         }
     }
-    if (compactPending) {
-        enabledOrder.erase(std::remove(enabledOrder.begin(), enabledOrder.end(), nullptr), enabledOrder.end());
-        compactPending = false;
-    }
+    CompactEnabledOrder();
 }
 
 // --- scenes ---
@@ -366,6 +413,12 @@ bool World::HasScene(const std::string& name) const { return scenes.count(name) 
 void World::LoadScene(const std::string& name) { DoLoadScene(name); }
 
 std::shared_ptr<SceneLoad> World::LoadSceneAsync(const std::string& name) {
+    if (pendingLoad && pendingLoad->name == name) return pendingLoad;
+    if (pendingLoad) {
+        // Its waiters must not hang, nor take the other scene for theirs.
+        pendingLoad->error = "the load of scene '" + pendingLoad->name + "' was replaced by a load of '" + name + "'";
+        pendingLoad->isDone = true;
+    }
     auto load = std::make_shared<SceneLoad>();
     load->name = name;
     pendingLoad = load;
@@ -406,6 +459,7 @@ void World::Clear() {
     startQueue.clear();
     destroyQueue.clear();
     componentDestroyQueue.clear();
+    phaseOwed.clear();
     compactPending = false;
 }
 

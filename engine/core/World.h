@@ -11,8 +11,10 @@
 //   7. the systems' Tweens;
 //   8. after-frame calls (LateUpdate);
 //   9. the systems' Render;
-//  10. removal of destroyed objects, the systems' EndOfFrame, then a pending scene load.
-// Only components that have had their Start get FixedUpdate, Update and LateUpdate.
+//  10. removal of destroyed objects, the systems' FrameEnd, then a pending scene load.
+// Only components that have had their Start get FixedUpdate, Update and LateUpdate. Within a phase
+// the systems run in the order of SystemOrder below, whatever the order in which they were first
+// used.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,33 @@
 namespace engine {
 
 class World;
+class PhysicsWorld;
+class Input;
+class TaskScheduler;
+class NavigationSystem;
+class TweenSystem;
+class AnimationSystem;
+class RenderSystem;
+
+// The place of each engine system in the phases of the frame. A phase calls the systems that take
+// part in it in this order, so what one system leaves is what the next one sees:
+//   (3) PhysicsWorld simulates and raises trigger events, then TaskScheduler resumes the waits for
+//       the physics step, which see the step's outcome;
+//   (6) TaskScheduler resumes the frame waits and steps the routines, then NavigationSystem moves
+//       the crowd, so a destination set there counts from this frame;
+//   (7) TweenSystem plays the tweens, then AnimationSystem poses the animators, so an animation
+//       has the last word on a transform that both move;
+//   (4) Input, (9) RenderSystem and (10) TaskScheduler's end-of-frame waits are alone in theirs.
+// A system the table does not know (a test's probe) comes after these, in the order of first use.
+enum class SystemOrder { Physics, Input, Tasks, Navigation, Tweens, Animation, Render, Other };
+template <typename T> inline constexpr SystemOrder kSystemOrder = SystemOrder::Other;
+template <> inline constexpr SystemOrder kSystemOrder<PhysicsWorld> = SystemOrder::Physics;
+template <> inline constexpr SystemOrder kSystemOrder<Input> = SystemOrder::Input;
+template <> inline constexpr SystemOrder kSystemOrder<TaskScheduler> = SystemOrder::Tasks;
+template <> inline constexpr SystemOrder kSystemOrder<NavigationSystem> = SystemOrder::Navigation;
+template <> inline constexpr SystemOrder kSystemOrder<TweenSystem> = SystemOrder::Tweens;
+template <> inline constexpr SystemOrder kSystemOrder<AnimationSystem> = SystemOrder::Animation;
+template <> inline constexpr SystemOrder kSystemOrder<RenderSystem> = SystemOrder::Render;
 
 // A module that takes part in the frame: tasks, tweens, physics, input, rendering.
 class WorldSystem {
@@ -44,7 +73,8 @@ public:
     virtual void FrameWaits() {}
     virtual void Tweens() {}
     virtual void Render() {}
-    virtual void EndOfFrame() {}
+    // Phase 10, once destroyed objects are gone and before a pending scene load.
+    virtual void FrameEnd() {}
 
 protected:
     World& world;
@@ -142,20 +172,22 @@ public:
     bool HasScene(const std::string& name) const;
     // Replaces the current scene at once (objects are built and activated before it returns).
     void LoadScene(const std::string& name);
-    // Replaces the current scene at the end of this frame.
+    // Replaces the current scene at the end of this frame. One load runs per frame: a later request
+    // in the same frame wins. A request for the scene already pending shares its SceneLoad; one for
+    // another scene ends the pending SceneLoad at once, done, with an error that says it was
+    // replaced, since its scene will never be loaded.
     std::shared_ptr<SceneLoad> LoadSceneAsync(const std::string& name);
     const std::string& SceneName() const { return sceneName; }
     Event<const std::string&> SceneLoaded;
 
     // --- systems ---
+    // The world's system of type T, made on first use and put in its place (kSystemOrder<T>).
     template <typename T>
     T& System() {
-        auto it = systemIndex.find(std::type_index(typeid(T)));
-        if (it != systemIndex.end()) return *static_cast<T*>(it->second);
+        if (T* found = FindSystem<T>()) return *found;
         auto sys = std::make_unique<T>(*this);
         T& ref = *sys;
-        systemIndex[std::type_index(typeid(T))] = sys.get();
-        systems.push_back(std::move(sys));
+        AddSystem(std::type_index(typeid(T)), kSystemOrder<T>, std::move(sys));
         return ref;
     }
     template <typename T>
@@ -163,6 +195,8 @@ public:
         auto it = systemIndex.find(std::type_index(typeid(T)));
         return it == systemIndex.end() ? nullptr : static_cast<T*>(it->second);
     }
+    // The systems in the order the phases call them.
+    std::vector<const WorldSystem*> Systems() const;
 
     void SetApplicationPaused(bool paused);
     // Destroys every object now, with disable and destroy calls; used on shutdown.
@@ -176,8 +210,16 @@ public:
     void AwakeAndEnable(Component& c);
 
 private:
+    struct SystemSlot {
+        SystemOrder order;
+        std::unique_ptr<WorldSystem> system;
+    };
+    void AddSystem(std::type_index type, SystemOrder order, std::unique_ptr<WorldSystem> system);
+    template <typename F>
+    void EachSystem(F&& call);
     void RunStarts();
     void RunPhase(void (Component::*method)());
+    void CompactEnabledOrder();
     void RemoveDestroyed();
     void DestroyNow(GameObject& object);
     void RemoveComponentNow(Component& c);
@@ -198,11 +240,18 @@ private:
     std::map<std::string, SceneBuilder> scenes;
     std::string sceneName;
     std::shared_ptr<SceneLoad> pendingLoad;
-    std::vector<std::unique_ptr<WorldSystem>> systems;
+    std::vector<SystemSlot> systems; // sorted by order; equal orders in the order of first use
     std::map<std::type_index, WorldSystem*> systemIndex;
     World* previousCurrent = nullptr;
-    bool inPhase = false;
     bool compactPending = false;
+    // The component phase that runs: its first `phaseEnd` entries of enabledOrder are those enabled
+    // when it began, `phaseCursor` the one whose turn it is. `phaseOwed` holds the components that
+    // were enabled when it began, lost their entry before their turn (disabled), and so are still
+    // owed their call should they be enabled again in the phase.
+    bool inComponentPhase = false;
+    std::size_t phaseCursor = 0;
+    std::size_t phaseEnd = 0;
+    std::vector<Ref<Component>> phaseOwed;
 };
 
 } // namespace engine

@@ -8,8 +8,8 @@ Container& Container::Global() {
 }
 
 void Container::Clear() {
-    // Lazy instances may hold pointers to earlier ones: release them in an order that keeps
-    // those alive while they go (everything shared is released once the map is gone).
+    // Emptied before the instances go, so that a destructor that reaches the container finds it
+    // empty; the instances themselves go in the map's order (see the header).
     auto doomed = std::move(bindings);
     bindings.clear();
     doomed.clear();

@@ -101,7 +101,10 @@ public:
         for (auto& set : list.setters) set(object, *this);
     }
 
-    // Drops every binding (tests, shutdown). Instances go in reverse order of binding.
+    // Drops every binding (tests, shutdown). The instances are let go in an order set by the map of
+    // bindings, which sorts by type (type_info ordering), not by the order of binding or creation: an
+    // instance may go before one that was made from it, so a destructor must not use what was passed
+    // or injected into it. An instance shared with others lives on until its last holder lets go.
     void Clear();
 
 private:

@@ -134,6 +134,7 @@ class SdlVideo {
 public:
     // Prefers the real display; falls back to SDL's offscreen driver (software GL through EGL).
     static void Init(bool allowOffscreenFallback) {
+        PrepareVideoEnvironment();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
         const std::string first = SDL_GetError();
         if (allowOffscreenFallback) {

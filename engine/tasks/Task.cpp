@@ -121,7 +121,7 @@ void Wait::await_resume() const {
 
 Wait TaskScheduler::NextFrame() { return Wait(*this, detail::WaitKind::NextFrame); }
 
-Wait TaskScheduler::WaitForEndOfFrame() { return Wait(*this, detail::WaitKind::EndOfFrame); }
+Wait TaskScheduler::EndOfFrame() { return Wait(*this, detail::WaitKind::EndOfFrame); }
 
 Wait TaskScheduler::Delay(int milliseconds) {
     Wait w(*this, detail::WaitKind::Delay);
@@ -242,7 +242,7 @@ void TaskScheduler::FrameWaits() {
     PruneRoutines();
 }
 
-void TaskScheduler::EndOfFrame() {
+void TaskScheduler::FrameEnd() {
     const std::int64_t frame = world.Time().frameCount;
     endOfFrameDone = frame;
     auto batch = std::exchange(endWaits, {});
@@ -354,7 +354,7 @@ TaskScheduler& CurrentScheduler() { return World::Current().System<TaskScheduler
 } // namespace
 
 Wait NextFrame() { return CurrentScheduler().NextFrame(); }
-Wait EndOfFrame() { return CurrentScheduler().WaitForEndOfFrame(); }
+Wait EndOfFrame() { return CurrentScheduler().EndOfFrame(); }
 Wait Delay(int milliseconds) { return CurrentScheduler().Delay(milliseconds); }
 Wait WaitWhile(std::function<bool()> condition) { return CurrentScheduler().WaitWhile(std::move(condition)); }
 Wait WaitUntil(std::function<bool()> condition) { return CurrentScheduler().WaitUntil(std::move(condition)); }

@@ -298,7 +298,7 @@ public:
     ~TaskScheduler() override;
 
     Wait NextFrame();
-    Wait WaitForEndOfFrame();
+    Wait EndOfFrame();
     Wait Delay(int milliseconds);
     Wait WaitWhile(std::function<bool()> condition);
     Wait WaitUntil(std::function<bool()> condition);
@@ -324,7 +324,7 @@ public:
 
     void PhysicsStep(float fixedDt) override;
     void FrameWaits() override;
-    void EndOfFrame() override;
+    void FrameEnd() override;
 
 private:
     friend class Wait;

@@ -3,8 +3,16 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#if defined(__unix__)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace engine {
 
@@ -160,8 +168,37 @@ KeyCode MouseKey(Uint8 button) {
 
 } // namespace
 
+#if defined(__unix__)
+namespace {
+bool UsableRuntimeDir(const char* dir) {
+    struct stat st {};
+    return dir && dir[0] == '/' && stat(dir, &st) == 0 && S_ISDIR(st.st_mode) && access(dir, W_OK | X_OK) == 0;
+}
+
+// A real directory (not a link to one) of this user that nobody else may enter.
+bool IsPrivateDir(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+} // namespace
+
+void PrepareVideoEnvironment() {
+    if (UsableRuntimeDir(std::getenv("XDG_RUNTIME_DIR"))) return;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    const std::string dir = base + "/quorvane-runtime-" + std::to_string(geteuid());
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return;
+    // In a shared directory the name may have been taken by someone else first.
+    if (!IsPrivateDir(dir)) return;
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
+#else
+void PrepareVideoEnvironment() {}
+#endif
+
 std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
     if (options.width <= 0 || options.height <= 0) throw WindowError("window size must be positive");
+    PrepareVideoEnvironment();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
     }

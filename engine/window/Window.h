@@ -41,6 +41,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Call before SDL's video starts. SDL looks for a Wayland display as it starts, and without a usable
+// XDG_RUNTIME_DIR (a machine without a session: a server, a container, CI) that look-up prints an
+// error which reads like a failure of the game. When XDG_RUNTIME_DIR is unset or unusable, this points
+// it at a private directory of this user ($TMPDIR or /tmp, quorvane-runtime-UID, mode 0700) that it
+// makes; a directory there that is not this user's own and private is left alone, and so is the
+// variable then.
+void PrepareVideoEnvironment();
+
 // Where a picture of inner size goes inside an outer area of another size, keeping its aspect
 // (centred, letterboxed).
 struct FitRect {

@@ -158,6 +158,10 @@ void Game::Step() {
 void Game::Run() {
     // Without a window nobody sees the frames: the one picture kept is drawn by WriteScreenshot.
     if (!window) world->System<engine::RenderSystem>().SetDrawEachFrame(false);
+    if (!window && !options.frames) {
+        // Without a window nothing shows that the game runs, nor how it ends.
+        engine::Log::Info("running headless until stopped: press Ctrl-C, or pass --frames N to stop after N frames");
+    }
     const bool realTime = !options.fixedDt.has_value();
     const int target = world->Time().targetFrameRate;
     while (!quitRequested && !stopSignal && (!options.frames || framesRun < *options.frames)) {

@@ -23,7 +23,8 @@ public:
     bool CheckItemsAvailable(const Model::ItemAmounts& items) const;
     // Takes the amount when it is available; otherwise changes and saves nothing and returns false.
     bool SpendItem(Model::ItemType type, int amount);
-    // Adds without any check; the amount may be negative and the sum is not clamped.
+    // Adds without any check: the amount may be negative and the result may go below zero. Only the
+    // range of int bounds the sum: past it, it stops at the limit instead of wrapping round.
     void AddItem(Model::ItemType type, int amount);
     // One change (with its own save and OnChanged) per entry, in the map's order.
     void AddItems(const Model::ItemAmounts& items);

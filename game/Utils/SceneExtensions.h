@@ -261,7 +261,7 @@ engine::Task SetFillAmountValue(engine::Ref<B> bar, float newValue, float durati
     float t = 0.0f;
     while (t < duration) {
         bar->SetFillAmount(engine::Clamp01(start + (newValue - start) * curve.Evaluate(t / duration)));
-        co_await scheduler.WaitForEndOfFrame();
+        co_await scheduler.EndOfFrame();
         if (!bar) co_return;
         t += bar->GetWorld().DeltaTime();
     }

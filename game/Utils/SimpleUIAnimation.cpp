@@ -15,7 +15,7 @@ engine::Task MovePosition(engine::Ref<engine::Transform> transform, float shift,
     const engine::Vec3 end = start + engine::Vec3{0.0f, shift, 0.0f};
     for (float t = 0.0f; t < duration; t += transform->GetWorld().DeltaTime()) {
         transform->SetPosition(start + (end - start) * curve.Evaluate(t / duration));
-        co_await scheduler.WaitForEndOfFrame();
+        co_await scheduler.EndOfFrame();
         if (!transform) co_return;
     }
     transform->SetPosition(end);
@@ -28,7 +28,7 @@ engine::Task ChangeAlpha(engine::Ref<engine::SpriteRenderer> renderer, float fro
     auto withAlpha = [&color](float a) { return engine::Rgba{color.r, color.g, color.b, a}; };
     for (float t = 0.0f; t < duration; t += renderer->GetWorld().DeltaTime()) {
         renderer->color = withAlpha(from + (to - from) * curve.Evaluate(t / duration));
-        co_await scheduler.WaitForEndOfFrame();
+        co_await scheduler.EndOfFrame();
         if (!renderer) co_return;
     }
     renderer->color = withAlpha(to);
@@ -43,7 +43,7 @@ engine::Task ChangeScale(engine::Ref<engine::Transform> transform, float from, f
     };
     for (float t = 0.0f; t < duration; t += transform->GetWorld().DeltaTime()) {
         transform->SetLocalScale(at(t / duration));
-        co_await scheduler.WaitForEndOfFrame();
+        co_await scheduler.EndOfFrame();
         if (!transform) co_return;
     }
     transform->SetLocalScale(at(1.0f));

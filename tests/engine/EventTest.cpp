@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Event.h"
+#include "engine/core/Object.h"
 
 using engine::Event;
 
@@ -59,6 +62,52 @@ TEST(EventTest, ChangesDuringARaiseAreSafe) {
     log.clear();
     e.Raise(2);
     EXPECT_EQ(log, (std::vector<std::string>{"late:2"}));
+}
+
+// An engine object: its handlers know when it is gone.
+struct ObjectListener : engine::Object {
+    ObjectListener(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+    std::vector<std::string>* log;
+    std::string name;
+    void OnValue(int v) { log->push_back(name + ":" + std::to_string(v)); }
+};
+
+TEST(EventTest, HandlerOfAGoneTargetIsSkippedAndCountsAsRemoved) {
+    std::vector<std::string> log;
+    Event<int> e;
+    Listener plain{&log, "plain"};
+    std::optional<ObjectListener> slot(std::in_place, &log, "old");
+    ObjectListener* const address = &*slot;
+    e.Subscribe(address, &ObjectListener::OnValue);
+    e.Subscribe(&plain, &Listener::OnValue);
+    slot.reset(); // gone without unsubscribing
+    e.Raise(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"plain:1"}));
+    EXPECT_FALSE(e.IsSubscribed(address, &ObjectListener::OnValue));
+    EXPECT_EQ(e.SubscriberCount(), 1);
+
+    // A new object at the very same address is not taken for the old one.
+    slot.emplace(&log, "new");
+    ASSERT_EQ(&*slot, address);
+    EXPECT_FALSE(e.IsSubscribed(address, &ObjectListener::OnValue));
+    e.Subscribe(address, &ObjectListener::OnValue);
+    log.clear();
+    e.Raise(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"plain:2", "new:2"}));
+    e.Unsubscribe(address, &ObjectListener::OnValue);
+    EXPECT_FALSE(e.IsSubscribed(address, &ObjectListener::OnValue));
+    EXPECT_EQ(e.SubscriberCount(), 1);
+}
+
+TEST(EventTest, TargetDestroyedByAnEarlierHandlerOfTheSameRaiseIsNotCalled) {
+    std::vector<std::string> log;
+    Event<int> e;
+    auto victim = std::make_unique<ObjectListener>(&log, "victim");
+    e.Subscribe([&](int) { victim.reset(); });
+    e.Subscribe(victim.get(), &ObjectListener::OnValue);
+    e.Raise(1);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(e.SubscriberCount(), 1);
 }
 
 } // namespace

@@ -461,7 +461,7 @@ public:
     using WorldSystem::WorldSystem;
     NavMeshSurface* surface = nullptr;
     bool built = false;
-    void EndOfFrame() override {
+    void FrameEnd() override {
         if (surface && !built) built = surface->BuildNavMesh();
     }
 };

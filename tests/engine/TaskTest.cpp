@@ -174,6 +174,18 @@ TEST_F(TaskTest, SceneLoadIsAwaitedUntilDoneAndAFailedLoadThrowsInTheTask) {
     EXPECT_EQ(log, (Lines{"2:loaded Next", "4:failed: no scene named 'Missing'"}));
 }
 
+TEST_F(TaskTest, EveryWaiterOfTwoSceneLoadsInOneFrameResumes) {
+    world.RegisterScene("A", [](World&) {});
+    world.RegisterScene("B", [](World&) {});
+    AwaitScene(log, "A");
+    AwaitScene(log, "A"); // joins the pending load
+    AwaitScene(log, "B"); // replaces it
+    Frames(2);
+    EXPECT_EQ(log, (Lines{"1:failed: the load of scene 'A' was replaced by a load of 'B'",
+                          "1:failed: the load of scene 'A' was replaced by a load of 'B'", "2:loaded B"}));
+    EXPECT_EQ(tasks.WaitingCount(), 0u);
+}
+
 Task Guarded(Lines& log, std::string name, int ms) {
     Guard guard{&log, name};
     co_await NextFrame();

@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/animation/Animation.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/navigation/Navigation.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Render.h"
+#include "engine/tasks/Task.h"
+#include "engine/tween/Tween.h"
 
 using namespace engine;
 
@@ -62,7 +71,7 @@ public:
     void FrameWaits() override { calls.push_back("sys.FrameWaits"); }
     void Tweens() override { calls.push_back("sys.Tweens"); }
     void Render() override { calls.push_back("sys.Render"); }
-    void EndOfFrame() override { calls.push_back("sys.EndOfFrame"); }
+    void FrameEnd() override { calls.push_back("sys.FrameEnd"); }
 };
 
 Probe& AddProbe(GameObject& o, const std::string& tag) {
@@ -91,8 +100,105 @@ TEST_F(WorldTest, FramePhasesRunInTheStatedOrder) {
     const std::vector<std::string> expected = {
         "probe.Awake",        "probe.OnEnable",   "probe.Start",      "probe.FixedUpdate", "sys.PhysicsStep",
         "sys.SampleInput",    "probe.Update",     "sys.FrameWaits",   "sys.Tweens",        "probe.LateUpdate",
-        "sys.Render",         "sys.EndOfFrame"};
+        "sys.Render",         "sys.FrameEnd"};
     EXPECT_EQ(calls, expected);
+}
+
+// --- the order of the systems ---
+
+class TriggerLog : public Component, public ITriggerListener {
+public:
+    void OnTriggerEnter(Collider& other) override { calls.push_back("enter:" + other.GetGameObject().Name()); }
+};
+
+Task AfterPhysicsStep(const Transform& ball, float& seenY) {
+    co_await WaitForFixedUpdate();
+    calls.push_back("after step");
+    seenY = ball.Position().y;
+}
+
+TEST_F(WorldTest, PhysicsStepWaitsResumeAfterTheStepWhateverTheSystemsFirstUse) {
+    world.System<TaskScheduler>(); // made before the physics world: the adverse order
+    world.System<PhysicsWorld>();
+    GameObject& zone = world.CreateObject("zone");
+    zone.AddComponent<BoxCollider>().isTrigger = true;
+    zone.AddComponent<TriggerLog>();
+    GameObject& ball = world.CreateObject("ball");
+    ball.GetTransform().SetPosition({0, 10, 0});
+    ball.AddComponent<SphereCollider>().radius = 0.5f;
+    ball.AddComponent<Rigidbody>();
+    GameObject& visitor = world.CreateObject("visitor");
+    visitor.GetTransform().SetPosition({0.2f, 0, 0});
+    visitor.AddComponent<SphereCollider>().radius = 0.5f;
+    visitor.AddComponent<Rigidbody>().isKinematic = true;
+    float seenY = 0.0f;
+    AfterPhysicsStep(ball.GetTransform(), seenY);
+
+    world.Frame(1.0f / 50.0f); // one step
+    EXPECT_EQ(calls, (std::vector<std::string>{"enter:visitor", "after step"}));
+    EXPECT_LT(seenY, 10.0f); // the wait saw the simulated step
+    EXPECT_FLOAT_EQ(seenY, ball.GetTransform().Position().y);
+}
+
+// Logs its phases under its own name, and may make the first use of another system in one.
+class NamedSystem : public WorldSystem {
+public:
+    using WorldSystem::WorldSystem;
+    std::string name = "probe";
+    std::function<void()> inFrameWaits;
+    void FrameWaits() override {
+        calls.push_back(name + ".FrameWaits");
+        if (inFrameWaits) std::exchange(inFrameWaits, nullptr)();
+    }
+};
+class OtherNamedSystem : public NamedSystem {
+public:
+    using NamedSystem::NamedSystem;
+};
+
+TEST_F(WorldTest, SystemsTakeTheirPlaceInTheFrameWhateverTheOrderOfFirstUse) {
+    using Make = std::function<const WorldSystem*(World&)>;
+    const std::vector<Make> makers = {
+        [](World& w) { return &w.System<PhysicsWorld>(); },   [](World& w) { return &w.System<Input>(); },
+        [](World& w) { return &w.System<TaskScheduler>(); },  [](World& w) { return &w.System<NavigationSystem>(); },
+        [](World& w) { return &w.System<TweenSystem>(); },    [](World& w) { return &w.System<AnimationSystem>(); },
+        [](World& w) { return &w.System<RenderSystem>(); },   [](World& w) { return &w.System<NamedSystem>(); },
+    };
+    // Orders of first use; the frame's order is that of `makers` in each.
+    const std::vector<std::vector<int>> firstUses = {
+        {0, 1, 2, 3, 4, 5, 6, 7}, {7, 6, 5, 4, 3, 2, 1, 0}, {2, 0, 5, 7, 4, 1, 3, 6}, {3, 6, 2, 7, 0, 5, 1, 4}};
+    for (const auto& order : firstUses) {
+        World w;
+        std::vector<const WorldSystem*> expected(makers.size());
+        for (int i : order) expected[i] = makers[i](w);
+        EXPECT_EQ(w.Systems(), expected);
+    }
+}
+
+TEST_F(WorldTest, SystemFirstUsedInsideAPhaseRunsOnceInItAndAfterwardsInItsPlace) {
+    auto& first = world.System<NamedSystem>();
+    first.name = "first";
+    // Made during the phase and put after `first`: it joins the phase.
+    first.inFrameWaits = [this] { world.System<OtherNamedSystem>().name = "second"; };
+    world.Frame(1.0f / 60.0f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first.FrameWaits", "second.FrameWaits"}));
+
+    // Made during the phase and put before both: its place has passed, and neither runs twice.
+    calls.clear();
+    bool resumed = false;
+    first.inFrameWaits = [&resumed] {
+        [](bool& flag) -> Task {
+            co_await NextFrame();
+            flag = true;
+        }(resumed);
+    };
+    world.Frame(1.0f / 60.0f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first.FrameWaits", "second.FrameWaits"}));
+    ASSERT_NE(world.FindSystem<TaskScheduler>(), nullptr);
+    EXPECT_EQ(world.Systems().front(), world.FindSystem<TaskScheduler>());
+    EXPECT_FALSE(resumed);
+    world.Frame(1.0f / 60.0f);
+    EXPECT_TRUE(resumed);
 }
 
 TEST_F(WorldTest, ClockCapsFrameTimeAndScalesIt) {
@@ -143,6 +249,71 @@ TEST_F(WorldTest, PerFrameCallsFollowEnableOrder) {
     calls.clear();
     world.Frame(1.0f / 60.0f);
     EXPECT_EQ(calls, (std::vector<std::string>{"b.Update", "a.Update", "b.LateUpdate", "a.LateUpdate"}));
+}
+
+// Runs an action from its Update, after logging it.
+class Toggler : public Probe {
+public:
+    std::function<void()> action; // once
+    void Update() override {
+        Probe::Update();
+        if (auto run = std::exchange(action, nullptr)) run();
+    }
+};
+
+// The tags of the components that got Update, in order.
+std::vector<std::string> UpdatesIn(const std::vector<std::string>& log) {
+    const std::string suffix = ".Update";
+    std::vector<std::string> out;
+    for (const std::string& c : log) {
+        if (c.ends_with(suffix)) out.push_back(c.substr(0, c.size() - suffix.size()));
+    }
+    return out;
+}
+
+TEST_F(WorldTest, ComponentSwitchedOffAndOnInUpdateGetsItsUpdateOnceAtItsNewPlace) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> enableOrder; // the toggler is "x", the switched one "t"
+        bool selfToggle;
+        bool offBeforeFrame;
+        bool onAgain;
+        std::vector<std::string> updates;      // this frame
+        std::vector<std::string> nextUpdates;  // the next one
+    };
+    const std::vector<Case> cases = {
+        {"off and on before its turn", {"x", "t", "z"}, false, false, true, {"x", "z", "t"}, {"x", "z", "t"}},
+        {"off and on after its turn", {"t", "x", "z"}, false, false, true, {"t", "x", "z"}, {"x", "z", "t"}},
+        {"off and on by itself", {"x", "t", "z"}, true, false, true, {"x", "t", "z"}, {"x", "z", "t"}},
+        {"only off before its turn", {"x", "t", "z"}, false, false, false, {"x", "z"}, {"x", "z"}},
+        {"off when the phase began", {"x", "t", "z"}, false, true, true, {"x", "z"}, {"x", "z", "t"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        Toggler* toggler = nullptr;
+        Toggler* target = nullptr;
+        for (const std::string& tag : c.enableOrder) {
+            Probe::nextTag = tag;
+            Toggler& made = w.CreateObject(tag).AddComponent<Toggler>();
+            if (tag == "x") toggler = &made;
+            if (tag == "t") target = &made;
+        }
+        Probe::nextTag = "probe";
+        w.Frame(1.0f / 60.0f);
+        if (c.offBeforeFrame) target->SetEnabled(false);
+        Toggler* actor = c.selfToggle ? target : toggler;
+        actor->action = [&c, target] {
+            if (!c.offBeforeFrame) target->SetEnabled(false);
+            if (c.onAgain) target->SetEnabled(true);
+        };
+        calls.clear();
+        w.Frame(1.0f / 60.0f);
+        EXPECT_EQ(UpdatesIn(calls), c.updates);
+        calls.clear();
+        w.Frame(1.0f / 60.0f);
+        EXPECT_EQ(UpdatesIn(calls), c.nextUpdates);
+    }
 }
 
 TEST_F(WorldTest, InactiveObjectsGetNoCallsAndAwakeWaitsForFirstActivation) {
@@ -396,6 +567,26 @@ TEST_F(WorldTest, SceneLoadReplacesObjectsButKeepsThoseMarkedToSurvive) {
     world.Frame(1.0f / 60.0f);
     EXPECT_EQ(calls[0], "a.Start");
     EXPECT_EQ(calls[1], "b.Start");
+}
+
+TEST_F(WorldTest, OfTwoSceneLoadsInAFrameTheLaterWinsAndTheEarlierEnds) {
+    world.RegisterScene("A", [](World& w) { w.CreateObject("a"); });
+    world.RegisterScene("B", [](World& w) { w.CreateObject("b"); });
+    auto first = world.LoadSceneAsync("A");
+    auto again = world.LoadSceneAsync("A"); // the same scene: one load, one state
+    EXPECT_EQ(again, first);
+    EXPECT_FALSE(first->isDone);
+    auto second = world.LoadSceneAsync("B");
+    EXPECT_TRUE(first->isDone); // it will never happen: over at once, and not as a success
+    EXPECT_NE(first->error.find("replaced"), std::string::npos);
+    EXPECT_NE(first->error.find("'B'"), std::string::npos);
+    EXPECT_FALSE(second->isDone);
+    world.Frame(1.0f / 60.0f);
+    EXPECT_TRUE(second->isDone);
+    EXPECT_TRUE(second->error.empty());
+    EXPECT_EQ(world.SceneName(), "B");
+    EXPECT_EQ(world.FindRoot("a"), nullptr);
+    EXPECT_NE(world.FindRoot("b"), nullptr);
 }
 
 TEST_F(WorldTest, LoadingAnUnknownSceneReportsIt) {

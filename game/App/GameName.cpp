@@ -1,2 +1,0 @@
-// The game library.
-namespace Quorvane { const char* GameName() { return "Quorvane"; } }
