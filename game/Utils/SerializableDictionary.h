@@ -4,7 +4,7 @@
 // occurs twice in a stored document keeps the position of its first occurrence and the value of
 // its last, and surplus elements of the longer list are ignored. A stored pair whose key or value
 // does not read is dropped (the problem is reported), so that a bad element never pairs a made-up
-// key or value with a good one. Every write rewrites both lists
+// key or value with a good one; a record value with a bad field keeps its pair and its other fields. Every write rewrites both lists
 // from the map, so the next save holds the cleaned form.
 #pragma once
 
@@ -199,15 +199,17 @@ struct Codec<Quorvane::Utils::SerializableDictionary<K, V>> {
     }
 
 private:
-    // Forwards everything to the reader of the document and notes whether an element reported a
-    // problem. The element's own inner path travels as one segment of the outer path.
+    // Forwards everything to the reader of the document and notes whether the element itself did
+    // not read. The element's own inner path travels as one segment of the outer path.
     class ElementContext final : public ReadContext {
     public:
         explicit ElementContext(ReadContext& o) : outer(o) {}
         std::string File() const override { return outer.File(); }
         void Error(const std::string& problem) override {
-            failed = true;
             const std::string inner = FieldPath();
+            // A record value with one bad field is still that record (its other fields read, as
+            // everywhere in a save); only an element that did not read as itself is lost.
+            if (inner.empty()) failed = true;
             if (!inner.empty()) outer.PushPath(inner);
             try {
                 outer.Error(problem);

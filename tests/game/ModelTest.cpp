@@ -351,6 +351,25 @@ INSTANTIATE_TEST_SUITE_P(
                       DictionaryCase{"BadSurplusValue", R"({"Keys":[1],"Values":[5,"x"]})", {{ItemType::Soft, 5}}}),
     [](const auto& param) { return param.param.name; });
 
+TEST_F(ModelTest, ARecordValueWithOneBadFieldKeepsItsPairAndItsOtherFields) {
+    Store(R"({"environment":{"ChaptersData":{"Keys":["c1","c2","c3"],"Values":[{"PurchasedViews":["tree"],"SellersMoney":5},)"
+          R"(7,{"PurchasedViews":["rock"]}]}}})");
+    engine::LogCapture log;
+    const auto model = RootModel::Load();
+    ASSERT_NE(model, nullptr);
+    const auto& chapters = model->Environment().ChaptersData;
+    EXPECT_EQ(chapters.Count(), 2);
+    ASSERT_NE(chapters.Find("c1"), nullptr);
+    EXPECT_TRUE(chapters.Find("c1")->IsPurchased("tree"));
+    EXPECT_EQ(chapters.Find("c2"), nullptr);
+    ASSERT_NE(chapters.Find("c3"), nullptr);
+    EXPECT_TRUE(chapters.Find("c3")->IsPurchased("rock"));
+    const auto errors = log.Messages(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("environment.ChaptersData.Values[0].SellersMoney"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("environment.ChaptersData.Values[1]"), std::string::npos) << errors[0];
+}
+
 // A run that ends after keeping the text aside and before saving the new player leaves the same
 // text in place; the next start must not keep a second copy of it.
 class KeptOnceTest : public ModelTest, public ::testing::WithParamInterface<std::string> {};
