@@ -4,6 +4,7 @@
 // without a problem and gives the same text; a document that would be a JSON object with its
 // numbers in range must give a model (one bad number never costs the whole save); and the file
 // store must give back exactly the bytes of a file within its limit.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -125,11 +126,21 @@ std::filesystem::path& ScratchRoot() {
     return root;
 }
 
+engine::FilePreferenceStore& FileStore() {
+    // One store for the whole run; durability is not what is tested, and an fsync per input would
+    // make the run a hundred times slower.
+    static engine::FilePreferenceStore store = [] {
+        engine::PreferenceFileCalls calls = engine::PreferenceFileCalls::System();
+        calls.fsync = [](int) { return 0; };
+        return engine::FilePreferenceStore(ScratchRoot().string(), calls, [] { return std::chrono::steady_clock::now(); });
+    }();
+    return store;
+}
+
 void CheckFileStore(const std::string& bytes) {
-    engine::FilePreferenceStore store(ScratchRoot().string());
+    engine::FilePreferenceStore& store = FileStore();
     store.SetString("PlayerData", bytes);
     if (store.GetString("PlayerData") != bytes) Fail("the file store changed the bytes", bytes);
-    store.DeleteKey("PlayerData");
 }
 
 } // namespace
