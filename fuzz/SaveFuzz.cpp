@@ -4,6 +4,7 @@
 // without a problem and gives the same text; a document that would be a JSON object with its
 // numbers in range must give a model (one bad number never costs the whole save); and the file
 // store must give back exactly the bytes of a file within its limit.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -57,10 +58,44 @@ std::string NumbersAsZero(const std::string& text) {
     return out;
 }
 
-bool IsPlainNumber(const std::string& token) {
-    // The parser's own judgement of a lone number, in range.
-    const engine::Json j = engine::Json::parse(token, nullptr, false);
-    return !j.is_discarded() && j.is_number();
+// Whether token is a number as JSON spells it, whatever its size.
+bool IsPlainNumber(const std::string& n) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < n.size() && n[i] >= '0' && n[i] <= '9') ++i;
+        return i > start;
+    };
+    if (i < n.size() && n[i] == '-') ++i;
+    if (i < n.size() && n[i] == '0') ++i;
+    else if (!digits()) return false;
+    if (i < n.size() && n[i] == '.' && (++i, !digits())) return false;
+    if (i < n.size() && (n[i] == 'e' || n[i] == 'E')) {
+        ++i;
+        if (i < n.size() && (n[i] == '+' || n[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == n.size();
+}
+
+// How many positions of the stored inventory lists hold an integer key and an integer value: no
+// more entries than that may come out of them.
+std::size_t WellTypedItemPairs(const std::string& text) {
+    const engine::Json j = engine::Json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return 0;
+    const engine::Json* items = nullptr;
+    if (auto inv = j.find("inventory"); inv != j.end() && inv->is_object()) {
+        if (auto it = inv->find("Items"); it != inv->end() && it->is_object()) items = &*it;
+    }
+    if (!items) return 0;
+    const auto keys = items->find("Keys");
+    const auto values = items->find("Values");
+    if (keys == items->end() || values == items->end() || !keys->is_array() || !values->is_array()) return 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < std::min(keys->size(), values->size()); ++i) {
+        count += (*keys)[i].is_number_integer() && (*values)[i].is_number_integer();
+    }
+    return count;
 }
 
 // Whether every number of text is well formed, so that replacing them by 0 changes no other verdict.
@@ -81,11 +116,7 @@ bool NumbersWellFormed(const std::string& text) {
                                        text[i] == 'E' || (text[i] >= '0' && text[i] <= '9'))) {
                 ++i;
             }
-            std::string token = text.substr(start, i - start);
-            // Beyond range the parser refuses it; the grammar is what matters here, so test the
-            // mantissa with a small exponent.
-            if (const auto e = token.find_first_of("eE"); e != std::string::npos) token = token.substr(0, e) + "e0";
-            if (!IsPlainNumber(token)) return false;
+            if (!IsPlainNumber(text.substr(start, i - start))) return false;
         } else {
             ++i;
         }
@@ -107,6 +138,10 @@ void CheckDocument(const std::string& text) {
             Fail("a JSON object with numbers out of range gave no model", text);
         }
     } else {
+        const engine::Json parsed = engine::Json::parse(text, nullptr, false);
+        if (!parsed.is_discarded() && loaded.model->Inventory().Items.Count() > static_cast<int>(WellTypedItemPairs(text))) {
+            Fail("inventory entries made up from elements that did not read", text);
+        }
         const std::string written = Prefs::ToSaveText(*loaded.model);
         store->SetString(Prefs::PlayerDataKey, written);
         const Prefs::LoadResult again = Prefs::ReadPlayer();
