@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
-#include <sstream>
+#include <unistd.h>
 
 #include "engine/input/Input.h"
 
@@ -136,12 +138,28 @@ ScriptedInput ScriptedInput::Parse(std::string_view text, const KeyAliases& alia
 }
 
 ScriptedInput ScriptedInput::Load(const std::filesystem::path& file, const KeyAliases& aliases) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw InputScriptError(file.string(), 0, "cannot open the input script");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw InputScriptError(file.string(), 0, "cannot read the input script");
-    return Parse(text.str(), aliases, file.string());
+    // Read through the descriptor, so that every read failure is one (a folder opens, and a stream
+    // over it would read as an empty script). Pipes still work: "--input <(generate)".
+    int fd;
+    do {
+        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw InputScriptError(file.string(), 0, std::string("cannot open the input script: ") + std::strerror(errno));
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            throw InputScriptError(file.string(), 0, std::string("cannot read the input script: ") + std::strerror(error));
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return Parse(text, aliases, file.string());
 }
 
 void ScriptedInput::Poll(std::int64_t frame, IInputSink& sink) {

@@ -62,7 +62,7 @@ int OpenForSync(const std::string& path, int flags) {
 } // namespace
 
 bool IsValidPreferenceKey(std::string_view key) {
-    if (key.empty() || key == "." || key == "..") return false;
+    if (key.empty() || key.size() > kMaxPreferenceKeyLength || key == "." || key == "..") return false;
     for (const char c : key) {
         if (!IsKeyChar(c)) return false;
     }
@@ -72,8 +72,17 @@ bool IsValidPreferenceKey(std::string_view key) {
 void CheckPreferenceKey(std::string_view key) {
     if (!IsValidPreferenceKey(key)) {
         throw std::invalid_argument("invalid preference key '" + std::string(key) +
-                                    "': keys are made of A-Z a-z 0-9 _ . - and are not \".\" or \"..\"");
+                                    "': keys are made of A-Z a-z 0-9 _ . -, have at most " +
+                                    std::to_string(kMaxPreferenceKeyLength) + " characters and are not \".\" or \"..\"");
     }
+}
+
+bool IPreferenceStore::RenameKey(const std::string& from, const std::string& to) {
+    if (HasKey(to)) return false;
+    if (!HasKey(from)) return true;
+    SetString(to, GetString(from));
+    DeleteKey(from);
+    return true;
 }
 
 PreferenceFileCalls PreferenceFileCalls::System() {
@@ -134,13 +143,35 @@ std::string FilePreferenceStore::GetString(const std::string& key, const std::st
     const std::string path = PathOf(key);
     int raw;
     do {
-        raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+        raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (raw < 0 && errno == EINTR);
     if (raw < 0) {
         if (errno == ENOENT) return defaultValue;
+        // A socket cannot be opened at all.
+        if (errno == ENXIO) throw UnreadablePreferenceError(std::errc::invalid_argument, path + " is not a regular file");
         ThrowErrno(errno, "cannot read preference file " + path);
     }
     FileDescriptor fd(raw);
+    // The descriptor, not the name, is checked: the name may be swapped between a stat and the open.
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) ThrowErrno(errno, "cannot read preference file " + path);
+    if (!S_ISREG(st.st_mode)) {
+        const char* what = S_ISDIR(st.st_mode)    ? "a directory"
+                           : S_ISFIFO(st.st_mode) ? "a FIFO"
+                           : S_ISCHR(st.st_mode)  ? "a character device"
+                           : S_ISBLK(st.st_mode)  ? "a block device"
+                           : S_ISSOCK(st.st_mode) ? "a socket"
+                                                  : "not a file";
+        throw UnreadablePreferenceError(S_ISDIR(st.st_mode) ? std::errc::is_a_directory : std::errc::invalid_argument,
+                                        path + " is " + what + ", not a regular file; it was not read");
+    }
+    const auto tooLarge = [&] {
+        return UnreadablePreferenceError(std::errc::file_too_large, path + " is larger than " +
+                                                                        std::to_string(kMaxPreferenceValueSize) +
+                                                                        " bytes; it was not read");
+    };
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > kMaxPreferenceValueSize) throw tooLarge();
     std::string text;
     char buffer[8192];
     for (;;) {
@@ -150,6 +181,8 @@ std::string FilePreferenceStore::GetString(const std::string& key, const std::st
             ThrowErrno(errno, "cannot read preference file " + path);
         }
         if (n == 0) break;
+        // A file that grows while it is read (or reports no size, as /proc files do) is still bounded.
+        if (text.size() + static_cast<std::size_t>(n) > kMaxPreferenceValueSize) throw tooLarge();
         text.append(buffer, static_cast<std::size_t>(n));
     }
     return text;
@@ -203,6 +236,34 @@ void FilePreferenceStore::DeleteKey(const std::string& key) {
     if (!HasPendingSync()) dirtySince = clock();
     directoryDirty = true;
     SyncIfDue();
+}
+
+bool FilePreferenceStore::RenameKey(const std::string& from, const std::string& to) {
+    const std::string fromPath = PathOf(from);
+    const std::string toPath = PathOf(to);
+    int result = -1;
+#if defined(SYS_renameat2) && defined(RENAME_NOREPLACE)
+    result = static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, fromPath.c_str(), AT_FDCWD, toPath.c_str(), RENAME_NOREPLACE));
+    if (result != 0 && errno != EINVAL && errno != ENOSYS) {
+        if (errno == EEXIST) return false;
+        if (errno == ENOENT) return true;
+        ThrowErrno(errno, "cannot move preference file " + fromPath + " to " + toPath);
+    }
+#endif
+    if (result != 0) {
+        // No exchange-free rename here: a hard link fails when the target exists, as wanted.
+        if (::link(fromPath.c_str(), toPath.c_str()) != 0) {
+            if (errno == EEXIST) return false;
+            if (errno == ENOENT) return true;
+            ThrowErrno(errno, "cannot move preference file " + fromPath + " to " + toPath);
+        }
+        if (::unlink(fromPath.c_str()) != 0) ThrowErrno(errno, "cannot remove preference file " + fromPath);
+    }
+    if (pendingFiles.erase(from) > 0) pendingFiles.insert(to);
+    if (!HasPendingSync()) dirtySince = clock();
+    directoryDirty = true;
+    SyncIfDue();
+    return true;
 }
 
 void FilePreferenceStore::Save() { SyncPending(); }
@@ -278,6 +339,18 @@ bool MemoryPreferenceStore::HasKey(const std::string& key) const {
 void MemoryPreferenceStore::DeleteKey(const std::string& key) {
     CheckPreferenceKey(key);
     values.erase(key);
+}
+
+bool MemoryPreferenceStore::RenameKey(const std::string& from, const std::string& to) {
+    CheckPreferenceKey(from);
+    CheckPreferenceKey(to);
+    if (values.count(to) > 0) return false;
+    auto it = values.find(from);
+    if (it == values.end()) return true;
+    values[to] = std::move(it->second);
+    values.erase(from);
+    ++writes[to];
+    return true;
 }
 
 int MemoryPreferenceStore::WriteCount(const std::string& key) const {

@@ -1,7 +1,9 @@
 // The device's key-value store of strings that survives restarts.
 //
-// Keys are [A-Za-z0-9_.-]+ and neither "." nor ".."; every operation rejects other keys with
-// std::invalid_argument, so a key can never change which file is read or written.
+// Keys are [A-Za-z0-9_.-]+, at most kMaxPreferenceKeyLength (200) characters, and neither "." nor
+// ".."; every operation rejects other keys with std::invalid_argument, so a key can never change
+// which file is read or written. The bound keeps every key, and names made from it by adding a
+// suffix (".unreadable-N" copies, temporary names), under the 255 bytes a file name may have.
 //
 // FilePreferenceStore keeps one file per key, DIR/prefs/KEY, holding the value's text verbatim.
 // SetString has replaced the file atomically before it returns (temporary file in the same
@@ -10,6 +12,11 @@
 // deferred by up to about a second so that the frame never waits on the disk; Save(), Sync() and
 // the destructor make every pending change durable. A write that fails throws std::system_error
 // naming the path and leaves the previous value in place.
+//
+// Only a regular file of at most kMaxPreferenceValueSize bytes is a value. The file is opened
+// without waiting (a FIFO or a device under a key's name must never block or flood the reader) and
+// checked through the open descriptor; anything else throws UnreadablePreferenceError before a
+// byte of it is read, and RenameKey can then move it out of the way unread.
 #pragma once
 
 #include <chrono>
@@ -19,11 +26,30 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <sys/types.h>
 
 namespace engine {
 
-// Whether key may name a preference: [A-Za-z0-9_.-]+, and not "." or "..".
+constexpr std::size_t kMaxPreferenceKeyLength = 200;
+// Far above any real value (a save is a few kilobytes).
+constexpr std::size_t kMaxPreferenceValueSize = 16u * 1024u * 1024u;
+
+// What is stored under a key is not something a value can be read from: not a regular file
+// (a FIFO, a device, a directory, a socket), or larger than kMaxPreferenceValueSize. Nothing of it
+// was read. A std::system_error, so that callers that treat every read failure alike still do.
+class UnreadablePreferenceError : public std::system_error {
+public:
+    UnreadablePreferenceError(std::errc code, std::string message_)
+        : std::system_error(std::make_error_code(code)), message(std::move(message_)) {}
+    const char* what() const noexcept override { return message.c_str(); }
+
+private:
+    std::string message;
+};
+
+// Whether key may name a preference: [A-Za-z0-9_.-]+ of at most kMaxPreferenceKeyLength
+// characters, and not "." or "..".
 bool IsValidPreferenceKey(std::string_view key);
 // Throws std::invalid_argument unless IsValidPreferenceKey(key).
 void CheckPreferenceKey(std::string_view key);
@@ -38,6 +64,11 @@ public:
     virtual void SetString(const std::string& key, const std::string& value) = 0;
     virtual bool HasKey(const std::string& key) const = 0;
     virtual void DeleteKey(const std::string& key) = 0;
+    // Moves whatever is stored under from to the key to, without reading it when the store need
+    // not (so an unreadable entry can be put aside). Returns false, changing nothing, when to is
+    // already taken by anything, readable or not; a missing from is a no-op that returns true.
+    // The default copies the value and deletes the old key.
+    virtual bool RenameKey(const std::string& from, const std::string& to);
 
     // Commits every change to the device now.
     virtual void Save() = 0;
@@ -75,6 +106,7 @@ public:
     void SetString(const std::string& key, const std::string& value) override;
     bool HasKey(const std::string& key) const override;
     void DeleteKey(const std::string& key) override;
+    bool RenameKey(const std::string& from, const std::string& to) override;
     void Save() override;
     void SyncIfDue() override;
 
@@ -104,6 +136,7 @@ public:
     void SetString(const std::string& key, const std::string& value) override;
     bool HasKey(const std::string& key) const override;
     void DeleteKey(const std::string& key) override;
+    bool RenameKey(const std::string& from, const std::string& to) override;
     void Save() override { ++saveCount; }
 
     int WriteCount(const std::string& key) const;

@@ -1,45 +1,66 @@
 #include "App/CommandLine.h"
 
+#include "Configuration/InputScheme.h"
+#include "engine/input/Input.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 namespace Quorvane::App {
 
 namespace {
 
-std::int64_t ParseInteger(const std::string& option, const std::string& text, std::int64_t min) {
-    if (text.empty()) throw std::invalid_argument(option + " needs a number");
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0') {
-        throw std::invalid_argument(option + ": '" + text + "' is not a whole number");
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Numbers on the command line are plain decimal digits: no sign, no spaces, no "0x", no exponent,
+// no "inf" or "nan", so that a typo is refused instead of read as something else.
+std::uint64_t ParseCount(const std::string& option, const std::string& text, std::uint64_t max, const char* what) {
+    const auto refuse = [&] {
+        return std::invalid_argument(option + ": '" + text + "' is not " + what + " (plain decimal digits, at most " +
+                                     std::to_string(max) + ")");
+    };
+    if (text.empty()) throw refuse();
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (!IsDigit(c)) throw refuse();
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (max - digit) / 10) throw refuse();
+        value = value * 10 + digit;
     }
-    if (v < min) throw std::invalid_argument(option + ": " + text + " is below " + std::to_string(min));
-    return v;
+    return value;
 }
 
-std::uint64_t ParseSeed(const std::string& text) {
-    if (text.empty() || text[0] == '-') throw std::invalid_argument("--seed: '" + text + "' is not a non-negative whole number");
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0') {
-        throw std::invalid_argument("--seed: '" + text + "' is not a non-negative whole number");
+// Seconds: digits with an optional fraction ("0.016", "1", ".5"), positive and small enough for a float.
+float ParseSeconds(const std::string& option, const std::string& text) {
+    const auto refuse = [&] {
+        return std::invalid_argument(option + ": '" + text + "' is not a positive number of seconds (plain decimal, such as 0.016)");
+    };
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    const auto allDigits = [](const std::string& s) {
+        for (const char c : s) {
+            if (!IsDigit(c)) return false;
+        }
+        return true;
+    };
+    if ((whole.empty() && fraction.empty()) || !allDigits(whole) || !allDigits(fraction) ||
+        (point != std::string::npos && fraction.empty())) {
+        throw refuse();
     }
-    return v;
-}
-
-float ParseStep(const std::string& text) {
-    char* end = nullptr;
+    // The text is plain decimal now, which strtod reads exactly as written (whatever the locale's
+    // decimal point, the C locale is in force).
     errno = 0;
-    const float v = std::strtof(text.c_str(), &end);
-    if (text.empty() || errno != 0 || end == text.c_str() || *end != '\0' || !std::isfinite(v) || v <= 0.0f) {
-        throw std::invalid_argument("--fixed-dt: '" + text + "' is not a positive number of seconds");
+    const double seconds = std::strtod(text.c_str(), nullptr);
+    const float step = static_cast<float>(seconds);
+    if (errno != 0 || !(seconds > 0.0) || !std::isfinite(step) || !(step > 0.0f) ||
+        seconds > static_cast<double>(std::numeric_limits<float>::max())) {
+        throw refuse();
     }
-    return v;
+    return step;
 }
 
 } // namespace
@@ -62,11 +83,12 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--frames") {
-            o.frames = ParseInteger(a, value(), 0);
+            o.frames = static_cast<std::int64_t>(
+                ParseCount(a, value(), static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()), "a number of frames"));
         } else if (a == "--fixed-dt") {
-            o.fixedDt = ParseStep(value());
+            o.fixedDt = ParseSeconds(a, value());
         } else if (a == "--seed") {
-            o.seed = ParseSeed(value());
+            o.seed = ParseCount(a, value(), std::numeric_limits<std::uint64_t>::max(), "a seed");
         } else if (a == "--data-dir") {
             o.dataDir = path();
         } else if (a == "--content") {
@@ -90,19 +112,51 @@ std::string DefaultDataDir() {
     return ".quorvane";
 }
 
+std::vector<std::string> ScriptKeyNames() {
+    std::vector<std::string> names;
+    for (const engine::FieldInfo& field : engine::TypeOf<Configuration::InputScheme>().fields) names.push_back(field.name);
+    // Key codes run below 512; every name the engine knows is listed, canonical spelling first.
+    for (int code = 1; code < 512; ++code) {
+        const std::string_view name = engine::KeyCodeName(static_cast<engine::KeyCode>(code));
+        if (!name.empty()) names.emplace_back(name);
+    }
+    return names;
+}
+
+namespace {
+
+std::string BuildUsageText() {
+    std::string text =
+        "usage: quorvane [options]\n"
+        "  --headless          run without a window, renderer or audio device\n"
+        "  --frames N          stop after N passes of the frame loop\n"
+        "  --fixed-dt S        use a simulated clock with steps of S seconds (headless default 1/60)\n"
+        "  --seed N            fix every random source\n"
+        "  --data-dir DIR      where the saved progress lives (default $XDG_DATA_HOME/quorvane,\n"
+        "                      else ~/.local/share/quorvane)\n"
+        "  --content DIR       load the content from DIR instead of the shipped content\n"
+        "  --input FILE        scripted input: 'FRAME key NAME' or 'FRAME axis H V' per line, # comments\n"
+        "  --analytics FILE    append each analytics report to FILE as one JSON line\n"
+        "  --screenshot FILE   write the last rendered frame as a PNG (offscreen when headless)\n"
+        "  --help              show this text\n"
+        "Numbers are plain decimal: N is digits only, S is digits with an optional fraction (0.016).\n"
+        "NAME in --input, ignoring case, is an input-scheme binding or a key (also 0-9, Enter, Esc):\n";
+    std::string line = " ";
+    for (const std::string& name : ScriptKeyNames()) {
+        if (line.size() + 1 + name.size() > 96) {
+            text += line + "\n";
+            line = " ";
+        }
+        line += " " + name;
+    }
+    return text + line + "\n";
+}
+
+} // namespace
+
 const char* UsageText() {
-    return "usage: quorvane [options]\n"
-           "  --headless          run without a window, renderer or audio device\n"
-           "  --frames N          stop after N passes of the frame loop\n"
-           "  --fixed-dt S        use a simulated clock with steps of S seconds (headless default 1/60)\n"
-           "  --seed N            fix every random source\n"
-           "  --data-dir DIR      where the saved progress lives (default $XDG_DATA_HOME/quorvane,\n"
-           "                      else ~/.local/share/quorvane)\n"
-           "  --content DIR       load the content from DIR instead of the shipped content\n"
-           "  --input FILE        scripted input: 'FRAME key NAME' or 'FRAME axis H V' per line, # comments\n"
-           "  --analytics FILE    append each analytics report to FILE as one JSON line\n"
-           "  --screenshot FILE   write the last rendered frame as a PNG (offscreen when headless)\n"
-           "  --help              show this text\n";
+    static const std::string text = BuildUsageText();
+    return text.c_str();
 }
 
 } // namespace Quorvane::App

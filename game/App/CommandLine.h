@@ -22,11 +22,16 @@ struct Options {
 };
 
 // Parses argv (without the program name). Throws std::invalid_argument with one clear line.
+// Numbers are plain decimal: counts and seeds are digits only and in range, seconds are digits with
+// an optional fraction; signs, spaces, hexadecimal, exponents, inf and nan are refused.
 Options ParseCommandLine(const std::vector<std::string>& args);
 
 // The default data directory: $XDG_DATA_HOME/quorvane, else ~/.local/share/quorvane.
 std::string DefaultDataDir();
 
 const char* UsageText();
+
+// The names a --input script may use after "key": the input scheme's bindings, then every key name.
+std::vector<std::string> ScriptKeyNames();
 
 } // namespace Quorvane::App

@@ -1,6 +1,11 @@
 #include "Model/Prefs.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
+#include <system_error>
 
 #include "Model/RootModel.h"
 #include "engine/content/Content.h"
@@ -25,6 +30,83 @@ std::string JoinProblems(const std::vector<std::string>& problems) {
     return out;
 }
 
+// Whether text[begin, end) is a number as JSON spells it: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool IsJsonNumber(std::string_view n) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < n.size() && n[i] >= '0' && n[i] <= '9') ++i;
+        return i > start;
+    };
+    if (i < n.size() && n[i] == '-') ++i;
+    if (i < n.size() && n[i] == '0') ++i;
+    else if (!digits()) return false;
+    if (i < n.size() && n[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < n.size() && (n[i] == 'e' || n[i] == 'E')) {
+        ++i;
+        if (i < n.size() && (n[i] == '+' || n[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == n.size();
+}
+
+// The JSON parser refuses the whole document at a number beyond a double's range (1e400), which
+// would throw away every good field for one bad one. Each such number outside strings is replaced
+// by the largest double of its sign, which no field of the save accepts (floats, integers and
+// enumerations all refuse it), so the field reads as unreadable like any out-of-range integer.
+// Returns the numbers replaced; text is left alone when there are none.
+std::vector<std::string> ReplaceNumbersBeyondRange(std::string& text) {
+    std::vector<std::string> replaced;
+    std::string out;
+    std::size_t copied = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') i += 2;
+            else {
+                if (c == '"') inString = false;
+                ++i;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            ++i;
+            continue;
+        }
+        if (c != '-' && !(c >= '0' && c <= '9')) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && (text[end] == '-' || text[end] == '+' || text[end] == '.' || text[end] == 'e' ||
+                                     text[end] == 'E' || (text[end] >= '0' && text[end] <= '9'))) {
+            ++end;
+        }
+        const std::string token = text.substr(i, end - i);
+        if (IsJsonNumber(token)) {
+            errno = 0;
+            const double value = std::strtod(token.c_str(), nullptr);
+            if (std::isinf(value)) {
+                out.append(text, copied, i - copied);
+                out += value < 0 ? "-1.7976931348623157e308" : "1.7976931348623157e308";
+                copied = end;
+                replaced.push_back(token);
+            }
+        }
+        i = end;
+    }
+    if (!replaced.empty()) {
+        out.append(text, copied, std::string::npos);
+        text = std::move(out);
+    }
+    return replaced;
+}
+
 } // namespace
 
 void Prefs::SetStore(std::shared_ptr<engine::IPreferenceStore> store) { InstalledStore() = std::move(store); }
@@ -41,22 +123,60 @@ std::string Prefs::ToSaveText(const RootModel& model) { return engine::ToCompact
 
 void Prefs::SavePlayer(const RootModel& model) { Store().SetString(PlayerDataKey, ToSaveText(model)); }
 
+std::string Prefs::KeptAsideKey(int n) { return UnreadableKeyPrefix + std::to_string(n); }
+
 std::string Prefs::KeepAside(const std::string& text) {
     engine::IPreferenceStore& store = Store();
     for (int n = 1;; ++n) {
-        const std::string key = UnreadableKeyPrefix + std::to_string(n);
-        if (store.HasKey(key)) continue;
+        const std::string key = KeptAsideKey(n);
+        // The same text may already be there: a run that ended between keeping it and saving the
+        // repaired player finds it again at the next start.
+        bool taken = store.HasKey(key);
+        try {
+            if (taken && store.GetString(key) == text) return key;
+            // A name held by something that is not a value (a FIFO moved aside) is taken as well.
+            if (!taken) store.GetString(key);
+        } catch (const std::system_error&) {
+            taken = true;
+        }
+        if (taken) continue;
         store.SetString(key, text);
         return key;
     }
 }
 
+std::string Prefs::MoveAside() {
+    engine::IPreferenceStore& store = Store();
+    for (int n = 1;; ++n) {
+        const std::string key = KeptAsideKey(n);
+        if (store.RenameKey(PlayerDataKey, key)) return key;
+    }
+}
+
 Prefs::LoadResult Prefs::ReadPlayer() {
     LoadResult result;
-    const std::string text = Store().GetString(PlayerDataKey, "");
+    std::string text;
+    try {
+        text = Store().GetString(PlayerDataKey, "");
+    } catch (const engine::UnreadablePreferenceError& e) {
+        // Never read, so never copied: the entry itself goes aside, so that the next start does not
+        // meet it again.
+        result.problems.push_back(e.what());
+        try {
+            result.keptAsideKey = MoveAside();
+            engine::Log::Error(std::string("The stored player data cannot be read (") + e.what() + "); it was moved to '" +
+                               result.keptAsideKey + "' unread and a new player starts.");
+        } catch (const std::exception& moveError) {
+            engine::Log::Error(std::string("The stored player data cannot be read (") + e.what() +
+                               ") nor moved aside (" + moveError.what() + "); a new player starts.");
+        }
+        return result;
+    }
     if (text.empty()) return result;
 
-    const engine::Json document = engine::Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    std::string parsed = text;
+    const std::vector<std::string> beyondRange = ReplaceNumbersBeyondRange(parsed);
+    const engine::Json document = engine::Json::parse(parsed, nullptr, /*allow_exceptions=*/false);
     if (document.is_discarded() || !document.is_object()) {
         result.problems.push_back(document.is_discarded() ? "not valid JSON" : "not a JSON object");
         result.keptAsideKey = KeepAside(text);
@@ -66,7 +186,11 @@ Prefs::LoadResult Prefs::ReadPlayer() {
     }
 
     auto model = std::make_shared<RootModel>();
-    result.problems = engine::ReadRecordLenient(document, *model, PlayerDataKey);
+    for (const std::string& number : beyondRange) {
+        result.problems.push_back("the number " + number + " is beyond any number's range and reads as the largest one");
+    }
+    const auto fieldProblems = engine::ReadRecordLenient(document, *model, PlayerDataKey);
+    result.problems.insert(result.problems.end(), fieldProblems.begin(), fieldProblems.end());
     if (!result.problems.empty()) {
         result.keptAsideKey = KeepAside(text);
         engine::Log::Error("The stored player data has fields that could not be read (" + JoinProblems(result.problems) +

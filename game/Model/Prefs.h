@@ -2,9 +2,12 @@
 // the application installs at start.
 //
 // A stored value that cannot be read as a save document is never thrown away: its text is kept
-// under the first free key "PlayerData.unreadable-N" (N from 1) and an error names that key. A
-// document that is not JSON or not an object gives no model (a new player starts); a document with
-// fields of the wrong type gives the model of every field that did read.
+// under the first free key "PlayerData.unreadable-N" (N from 1), or under the first earlier such
+// key that already holds the same text, and an error names that key. A document that is not JSON
+// or not an object gives no model (a new player starts); a document with fields of the wrong type
+// or out of range (integers and numbers beyond any range alike) gives the model of every field
+// that did read. What the store refuses to read (a FIFO, a device, a directory, a file beyond the
+// store's size limit) is moved, unread, to the first free such key, and a new player starts.
 #pragma once
 
 #include <memory>
@@ -43,7 +46,9 @@ public:
     static std::string ToSaveText(const RootModel& model);
 
 private:
+    static std::string KeptAsideKey(int n);
     static std::string KeepAside(const std::string& text);
+    static std::string MoveAside();
 };
 
 } // namespace Quorvane::Model

@@ -2,7 +2,9 @@
 //
 // The working map is built from the lists on first use and keeps insertion order: a key that
 // occurs twice in a stored document keeps the position of its first occurrence and the value of
-// its last, and surplus elements of the longer list are ignored. Every write rewrites both lists
+// its last, and surplus elements of the longer list are ignored. A stored pair whose key or value
+// does not read is dropped (the problem is reported), so that a bad element never pairs a made-up
+// key or value with a good one; a record value with a bad field keeps its pair and its other fields. Every write rewrites both lists
 // from the map, so the next save holds the cleaned form.
 #pragma once
 
@@ -166,16 +168,22 @@ struct Codec<Quorvane::Utils::SerializableDictionary<K, V>> {
     using D = Quorvane::Utils::SerializableDictionary<K, V>;
     static void Read(const Json& j, D& d, ReadContext& ctx) {
         if (!j.is_object()) return ctx.Error(std::string("expected an object with Keys and Values, found ") + detail::JsonTypeName(j));
-        if (auto it = j.find("Keys"); it != j.end()) {
-            ctx.PushPath("Keys");
-            Codec<std::vector<K>>::Read(*it, d.Keys, ctx);
-            ctx.PopPath();
+        std::vector<bool> keyRead(d.Keys.size(), true);
+        std::vector<bool> valueRead(d.Values.size(), true);
+        if (auto it = j.find("Keys"); it != j.end()) ReadList(*it, "Keys", d.Keys, keyRead, ctx);
+        if (auto it = j.find("Values"); it != j.end()) ReadList(*it, "Values", d.Values, valueRead, ctx);
+        // Only a pair that read in full is kept; surplus elements keep their place beyond the pairs.
+        const std::size_t pairs = std::min(d.Keys.size(), d.Values.size());
+        std::vector<K> keys;
+        std::vector<V> values;
+        for (std::size_t i = 0; i < d.Keys.size(); ++i) {
+            if (keyRead[i] && (i >= pairs || valueRead[i])) keys.push_back(std::move(d.Keys[i]));
         }
-        if (auto it = j.find("Values"); it != j.end()) {
-            ctx.PushPath("Values");
-            Codec<std::vector<V>>::Read(*it, d.Values, ctx);
-            ctx.PopPath();
+        for (std::size_t i = 0; i < d.Values.size(); ++i) {
+            if (valueRead[i] && (i >= pairs || keyRead[i])) values.push_back(std::move(d.Values[i]));
         }
+        d.Keys = std::move(keys);
+        d.Values = std::move(values);
         d.ResetMap();
     }
     static Json Write(const D& d, WriteContext& ctx) {
@@ -188,6 +196,76 @@ struct Codec<Quorvane::Utils::SerializableDictionary<K, V>> {
         Codec<std::vector<K>>::Copy(s.Keys, d.Keys, ctx);
         Codec<std::vector<V>>::Copy(s.Values, d.Values, ctx);
         d.ResetMap();
+    }
+
+private:
+    // Forwards everything to the reader of the document and notes whether the element itself did
+    // not read. The element's own inner path travels as one segment of the outer path.
+    class ElementContext final : public ReadContext {
+    public:
+        explicit ElementContext(ReadContext& o) : outer(o) {}
+        std::string File() const override { return outer.File(); }
+        void Error(const std::string& problem) override {
+            const std::string inner = FieldPath();
+            // A record value with one bad field is still that record (its other fields read, as
+            // everywhere in a save); only an element that did not read as itself is lost.
+            if (inner.empty()) failed = true;
+            if (!inner.empty()) outer.PushPath(inner);
+            try {
+                outer.Error(problem);
+            } catch (...) {
+                if (!inner.empty()) outer.PopPath();
+                throw;
+            }
+            if (!inner.empty()) outer.PopPath();
+        }
+        void DeferObjectRef(const std::string& refPath, std::type_index type, std::function<void(Object*)> assign) override {
+            outer.DeferObjectRef(refPath, type, std::move(assign));
+        }
+        void DeferCheckedObjectRef(const std::string& refPath, std::type_index type, std::function<bool(const Object*)> accepts,
+                                   std::function<void(Object*)> assign) override {
+            outer.DeferCheckedObjectRef(refPath, type, std::move(accepts), std::move(assign));
+        }
+        std::shared_ptr<void> LoadAsset(const std::string& contentPath, std::type_index type) override {
+            return outer.LoadAsset(contentPath, type);
+        }
+        GameObject* LoadTemplate(const std::string& contentPath) override { return outer.LoadTemplate(contentPath); }
+
+        bool failed = false;
+
+    private:
+        ReadContext& outer;
+    };
+
+    // Reads one stored list element by element, noting which elements read; a list that is not an
+    // array is reported and leaves the list as it was.
+    template <typename E>
+    static void ReadList(const Json& j, const char* name, std::vector<E>& list, std::vector<bool>& read, ReadContext& ctx) {
+        ctx.PushPath(name);
+        if (j.is_null()) {
+            list.clear();
+            read.clear();
+        } else if (!j.is_array()) {
+            ctx.Error(std::string("expected an array, found ") + detail::JsonTypeName(j));
+        } else {
+            list.clear();
+            read.clear();
+            list.reserve(j.size());
+            for (std::size_t i = 0; i < j.size(); ++i) {
+                ctx.PushPath("[" + std::to_string(i) + "]");
+                ElementContext element(ctx);
+                list.emplace_back();
+                try {
+                    Codec<E>::Read(j[i], list.back(), element);
+                } catch (...) {
+                    ctx.PopPath();
+                    throw;
+                }
+                ctx.PopPath();
+                read.push_back(!element.failed);
+            }
+        }
+        ctx.PopPath();
     }
 };
 } // namespace engine

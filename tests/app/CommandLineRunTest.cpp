@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "App/CommandLine.h"
 #include "engine/json/Json.h"
 #include "support/ScratchDir.h"
 
@@ -135,7 +136,9 @@ TEST_F(CommandLineRun, BadArgumentsExitWithOneClearLine) {
     };
     for (const Case& c : {Case{"--frames", "--frames"}, Case{"--frames -3", "--frames"},
                           Case{"--fixed-dt zero", "--fixed-dt"}, Case{"--seed x", "--seed"},
-                          Case{"--bogus", "--bogus"}, Case{"--headless --frames 1 --input /nonexistent/script", "/nonexistent/script"}}) {
+                          Case{"--bogus", "--bogus"}, Case{"--headless --frames 1 --input /nonexistent/script", "/nonexistent/script"},
+                          Case{"--seed ' -5'", "--seed"}, Case{"--fixed-dt 0x10", "--fixed-dt"},
+                          Case{"--headless --frames 1 --input /", "cannot read the input script"}}) {
         SCOPED_TRACE(c.args);
         const RunResult r = RunGame(c.args);
         EXPECT_NE(r.exitCode, 0);
@@ -145,6 +148,47 @@ TEST_F(CommandLineRun, BadArgumentsExitWithOneClearLine) {
     const RunResult help = RunGame("--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--analytics"), std::string::npos);
+    for (const std::string& name : Quorvane::App::ScriptKeyNames()) {
+        EXPECT_NE(help.output.find(" " + name), std::string::npos) << name;
+    }
+}
+
+// Numbers on the command line are plain decimal: anything else is refused, never read as
+// something else.
+TEST(CommandLineParse, NumbersArePlainDecimalInRange) {
+    using Quorvane::App::ParseCommandLine;
+    const auto parse = [](const std::string& option, const std::string& value) { return ParseCommandLine({option, value}); };
+    EXPECT_EQ(parse("--seed", "0").seed, 0u);
+    EXPECT_EQ(parse("--seed", "18446744073709551615").seed, 18446744073709551615u);
+    EXPECT_EQ(parse("--seed", "007").seed, 7u);
+    EXPECT_EQ(parse("--frames", "9223372036854775807").frames, 9223372036854775807);
+    EXPECT_EQ(parse("--frames", "0").frames, 0);
+    EXPECT_FLOAT_EQ(*parse("--fixed-dt", "0.02").fixedDt, 0.02f);
+    EXPECT_FLOAT_EQ(*parse("--fixed-dt", "1").fixedDt, 1.0f);
+    EXPECT_FLOAT_EQ(*parse("--fixed-dt", ".5").fixedDt, 0.5f);
+    struct Refused {
+        const char* option;
+        std::string value;
+    };
+    for (const Refused& r : {Refused{"--seed", " -5"}, Refused{"--seed", "-5"}, Refused{"--seed", "+5"}, Refused{"--seed", " 5"},
+                             Refused{"--seed", "5 "}, Refused{"--seed", "0x10"}, Refused{"--seed", "1e3"},
+                             Refused{"--seed", "18446744073709551616"}, Refused{"--seed", ""}, Refused{"--seed", "1.0"},
+                             Refused{"--frames", "9223372036854775808"}, Refused{"--frames", "-1"}, Refused{"--frames", "\t3"},
+                             Refused{"--frames", "3x"}, Refused{"--fixed-dt", "0x10"}, Refused{"--fixed-dt", "inf"},
+                             Refused{"--fixed-dt", "nan"}, Refused{"--fixed-dt", "1e-2"}, Refused{"--fixed-dt", "-0.5"},
+                             Refused{"--fixed-dt", "+0.5"}, Refused{"--fixed-dt", " 0.5"}, Refused{"--fixed-dt", "0"},
+                             Refused{"--fixed-dt", "0.0"}, Refused{"--fixed-dt", "5."}, Refused{"--fixed-dt", "."},
+                             Refused{"--fixed-dt", "1.2.3"}, Refused{"--fixed-dt", std::string(40, '9')},
+                             Refused{"--fixed-dt", "0." + std::string(60, '0') + "1"}}) {
+        SCOPED_TRACE(std::string(r.option) + " '" + r.value + "'");
+        try {
+            parse(r.option, r.value);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(r.option), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(r.value), std::string::npos) << e.what();
+        }
+    }
 }
 
 } // namespace

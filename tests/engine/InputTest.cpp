@@ -5,6 +5,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/core/World.h"
@@ -303,6 +304,27 @@ TEST(InputScript, LoadsFromAFileAndReportsItsPath) {
     } catch (const InputScriptError& e) {
         EXPECT_EQ(e.line, 0);
         EXPECT_NE(std::string(e.what()).find("missing.txt"), std::string::npos);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(InputScript, AFolderOrAnUnreadableFileIsAnErrorNotAnEmptyScript) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("quorvane_input_dir_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir / "folder");
+    std::ofstream(dir / "locked.txt") << "1 key continue\n";
+    std::filesystem::permissions(dir / "locked.txt", std::filesystem::perms::none);
+    const bool root = ::access((dir / "locked.txt").c_str(), R_OK) == 0; // root reads anything
+    for (const auto& path : {dir / "folder", dir / "locked.txt"}) {
+        if (root && path.filename() == "locked.txt") continue;
+        try {
+            ScriptedInput::Load(path, kAliases);
+            ADD_FAILURE() << "loaded " << path;
+        } catch (const InputScriptError& e) {
+            EXPECT_EQ(e.line, 0);
+            EXPECT_EQ(e.file, path.string());
+            EXPECT_NE(std::string(e.what()).find("cannot"), std::string::npos) << e.what();
+        }
     }
     std::filesystem::remove_all(dir);
 }

@@ -4,8 +4,16 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -133,6 +141,141 @@ TEST_F(PrefsTest, KeysOfTheAllowedCharactersAreAccepted) {
     }
 }
 
+TEST_F(PrefsTest, KeyLengthIsBoundedBelowTheFileSystemsNameLimit) {
+    FilePreferenceStore file(dir.path.string());
+    MemoryPreferenceStore memory;
+    const std::string longest(engine::kMaxPreferenceKeyLength, 'k');
+    EXPECT_EQ(engine::kMaxPreferenceKeyLength, 200u);
+    EXPECT_TRUE(engine::IsValidPreferenceKey(longest));
+    file.SetString(longest, "v");
+    EXPECT_EQ(file.GetString(longest), "v");
+    for (const std::size_t length : {engine::kMaxPreferenceKeyLength + 1, std::size_t{255}, std::size_t{256}, std::size_t{4096}}) {
+        const std::string key(length, 'k');
+        EXPECT_FALSE(engine::IsValidPreferenceKey(key)) << length;
+        for (engine::IPreferenceStore* store : {static_cast<engine::IPreferenceStore*>(&file),
+                                                static_cast<engine::IPreferenceStore*>(&memory)}) {
+            EXPECT_THROW(store->SetString(key, "v"), std::invalid_argument) << length;
+            EXPECT_THROW(store->GetString(key), std::invalid_argument) << length;
+            EXPECT_THROW(store->RenameKey("A", key), std::invalid_argument) << length;
+        }
+    }
+    EXPECT_EQ(FilesIn(PrefsDir()), (std::set<std::string>{longest}));
+}
+
+// Something other than a regular file under a key's name, made by a test.
+struct NonRegularEntry {
+    std::string name;
+    std::function<void(const fs::path&)> make;
+};
+
+std::vector<NonRegularEntry> NonRegularEntries() {
+    return {
+        {"Fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"SymlinkToDevZero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"SymlinkToDevNull", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }},
+        {"Directory", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
+        {"Socket",
+         [](const fs::path& p) {
+             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             ASSERT_GE(s, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(p.string().size(), sizeof address.sun_path);
+             p.string().copy(address.sun_path, sizeof address.sun_path - 1);
+             ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             ::close(s);
+         }},
+    };
+}
+
+class PrefsNonRegularTest : public PrefsTest, public ::testing::WithParamInterface<NonRegularEntry> {};
+
+TEST_P(PrefsNonRegularTest, IsRefusedUnreadWithoutBlockingAndCanBeMovedAside) {
+    FilePreferenceStore store(dir.path.string());
+    const fs::path entry = PrefsDir() / "PlayerData";
+    GetParam().make(entry);
+    // Run the read aside so that a reader stuck on a FIFO fails the test instead of hanging it.
+    auto reading = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> result = reading->get_future();
+    std::thread([&store, reading] {
+        try {
+            reading->set_value(store.GetString("PlayerData", "default"));
+        } catch (...) {
+            reading->set_exception(std::current_exception());
+        }
+    }).detach();
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the stuck reader go: a writer that comes and goes gives it an end of file.
+        const int writer = ::open(entry.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        result.wait();
+        FAIL() << "reading " << GetParam().name << " blocked";
+    }
+    try {
+        result.get();
+        FAIL() << GetParam().name << " read as a value";
+    } catch (const engine::UnreadablePreferenceError& e) {
+        EXPECT_NE(std::string(e.what()).find(entry.string()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(store.HasKey("PlayerData"));
+
+    EXPECT_TRUE(store.RenameKey("PlayerData", "PlayerData.unreadable-1"));
+    EXPECT_EQ(FilesIn(PrefsDir()), (std::set<std::string>{"PlayerData.unreadable-1"}));
+    EXPECT_EQ(fs::symlink_status(PrefsDir() / "PlayerData.unreadable-1").type(), [&] {
+        const fs::path again = dir.path / "again";
+        GetParam().make(again);
+        const auto type = fs::symlink_status(again).type();
+        fs::remove_all(again);
+        return type;
+    }());
+    store.SetString("PlayerData", "new");
+    EXPECT_EQ(store.GetString("PlayerData"), "new");
+    store.Save();
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, PrefsNonRegularTest, ::testing::ValuesIn(NonRegularEntries()),
+                         [](const auto& param) { return param.param.name; });
+
+TEST_F(PrefsTest, ValuesBeyondTheSizeLimitAreRefusedUnread) {
+    FilePreferenceStore store(dir.path.string());
+    const std::string atLimit(engine::kMaxPreferenceValueSize, 'x');
+    store.SetString("AtLimit", atLimit);
+    EXPECT_EQ(store.GetString("AtLimit"), atLimit);
+    // Sparse: one byte over the limit costs no disk.
+    {
+        std::ofstream(PrefsDir() / "Huge") << "x";
+        fs::resize_file(PrefsDir() / "Huge", engine::kMaxPreferenceValueSize + 1);
+    }
+    EXPECT_THROW(store.GetString("Huge"), engine::UnreadablePreferenceError);
+    EXPECT_TRUE(store.HasKey("Huge"));
+    EXPECT_EQ(fs::file_size(PrefsDir() / "Huge"), engine::kMaxPreferenceValueSize + 1);
+}
+
+TEST_F(PrefsTest, RenameKeyNeverReplacesAnythingInBothStores) {
+    FilePreferenceStore file(dir.path.string());
+    MemoryPreferenceStore memory;
+    for (engine::IPreferenceStore* store : {static_cast<engine::IPreferenceStore*>(&file),
+                                            static_cast<engine::IPreferenceStore*>(&memory)}) {
+        store->SetString("From", "moving");
+        store->SetString("Taken", "stays");
+        EXPECT_FALSE(store->RenameKey("From", "Taken"));
+        EXPECT_EQ(store->GetString("Taken"), "stays");
+        EXPECT_EQ(store->GetString("From"), "moving");
+        EXPECT_TRUE(store->RenameKey("From", "Free"));
+        EXPECT_EQ(store->GetString("Free"), "moving");
+        EXPECT_FALSE(store->HasKey("From"));
+        EXPECT_TRUE(store->RenameKey("Missing", "Elsewhere"));
+        EXPECT_FALSE(store->HasKey("Elsewhere"));
+    }
+    // A name held by something that is not a value is taken too.
+    ASSERT_EQ(::mkfifo((PrefsDir() / "Fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(file.RenameKey("Free", "Fifo"));
+    EXPECT_EQ(file.GetString("Free"), "moving");
+    file.Save();
+    EXPECT_FALSE(file.HasPendingSync());
+}
+
 TEST_F(PrefsTest, LeftoverTemporaryFilesAreIgnoredAndCleanedAtOpen) {
     fs::create_directories(PrefsDir());
     std::ofstream(PrefsDir() / "pending~a1b2c3") << "half a save";
@@ -232,10 +375,10 @@ TEST_F(PrefsTest, RealFileSystemFailuresThrowWithoutLeavingTemporaries) {
     fs::create_directories(PrefsDir() / "Blocked" / "inside");
     EXPECT_THROW(store.SetString("Blocked", "v"), std::system_error);
     EXPECT_TRUE(fs::is_directory(PrefsDir() / "Blocked" / "inside"));
-    // A name longer than the file system allows.
+    // A name longer than the file system allows is refused by the key check before any file is made.
     const std::string longKey(300, 'k');
-    EXPECT_THROW(store.SetString(longKey, "v"), std::system_error);
-    EXPECT_FALSE(store.HasKey(longKey));
+    EXPECT_THROW(store.SetString(longKey, "v"), std::invalid_argument);
+    EXPECT_THROW(store.HasKey(longKey), std::invalid_argument);
     EXPECT_EQ(FilesIn(PrefsDir()), (std::set<std::string>{"Blocked"}));
     // Reading a key whose path is not a file is an error, not an empty value.
     EXPECT_THROW(store.GetString("Blocked"), std::system_error);

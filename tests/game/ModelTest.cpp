@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "support/ScratchDir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -227,6 +233,219 @@ TEST_F(ModelTest, WrongTypedFieldsAreKeptAsideAndTheFieldsThatReadAreKept) {
         EXPECT_NE(errors[0].find(part), std::string::npos) << part << " in " << errors[0];
     }
 }
+
+// A number beyond any range loses only its field, as an integer beyond an int's range does.
+struct BeyondRangeCase {
+    std::string name;
+    std::string text;
+    std::string fieldPath; // named by the error
+    std::function<void(const RootModel&)> check;
+};
+
+class BeyondRangeTest : public ModelTest, public ::testing::WithParamInterface<BeyondRangeCase> {};
+
+TEST_P(BeyondRangeTest, LosesOnlyThatFieldAndKeepsTheOriginalAside) {
+    const BeyondRangeCase& c = GetParam();
+    Store(c.text);
+    engine::LogCapture log;
+    const auto model = RootModel::Load();
+    ASSERT_NE(model, nullptr);
+    c.check(*model);
+    EXPECT_EQ(store->GetString("PlayerData.unreadable-1", "<none>"), c.text);
+    EXPECT_EQ(Stored(), Prefs::ToSaveText(*model));
+    const auto errors = log.Messages(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(c.fieldPath), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("PlayerData.unreadable-1"), std::string::npos) << errors[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, BeyondRangeTest,
+    ::testing::Values(
+        BeyondRangeCase{"FloatBeyondADouble",
+                        R"({"battle":{"ChapterLevel":3,"WaveLevel":2,"EnemiesInputDamageMultiplier":1e400}})",
+                        "battle.EnemiesInputDamageMultiplier",
+                        [](const RootModel& m) {
+                            EXPECT_EQ(m.Battle().ChapterLevel, 3);
+                            EXPECT_EQ(m.Battle().WaveLevel, 2);
+                            EXPECT_FLOAT_EQ(m.Battle().EnemiesInputDamageMultiplier, 1.0f);
+                        }},
+        BeyondRangeCase{"NegativeFloatBeyondADouble",
+                        R"({"battle":{"ChapterLevel":3,"EnemiesInputDamageMultiplier":-2.5E+999},"tutorial":{"firstBattlePassed":true}})",
+                        "battle.EnemiesInputDamageMultiplier",
+                        [](const RootModel& m) {
+                            EXPECT_EQ(m.Battle().ChapterLevel, 3);
+                            EXPECT_TRUE(m.Tutorial().FirstBattlePassed());
+                            EXPECT_FLOAT_EQ(m.Battle().EnemiesInputDamageMultiplier, 1.0f);
+                        }},
+        BeyondRangeCase{"IntegerOfFourHundredDigits",
+                        R"({"battle":{"ChapterLevel":1)" + std::string(400, '0') + R"(,"WaveLevel":2}})",
+                        "battle.ChapterLevel",
+                        [](const RootModel& m) {
+                            EXPECT_EQ(m.Battle().ChapterLevel, 0);
+                            EXPECT_EQ(m.Battle().WaveLevel, 2);
+                        }},
+        BeyondRangeCase{"IntegerBeyondAnInt", R"({"battle":{"ChapterLevel":4294967296,"WaveLevel":2}})", "battle.ChapterLevel",
+                        [](const RootModel& m) {
+                            EXPECT_EQ(m.Battle().ChapterLevel, 0);
+                            EXPECT_EQ(m.Battle().WaveLevel, 2);
+                        }},
+        BeyondRangeCase{"DictionaryValue", R"({"inventory":{"Items":{"Keys":[1,2],"Values":[1e400,7]}},"battle":{"WaveLevel":2}})",
+                        "inventory.Items.Values[0]",
+                        [](const RootModel& m) {
+                            EXPECT_EQ(m.Inventory().Items.Count(), 1);
+                            EXPECT_EQ(m.Inventory().GetItemAmount(ItemType::Hard), 7);
+                            EXPECT_EQ(m.Battle().WaveLevel, 2);
+                        }}),
+    [](const auto& param) { return param.param.name; });
+
+TEST_F(ModelTest, NumbersBeyondRangeInsideStringsAreText) {
+    const std::string text = std::string(R"({"playerCharacter":{"pickedWeaponId":"1e400 \")") + R"(1e400","boughtWeapons":["-1e999"]}})";
+    Store(text);
+    engine::LogCapture log;
+    const auto model = RootModel::Load();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->PlayerCharacter().PickedWeaponId(), "1e400 \"1e400");
+    EXPECT_EQ(model->PlayerCharacter().BoughtWeapons(), (std::vector<std::string>{"-1e999"}));
+    EXPECT_FALSE(store->HasKey("PlayerData.unreadable-1"));
+    EXPECT_TRUE(log.Messages(engine::LogLevel::Error).empty());
+}
+
+TEST_F(ModelTest, AMalformedNumberBeyondRangeStaysMalformed) {
+    for (const std::string text : {R"({"battle":{"WaveLevel":1e400e5}})", R"({"battle":{"WaveLevel":01e400}})",
+                                   R"({"battle":{"WaveLevel":1e400.5}})"}) {
+        Store(text);
+        engine::LogCapture log;
+        EXPECT_EQ(Prefs::ReadPlayer().model, nullptr) << text;
+        store->DeleteKey("PlayerData.unreadable-1");
+    }
+}
+
+// Keys and values are stored as two lists; a bad element of either must not pair a made-up key or
+// value with a good one.
+struct DictionaryCase {
+    std::string name;
+    std::string items;
+    std::vector<std::pair<ItemType, int>> entries;
+};
+
+class DictionaryElementTest : public ModelTest, public ::testing::WithParamInterface<DictionaryCase> {};
+
+TEST_P(DictionaryElementTest, APairThatDoesNotReadIsDroppedAndTheOthersKept) {
+    const std::string text = R"({"inventory":{"Items":)" + GetParam().items + R"(},"battle":{"WaveLevel":4}})";
+    Store(text);
+    engine::LogCapture log;
+    const auto model = RootModel::Load();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->Inventory().Items.CreateCopy(), GetParam().entries);
+    EXPECT_EQ(model->Battle().WaveLevel, 4);
+    EXPECT_EQ(store->GetString("PlayerData.unreadable-1", "<none>"), text);
+    ASSERT_EQ(log.Messages(engine::LogLevel::Error).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, DictionaryElementTest,
+    ::testing::Values(DictionaryCase{"BothPairsBad", R"({"Keys":[1,"x"],"Values":["lots",6]})", {}},
+                      DictionaryCase{"BadKey", R"({"Keys":[1,"x",2],"Values":[5,6,7]})", {{ItemType::Soft, 5}, {ItemType::Hard, 7}}},
+                      DictionaryCase{"BadValue", R"({"Keys":[2,1],"Values":[true,3]})", {{ItemType::Soft, 3}}},
+                      DictionaryCase{"BadSurplusValue", R"({"Keys":[1],"Values":[5,"x"]})", {{ItemType::Soft, 5}}}),
+    [](const auto& param) { return param.param.name; });
+
+TEST_F(ModelTest, ARecordValueWithOneBadFieldKeepsItsPairAndItsOtherFields) {
+    Store(R"({"environment":{"ChaptersData":{"Keys":["c1","c2","c3"],"Values":[{"PurchasedViews":["tree"],"SellersMoney":5},)"
+          R"(7,{"PurchasedViews":["rock"]}]}}})");
+    engine::LogCapture log;
+    const auto model = RootModel::Load();
+    ASSERT_NE(model, nullptr);
+    const auto& chapters = model->Environment().ChaptersData;
+    EXPECT_EQ(chapters.Count(), 2);
+    ASSERT_NE(chapters.Find("c1"), nullptr);
+    EXPECT_TRUE(chapters.Find("c1")->IsPurchased("tree"));
+    EXPECT_EQ(chapters.Find("c2"), nullptr);
+    ASSERT_NE(chapters.Find("c3"), nullptr);
+    EXPECT_TRUE(chapters.Find("c3")->IsPurchased("rock"));
+    const auto errors = log.Messages(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("environment.ChaptersData.Values[0].SellersMoney"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("environment.ChaptersData.Values[1]"), std::string::npos) << errors[0];
+}
+
+// A run that ends after keeping the text aside and before saving the new player leaves the same
+// text in place; the next start must not keep a second copy of it.
+class KeptOnceTest : public ModelTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(KeptOnceTest, TextAlreadyKeptAsideIsNotKeptAgain) {
+    const std::string text = GetParam();
+    store->SetString("PlayerData.unreadable-1", "an older, different text");
+    for (int start = 0; start < 3; ++start) {
+        Store(text); // as the interrupted run left it
+        engine::LogCapture log;
+        const Prefs::LoadResult loaded = Prefs::ReadPlayer();
+        EXPECT_EQ(loaded.keptAsideKey, "PlayerData.unreadable-2") << start;
+        const auto errors = log.Messages(engine::LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("PlayerData.unreadable-2"), std::string::npos) << errors[0];
+    }
+    EXPECT_EQ(store->GetString("PlayerData.unreadable-1"), "an older, different text");
+    EXPECT_EQ(store->GetString("PlayerData.unreadable-2"), text);
+    EXPECT_FALSE(store->HasKey("PlayerData.unreadable-3"));
+    EXPECT_EQ(store->WriteCount("PlayerData.unreadable-2"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, KeptOnceTest, ::testing::Values("{broken", R"({"battle":{"ChapterLevel":"two"}})"));
+
+// What the file store refuses to read is moved aside unread, and a new player starts.
+struct UnreadableEntryCase {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::string problem;
+};
+
+class UnreadableEntryTest : public ::testing::TestWithParam<UnreadableEntryCase> {};
+
+TEST_P(UnreadableEntryTest, IsMovedAsideUnreadAndANewPlayerStarts) {
+    QuorvaneTest::ScratchDir dir;
+    const auto prefs = std::filesystem::path(dir.path) / "prefs";
+    std::filesystem::create_directories(prefs);
+    GetParam().make(prefs / "PlayerData");
+    const auto type = std::filesystem::symlink_status(prefs / "PlayerData").type();
+    auto store = std::make_shared<engine::FilePreferenceStore>(dir.path.string());
+    Prefs::SetStore(store);
+    {
+        engine::LogCapture log;
+        const auto model = RootModel::Load();
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(store->GetString("PlayerData"), Prefs::ToSaveText(RootModel()));
+        EXPECT_EQ(std::filesystem::symlink_status(prefs / "PlayerData.unreadable-1").type(), type);
+        const auto errors = log.Messages(engine::LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(GetParam().problem), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("PlayerData.unreadable-1"), std::string::npos) << errors[0];
+    }
+    // The next start reads the new player and moves nothing more.
+    {
+        engine::LogCapture log;
+        EXPECT_NE(RootModel::Load(), nullptr);
+        EXPECT_TRUE(log.Messages(engine::LogLevel::Error).empty());
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(prefs / "PlayerData.unreadable-2")));
+    }
+    Prefs::SetStore(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, UnreadableEntryTest,
+    ::testing::Values(UnreadableEntryCase{"Fifo", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                                          "a FIFO"},
+                      UnreadableEntryCase{"SymlinkToDevZero",
+                                          [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+                                          "a character device"},
+                      UnreadableEntryCase{"BeyondTheSizeLimit",
+                                          [](const std::filesystem::path& p) {
+                                              std::ofstream(p) << "{";
+                                              std::filesystem::resize_file(p, engine::kMaxPreferenceValueSize + 1);
+                                          },
+                                          "larger than"}),
+    [](const auto& param) { return param.param.name; });
 
 TEST_F(ModelTest, SavingWithoutAStoreIsAnError) {
     Prefs::SetStore(nullptr);
