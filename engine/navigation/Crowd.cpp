@@ -1,4 +1,4 @@
-#include "engine/navigation/Crowd.h"
+#include "engine/navigation/detail/Crowd.h"
 
 #include <DetourCommon.h>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <new>
 
-namespace engine::navigation {
+namespace engine::navigation_detail {
 namespace {
 
 constexpr int kMaxWallSegments = 8; // as many as a local boundary keeps
@@ -437,4 +437,4 @@ void Crowd::Update(float dt) {
     }
 }
 
-} // namespace engine::navigation
+} // namespace engine::navigation_detail

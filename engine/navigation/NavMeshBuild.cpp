@@ -1,4 +1,4 @@
-#include "engine/navigation/NavMeshBuild.h"
+#include "engine/navigation/detail/NavMeshBuild.h"
 
 #include <DetourAlloc.h>
 #include <DetourNavMesh.h>
@@ -14,7 +14,7 @@
 
 #include "engine/core/Log.h"
 
-namespace engine::navigation {
+namespace engine::navigation_detail {
 namespace {
 
 // A grid larger than this would take hundreds of megabytes; the scenery is too big for the cell size.
@@ -257,4 +257,4 @@ NavMeshPtr BuildNavMesh(const TriangleSoup& geometry, const BuildSettings& setti
     return CreateDetourMesh(*pmesh, *dmesh, settings, error);
 }
 
-} // namespace engine::navigation
+} // namespace engine::navigation_detail

@@ -10,15 +10,15 @@
 #include <string>
 
 #include "engine/core/Log.h"
-#include "engine/navigation/Crowd.h"
-#include "engine/navigation/NavMeshBuild.h"
+#include "engine/navigation/detail/Crowd.h"
+#include "engine/navigation/detail/NavMeshBuild.h"
 
 namespace engine {
 namespace {
 
-using navigation::CrowdAgent;
-using navigation::CrowdTarget;
-using navigation::kMaxPathPolys;
+using navigation_detail::CrowdAgent;
+using navigation_detail::CrowdTarget;
+using navigation_detail::kMaxPathPolys;
 
 constexpr int kQueryNodes = 2048;
 constexpr float kExternalMoveTolerance = 1e-3f;
@@ -41,8 +41,8 @@ float Distance2D(const float* a, const float* b) { return std::hypot(a[0] - b[0]
 
 float ReplanInterval(int crowdIndex) { return kReplanInterval * (1.0f + static_cast<float>(crowdIndex % 8) / 8.0f); }
 
-navigation::CrowdAgentParams MakeParams(const NavMeshAgent& agent, float maxSpeed) {
-    navigation::CrowdAgentParams p;
+navigation_detail::CrowdAgentParams MakeParams(const NavMeshAgent& agent, float maxSpeed) {
+    navigation_detail::CrowdAgentParams p;
     p.radius = AtLeast(agent.radius, 0.01f);
     p.height = AtLeast(agent.height, 0.01f);
     p.maxAcceleration = NonNegative(agent.acceleration);
@@ -50,16 +50,16 @@ navigation::CrowdAgentParams MakeParams(const NavMeshAgent& agent, float maxSpee
     p.collisionQueryRange = p.radius * 6.0f;
     p.pathOptimizationRange = p.radius * 30.0f;
     p.separationWeight = 2.0f;
-    p.flags = navigation::kAnticipateTurns | navigation::kOptimizeVisibility | navigation::kSeparation;
+    p.flags = navigation_detail::kAnticipateTurns | navigation_detail::kOptimizeVisibility | navigation_detail::kSeparation;
     const int level = static_cast<int>(agent.obstacleAvoidance);
     if (level > 0) {
-        p.flags |= navigation::kObstacleAvoidance;
-        p.avoidanceLevel = std::clamp(level - 1, 0, navigation::kAvoidanceLevels - 1);
+        p.flags |= navigation_detail::kObstacleAvoidance;
+        p.avoidanceLevel = std::clamp(level - 1, 0, navigation_detail::kAvoidanceLevels - 1);
     }
     return p;
 }
 
-navigation::BuildSettings SettingsOf(const NavMeshSurface& s) {
+navigation_detail::BuildSettings SettingsOf(const NavMeshSurface& s) {
     return {s.agentRadius, s.agentHeight, s.agentMaxClimb, s.agentMaxSlope, s.cellSize, s.cellHeight};
 }
 
@@ -70,9 +70,9 @@ std::string NameOf(const Component& c) { return "'" + c.GetGameObject().Name() +
 // --- the Detour side ---
 
 struct NavigationSystem::Backend {
-    navigation::NavMeshPtr mesh;
+    navigation_detail::NavMeshPtr mesh;
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
-    std::unique_ptr<navigation::Crowd> crowd; // declared last: freed before the query it uses
+    std::unique_ptr<navigation_detail::Crowd> crowd; // declared last: freed before the query it uses
     int polygons = 0;
 
     // The last question asked and its answer: a crowd that chases one target asks the same one
@@ -126,7 +126,7 @@ bool NavigationSystem::SamplePosition(const Vec3& position, float maxDistance, V
 
 bool NavigationSystem::Build(NavMeshSurface& surface) {
     std::string error;
-    navigation::NavMeshPtr mesh = navigation::BuildNavMesh(surface.CollectGeometry(), SettingsOf(surface), error);
+    navigation_detail::NavMeshPtr mesh = navigation_detail::BuildNavMesh(surface.CollectGeometry(), SettingsOf(surface), error);
     if (!mesh) {
         Log::Error("NavMeshSurface " + NameOf(surface) + ": " + error);
         return false;
@@ -137,7 +137,7 @@ bool NavigationSystem::Build(NavMeshSurface& surface) {
         Log::Error("NavMeshSurface " + NameOf(surface) + ": the path queries could not be set up");
         return false;
     }
-    next->crowd = std::make_unique<navigation::Crowd>(kMaxAgents, *next->query);
+    next->crowd = std::make_unique<navigation_detail::Crowd>(kMaxAgents, *next->query);
     for (int i = 0; i < mesh->getMaxTiles(); ++i) {
         const dtMeshTile* tile = static_cast<const dtNavMesh&>(*mesh).getTile(i);
         if (tile && tile->header) next->polygons += tile->header->polyCount;
@@ -393,7 +393,7 @@ void NavMeshSurface::Describe(TypeBuilder<NavMeshSurface>& t) {
         .Field("cellSize", &NavMeshSurface::cellSize)
         .Field("cellHeight", &NavMeshSurface::cellHeight)
         .Validate([](const NavMeshSurface& s, ReadContext& ctx) {
-            if (const std::string problem = navigation::CheckSettings(SettingsOf(s)); !problem.empty()) {
+            if (const std::string problem = navigation_detail::CheckSettings(SettingsOf(s)); !problem.empty()) {
                 ctx.Error(problem);
             }
         });

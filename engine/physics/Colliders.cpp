@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/mesh/Mesh.h"
-#include "engine/physics/ColliderGeometry.h"
+#include "engine/physics/detail/ColliderGeometry.h"
 #include "engine/physics/Physics.h"
 
 namespace engine {

@@ -14,7 +14,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/mesh/Mesh.h"
-#include "engine/physics/ColliderGeometry.h"
+#include "engine/physics/detail/ColliderGeometry.h"
 #include "engine/physics/Physics.h"
 
 namespace engine {

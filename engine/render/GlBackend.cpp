@@ -12,7 +12,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
-#include "engine/render/Backend.h"
+#include "engine/render/detail/Backend.h"
 #include "engine/window/Window.h"
 
 namespace engine {
@@ -548,12 +548,12 @@ SDL_Window* OffscreenSurface() {
 
 } // namespace
 
-std::unique_ptr<RenderSystem::Backend> MakeOffscreenGlBackend(int width, int height) {
+std::unique_ptr<RenderSystem::Backend> render_detail::MakeOffscreenGlBackend(int width, int height) {
     SetContextAttributes();
     return std::make_unique<GlBackend>(OffscreenSurface(), nullptr, width, height);
 }
 
-std::unique_ptr<RenderSystem::Backend> MakeWindowGlBackend(Window& window, int width, int height) {
+std::unique_ptr<RenderSystem::Backend> render_detail::MakeWindowGlBackend(Window& window, int width, int height) {
     SetContextAttributes();
     return std::make_unique<GlBackend>(static_cast<SDL_Window*>(window.NativeHandle()), &window, width, height);
 }

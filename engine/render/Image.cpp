@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/render/Backend.h"
+#include "engine/render/Render.h"
 
 namespace engine {
 

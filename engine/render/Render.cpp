@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/Backend.h"
+#include "engine/render/detail/Backend.h"
 
 namespace engine {
 
@@ -575,9 +575,9 @@ void Gizmos::DrawLine(const Vec3& from, const Vec3& to) {
 RenderSystem::RenderSystem(World& w) : WorldSystem(w) {}
 RenderSystem::~RenderSystem() = default;
 
-void RenderSystem::StartOffscreen() { backend = MakeOffscreenGlBackend(width, height); }
+void RenderSystem::StartOffscreen() { backend = render_detail::MakeOffscreenGlBackend(width, height); }
 
-void RenderSystem::StartInWindow(Window& window) { backend = MakeWindowGlBackend(window, width, height); }
+void RenderSystem::StartInWindow(Window& window) { backend = render_detail::MakeWindowGlBackend(window, width, height); }
 
 void RenderSystem::StartWith(std::unique_ptr<Backend> other) { backend = std::move(other); }
 

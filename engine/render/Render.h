@@ -316,6 +316,11 @@ struct FrameImage {
     const std::uint8_t* Pixel(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
 };
 
+// PNG file of an image; throws RenderError, saying why, when it cannot be written.
+void WritePng(const FrameImage& image, const std::filesystem::path& file);
+// RGBA pixels of a PNG file; empty on failure (width 0).
+FrameImage ReadPng(const std::filesystem::path& file);
+
 // --- what a frame draws ---
 // The render system works out each frame's drawing from the scene as plain data: the back end is
 // handed only this list and draws it as it stands, and the order can be checked without one.

@@ -11,7 +11,7 @@
 
 #include "App/Game.h"
 #include "engine/core/World.h"
-#include "engine/render/Backend.h"
+#include "engine/render/Render.h"
 #include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;

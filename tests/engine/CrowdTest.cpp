@@ -1,4 +1,5 @@
-// The crowd's own neighbour search, checked against the plain answer: every other agent within
+// Looks inside the navigation module (engine/navigation/detail/): the crowd's own neighbour
+// search, checked against the plain answer: every other agent within
 // the query range and within reach in height, nearest first, at most six of them.
 #include <gtest/gtest.h>
 
@@ -13,11 +14,11 @@
 #include <vector>
 
 #include "engine/core/Random.h"
-#include "engine/navigation/Crowd.h"
-#include "engine/navigation/NavMeshBuild.h"
+#include "engine/navigation/detail/Crowd.h"
+#include "engine/navigation/detail/NavMeshBuild.h"
 
 using namespace engine;
-using namespace engine::navigation;
+using namespace engine::navigation_detail;
 
 namespace {
 

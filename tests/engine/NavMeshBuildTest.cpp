@@ -1,12 +1,13 @@
-// The navigation build refuses geometry beyond what one grid covers, before any of it is turned
-// into integer cell coordinates (beyond an int's range that conversion is undefined).
+// Looks inside the navigation module (engine/navigation/detail/NavMeshBuild.h): the navigation
+// build refuses geometry beyond what one grid covers, before any of it is turned into integer cell
+// coordinates (beyond an int's range that conversion is undefined).
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "engine/navigation/NavMeshBuild.h"
+#include "engine/navigation/detail/NavMeshBuild.h"
 
 using namespace engine;
 
@@ -34,7 +35,7 @@ TEST_P(NavMeshBuildExtentTest, GeometryBeyondTheGridIsRefusedWithAClearError) {
     AddFloor(soup);
     soup.AddTriangle(f.a, f.b, f.c);
     std::string error;
-    EXPECT_EQ(navigation::BuildNavMesh(soup, navigation::BuildSettings{}, error), nullptr);
+    EXPECT_EQ(navigation_detail::BuildNavMesh(soup, navigation_detail::BuildSettings{}, error), nullptr);
     EXPECT_NE(error.find("beyond what one navigation grid covers"), std::string::npos) << error;
 }
 
@@ -50,7 +51,7 @@ TEST(NavMeshBuildTest, AFloorNearTheOriginStillBuilds) {
     TriangleSoup soup;
     AddFloor(soup);
     std::string error;
-    EXPECT_NE(navigation::BuildNavMesh(soup, navigation::BuildSettings{}, error), nullptr) << error;
+    EXPECT_NE(navigation_detail::BuildNavMesh(soup, navigation_detail::BuildSettings{}, error), nullptr) << error;
 }
 
 } // namespace

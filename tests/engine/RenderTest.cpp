@@ -1,3 +1,5 @@
+// Also looks inside the render module: one test hands the render system a back end of its own
+// (engine/render/detail/Backend.h) to prove what the back end is given and when.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +17,7 @@
 #include <unistd.h>
 
 #include "engine/core/World.h"
-#include "engine/render/Backend.h"
+#include "engine/render/detail/Backend.h"
 #include "engine/render/Render.h"
 #include "engine/window/Window.h"
 #include "support/ScratchDir.h"

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-namespace engine::navigation {
+namespace engine::navigation_detail {
 
 inline constexpr int kMaxNeighbours = 6;
 inline constexpr int kMaxCorners = 4;
@@ -130,4 +130,4 @@ private:
     std::vector<int> fill;
 };
 
-} // namespace engine::navigation
+} // namespace engine::navigation_detail

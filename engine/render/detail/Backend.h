@@ -17,14 +17,10 @@ struct RenderSystem::Backend {
     virtual void Resize(int width, int height) = 0;
 };
 
+namespace render_detail {
 // Both throw RenderError when no GL 3.3 core context can be made.
 std::unique_ptr<RenderSystem::Backend> MakeOffscreenGlBackend(int width, int height);
 std::unique_ptr<RenderSystem::Backend> MakeWindowGlBackend(Window& window, int width, int height);
-
-// PNG file of an image; throws RenderError when it cannot be written.
-void WritePng(const FrameImage& image, const std::filesystem::path& file);
-
-// RGBA pixels of a PNG file; empty on failure (width 0).
-FrameImage ReadPng(const std::filesystem::path& file);
+} // namespace render_detail
 
 } // namespace engine

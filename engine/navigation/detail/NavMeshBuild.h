@@ -8,7 +8,7 @@
 
 class dtNavMesh;
 
-namespace engine::navigation {
+namespace engine::navigation_detail {
 
 struct BuildSettings {
     float agentRadius = 0.5f;
@@ -30,4 +30,4 @@ std::string CheckSettings(const BuildSettings& settings);
 // Null with error set when the geometry gives no walkable polygon or the build fails.
 NavMeshPtr BuildNavMesh(const TriangleSoup& geometry, const BuildSettings& settings, std::string& error);
 
-} // namespace engine::navigation
+} // namespace engine::navigation_detail
