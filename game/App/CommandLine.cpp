@@ -141,15 +141,18 @@ std::string BuildUsageText() {
         "  --help              show this text\n"
         "Numbers are plain decimal: N is digits only, S is digits with an optional fraction (0.016).\n"
         "NAME in --input, ignoring case, is an input-scheme binding or a key (also 0-9, Enter, Esc):\n";
+    // Appends only: g++ 12 in Release warns (-Wrestrict, wrongly) on assigning a literal to a
+    // string that a temporary was just built from.
     std::string line = " ";
     for (const std::string& name : ScriptKeyNames()) {
         if (line.size() + 1 + name.size() > 96) {
-            text += line + "\n";
-            line = " ";
+            text.append(line).append("\n");
+            line.resize(1);
         }
-        line += " " + name;
+        line.append(" ").append(name);
     }
-    return text + line + "\n";
+    text.append(line).append("\n");
+    return text;
 }
 
 } // namespace
