@@ -226,6 +226,7 @@ public:
 
 private:
     friend class GameObject;
+    friend class World;
 
     struct WorldPose {
         Affine3 localToWorld;
