@@ -1,7 +1,8 @@
 // Physics: a sphere cast among 100 colliders beside the same cast among 800 (target: the larger world
 // within twice the cost of the smaller), and one physics step of the battle scene (the first chapter
-// with 200 melee enemies, as the battle frame bench builds it) beside a bare Bullet world with the
-// same shapes, the same moves and Bullet's default settings (target: at most 1.2 times the bare world).
+// with 200 melee enemies packed around the player, as the battle frame bench has them) beside a bare
+// Bullet world with the same shapes, the same moves and Bullet's default settings (target: at most
+// 1.2 times the bare world).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -44,44 +45,76 @@ void BM_SphereCastAmongColliders(benchmark::State& state) {
 }
 BENCHMARK(BM_SphereCastAmongColliders)->Arg(100)->Arg(800)->Unit(benchmark::kMicrosecond);
 
+// The battle as the game has it and as the battle frame bench builds it: the first chapter with its
+// navigation data, the player, and 200 melee enemies from their template. The crowd chases the
+// player for a while, so that it is packed around it as in a real battle, and then the poses of a
+// further stretch of the chase are recorded; the steps below replay them forwards and backwards, so
+// that both worlds see the same packed, moving crowd with the agents out of the way.
 struct Battle {
+    static constexpr int kGather = 150;  // frames of chase before recording
+    static constexpr int kRecorded = 100;
+
     engine::ContentStore content{QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames()};
     std::unique_ptr<engine::World> world = std::make_unique<engine::World>();
     std::vector<engine::Transform*> enemies;
-    std::vector<Vec3> homes;
+    struct Frame {
+        std::vector<Vec3> positions;
+        std::vector<engine::Quat> rotations;
+    };
+    std::vector<Frame> frames;
 
     Battle() {
         Quorvane::App::RegisterGameTypes();
         engine::Layers::SetNames(Quorvane::App::GameLayerNames());
-        world->Instantiate(*content.LoadTemplate("templates/chapters/Chapter0.json"));
+        engine::GameObject& chapter = world->Instantiate(*content.LoadTemplate("templates/chapters/Chapter0.json"));
+        chapter.GetComponent<engine::NavMeshSurface>()->BuildNavMesh();
         Quorvane::App::ConfigurePhysicsLayers(*world);
+        engine::Transform& player = world->CreateObject("Player").GetTransform();
         const engine::GameObject& melee = *content.LoadTemplate("templates/enemies/Melee.json");
+        std::vector<engine::NavMeshAgent*> agents;
         for (int i = 0; i < 200; ++i) {
             const float angle = static_cast<float>(i) * 0.37f;
             const Vec3 place{std::sin(angle) * 12.0f, 0.0f, 12.0f + std::cos(angle) * 9.0f};
             engine::GameObject& enemy = world->Instantiate(melee, place, engine::Quat::Identity());
-            // The agents stay out of it: this is the physics step alone, with moves of our own.
-            for (auto* agent : enemy.GetComponents<engine::NavMeshAgent>()) agent->SetEnabled(false);
+            agents.push_back(enemy.GetComponent<engine::NavMeshAgent>());
             enemies.push_back(&enemy.GetTransform());
-            homes.push_back(place);
         }
         world->Frame(kStep);
+        float t = 0.0f;
+        for (int f = 0; f < kGather + kRecorded; ++f) {
+            t += kStep;
+            player.SetPosition({std::sin(t) * 4.0f, 0.0f, std::cos(t) * 3.0f});
+            for (auto* agent : agents) agent->SetDestination(player.Position());
+            world->Frame(kStep);
+            if (f < kGather) continue;
+            Frame& frame = frames.emplace_back();
+            for (const engine::Transform* e : enemies) {
+                frame.positions.push_back(e->Position());
+                frame.rotations.push_back(e->Rotation());
+            }
+        }
+        // The physics step alone from here on, with the recorded moves.
+        for (auto* agent : agents) agent->SetEnabled(false);
     }
 
-    // Where enemy i stands in frame `frame`: every enemy walks a small circle.
-    Vec3 Place(std::size_t i, int frame) const {
-        const float t = static_cast<float>(frame) * kStep + static_cast<float>(i);
-        return homes[i] + Vec3{std::sin(t) * 0.5f, 0.0f, std::cos(t) * 0.5f};
+    // The recorded frame shown in step `step`: forwards, then backwards, so the crowd never jumps.
+    const Frame& At(int step) const {
+        const int n = static_cast<int>(frames.size());
+        const int k = step % (2 * n - 2);
+        return frames[static_cast<std::size_t>(k < n ? k : 2 * n - 2 - k)];
     }
 };
 
 void BM_BattlePhysicsStep(benchmark::State& state) {
     Battle b;
     engine::PhysicsWorld& physics = b.world->System<engine::PhysicsWorld>();
-    int frame = 0;
+    int step = 0;
     for (auto _ : state) {
-        ++frame;
-        for (std::size_t i = 0; i < b.enemies.size(); ++i) b.enemies[i]->SetPosition(b.Place(i, frame));
+        const Battle::Frame& f = b.At(++step);
+        for (std::size_t i = 0; i < b.enemies.size(); ++i) {
+            b.enemies[i]->SetPosition(f.positions[i]);
+            b.enemies[i]->SetRotation(f.rotations[i]);
+        }
         physics.PhysicsStep(kStep);
     }
 }
@@ -105,7 +138,7 @@ struct BareWorld {
     struct Mover {
         btCollisionObject* object;
         std::size_t enemy;
-        Vec3 offset; // of the shape from the enemy's position
+        btTransform local; // of the shape in the enemy's frame
     };
     std::vector<Mover> movers;
 
@@ -156,7 +189,8 @@ struct BareWorld {
             }
             if (enemy < b.enemies.size()) {
                 if (collider->isTrigger) object->setActivationState(DISABLE_DEACTIVATION);
-                movers.push_back({object.get(), enemy, centre - b.enemies[enemy]->Position()});
+                const engine::Transform& e = *b.enemies[enemy];
+                movers.push_back({object.get(), enemy, ToBt(e.Position(), e.Rotation()).inverse() * object->getWorldTransform()});
             }
             shapes.push_back(std::move(shape));
             objects.push_back(std::move(object));
@@ -168,13 +202,11 @@ struct BareWorld {
 void BM_BattleBareBulletStep(benchmark::State& state) {
     Battle b;
     BareWorld bare(b);
-    int frame = 0;
+    int step = 0;
     for (auto _ : state) {
-        ++frame;
+        const Battle::Frame& f = b.At(++step);
         for (const BareWorld::Mover& m : bare.movers) {
-            btTransform pose = m.object->getWorldTransform();
-            pose.setOrigin(ToBt(b.Place(m.enemy, frame) + m.offset));
-            m.object->setWorldTransform(pose);
+            m.object->setWorldTransform(ToBt(f.positions[m.enemy], f.rotations[m.enemy]) * m.local);
         }
         bare.dynamics.stepSimulation(kStep, 0);
     }

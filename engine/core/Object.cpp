@@ -142,7 +142,15 @@ Transform* Transform::Parent() const {
 void Transform::SetLocalPosition(const Vec3& value) {
     if (localPosition == value) return;
     localPosition = value;
-    Invalidate();
+    if (stale) return; // the watcher was told and everything below is stale already
+    // A move alone leaves the linear part, the rotation and the scale as they are: the translation
+    // is worked out at once, the same sum a refresh makes, so that the crowd, which moves an agent
+    // and reads it back straight away, does not pay for a whole refresh in between.
+    const Transform* p = Parent();
+    cache.localToWorld.t = p ? p->cache.localToWorld.MultiplyPoint(value) : value;
+    inverseStale = true;
+    if (watcher) watcher->OnWorldPoseChanged(*this);
+    for (const auto& child : GetGameObject().children) child->GetTransform().Invalidate();
 }
 
 void Transform::SetLocalRotation(const Quat& value) {

@@ -157,10 +157,11 @@ struct Affine3 {
     }
 };
 
-// Told when a watched transform's world pose goes stale, or its object's layer changes. A transform
-// tells its watcher of a move once per
-// change after the pose was last read (reading the pose again re-arms it), and every object below
-// a change is told as well, so a watcher that reads the pose of what it was told of sees every move.
+// Told when a watched transform's world pose changes, or its object's layer changes. A transform
+// tells its watcher of a change above it or of its rotation or scale once per change after the pose
+// was last read (reading the pose again re-arms it), and of a move of its own position each time
+// while its pose is up to date; every object below a change is told as well, so a watcher that
+// reads the pose of what it was told of sees every move.
 class ITransformWatcher {
 public:
     virtual void OnWorldPoseChanged(Transform& transform) = 0;
@@ -226,6 +227,7 @@ public:
 
 private:
     friend class GameObject;
+    friend class World;
 
     struct WorldPose {
         Affine3 localToWorld;

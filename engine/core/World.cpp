@@ -236,6 +236,8 @@ void World::Attach(std::unique_ptr<GameObject> object, Transform* parent) {
         ref.parent = nullptr;
         roots.push_back(std::move(object));
     }
+    // A tree read before it was attached holds a pose worked out without this parent.
+    ref.GetTransform().Invalidate();
     SetWorldRecursive(ref);
     if (ref.ActiveInHierarchy()) OnActivated(ref);
 }

@@ -112,10 +112,18 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         }
     };
 
+    // Bullet's pair cache asks this instead of its group and mask test, not after it; so the test is
+    // made here first, on what the broadphase proxies hold (see FilterOf), and only pairs it lets
+    // through are decided in full. In a battle nearly every pair of overlapping bounds (enemy and
+    // enemy, enemy and ground, hit zone and anything) ends at the first test.
     class PairFilter final : public btOverlapFilterCallback {
     public:
         explicit PairFilter(const Impl& i) : impl(i) {}
         bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            if (!Meets(p0->m_collisionFilterGroup, p1->m_collisionFilterMask) ||
+                !Meets(p1->m_collisionFilterGroup, p0->m_collisionFilterMask)) {
+                return false;
+            }
             return impl.ShouldPair(static_cast<const btCollisionObject*>(p0->m_clientObject),
                                    static_cast<const btCollisionObject*>(p1->m_clientObject));
         }
@@ -148,9 +156,9 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         // Poses are pushed to the broadphase when they change; scenery is not revisited every step.
         dynamics.setForceUpdateAllAabbs(false);
         // New overlaps are looked for once per step, tree against tree. Looking for them each time a
-        // collider moves was measured too (bench/WorldBench.cpp, bench/PhysicsBench.cpp): it wins
-        // when movers are spread out, and loses in the battle frame, where a packed crowd of enemies
-        // overlaps itself and every mover's query meets the crowd again.
+        // collider moves was measured too (bench/WorldBench.cpp, bench/PhysicsBench.cpp, both with
+        // the crowd packed around the player as a battle has it): it loses in both, since every
+        // mover's query meets the crowd again.
         broadphase.m_deferedcollide = true;
     }
 
@@ -211,6 +219,58 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         }
         if (ta->role != Role::Trigger && tb->role != Role::Trigger) return false;
         return static_cast<const ColliderProxy*>(ta)->owner != static_cast<const ColliderProxy*>(tb)->owner;
+    }
+
+    // What a proxy's group and mask say of it, for the first test of the pair filter. The group has
+    // one bit for the proxy's role and one for its layer; the mask, the roles and the layers it may
+    // pair with. Layers are folded into the bits left over (layers sharing a bit pass and are told
+    // apart by ShouldPair); the top bit stands for a layer out of range, which pairs with every
+    // layer. The test never rejects a pair that ShouldPair would keep.
+    static constexpr int kRoleBits = 5;
+    static constexpr std::uint32_t kRoleMask = (1u << kRoleBits) - 1u;
+    static constexpr int kFoldedLayerBits = 31 - kRoleBits;
+    static constexpr std::uint32_t kOutOfRangeLayer = 1u << 31;
+
+    struct Filter {
+        int group = 0;
+        int mask = 0;
+    };
+
+    static bool Meets(int group, int mask) {
+        const auto both = static_cast<std::uint32_t>(group) & static_cast<std::uint32_t>(mask);
+        return (both & kRoleMask) && (both & ~kRoleMask);
+    }
+
+    static std::uint32_t RoleBit(Role r) { return 1u << static_cast<int>(r); }
+
+    static std::uint32_t LayerBit(int layer) {
+        if (layer < 0 || layer >= Layers::kCount) return kOutOfRangeLayer;
+        return 1u << (kRoleBits + layer % kFoldedLayerBits);
+    }
+
+    Filter FilterOf(Role role, int layer, bool solidless) const {
+        std::uint32_t roles = 0;
+        switch (role) {
+        case Role::Scenery:
+        case Role::Moving: roles = RoleBit(Role::Body) | RoleBit(Role::Trigger); break;
+        case Role::Trigger:
+            roles = RoleBit(Role::Scenery) | RoleBit(Role::Moving) | RoleBit(Role::Trigger) | RoleBit(Role::Shadow);
+            break;
+        case Role::Shadow: roles = RoleBit(Role::Trigger); break;
+        case Role::Body:
+            roles = solidless ? 0u : RoleBit(Role::Body) | RoleBit(Role::Scenery) | RoleBit(Role::Moving);
+            break;
+        }
+        std::uint32_t layers = kOutOfRangeLayer;
+        if (layer < 0 || layer >= Layers::kCount) {
+            layers = ~kRoleMask;
+        } else {
+            const std::uint32_t row = layerCollides[static_cast<std::size_t>(layer)];
+            for (int other = 0; other < Layers::kCount; ++other) {
+                if ((row >> other) & 1u) layers |= LayerBit(other);
+            }
+        }
+        return {static_cast<int>(RoleBit(role) | LayerBit(layer)), static_cast<int>(roles | layers)};
     }
 
     // --- registration ---
@@ -456,7 +516,8 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         c.object.setWorldTransform(ToBt(c.pose));
         c.object.setInterpolationWorldTransform(c.object.getWorldTransform());
         c.object.forceActivationState(moves ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
-        dynamics.addCollisionObject(&c.object, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        const Filter filter = FilterOf(c.role, c.layer, false);
+        dynamics.addCollisionObject(&c.object, filter.group, filter.mask);
         c.inWorld = true;
         c.dirty = false;
     }
@@ -512,7 +573,8 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         b.body->setLinearVelocity(ToBt(rb.velocity));
         b.body->setAngularVelocity(ToBt(rb.angularVelocity));
         b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-        dynamics.addRigidBody(b.body.get());
+        const Filter filter = FilterOf(Role::Body, b.layer, b.solidless);
+        dynamics.addRigidBody(b.body.get(), filter.group, filter.mask);
         b.body->setGravity(btVector3(0, rb.useGravity ? kGravity : 0.0f, 0));
         rb.velocityChanged = false;
     }

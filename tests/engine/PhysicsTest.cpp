@@ -570,6 +570,45 @@ TEST_F(PhysicsTest, LayerCollisionMatrixDecidesTriggersAndContacts) {
     EXPECT_LT(faller.GetTransform().Position().y, -6.0f);
 }
 
+// The broadphase rules pairs out by role and layer bits before the full test; layers far apart
+// share a bit there (4 and 30 do), and a layer out of range pairs with every layer.
+TEST_F(PhysicsTest, LayersThatShareAFilterBitAreStillToldApart) {
+    struct Case {
+        int zoneLayer;
+        int otherLayer;
+        bool collide;
+    };
+    const Case cases[] = {
+        {12, 4, false}, {12, 30, true}, {12, 4, true}, {12, 30, false}, {31, 5, true}, {7, 40, true}, {7, -1, true},
+    };
+    for (const Case& c : cases) {
+        World w;
+        PhysicsWorld& p = w.System<PhysicsWorld>();
+        // Every layer apart from this pair leaves the zone alone, so that only the shared bit could let a pair through.
+        for (int layer = 0; layer < Layers::kCount; ++layer) p.SetLayerCollision(c.zoneLayer, layer, false);
+        if (c.otherLayer >= 0 && c.otherLayer < Layers::kCount) {
+            p.SetLayerCollision(c.zoneLayer, c.otherLayer, c.collide);
+            // The layer that shares the other's bit collides with the zone, whatever this case says.
+            for (int twin = 0; twin < Layers::kCount; ++twin) {
+                if (twin != c.otherLayer && twin % 26 == c.otherLayer % 26) p.SetLayerCollision(c.zoneLayer, twin, true);
+            }
+        }
+        std::vector<std::string> seen;
+        GameObject& zone = w.CreateObject("zone");
+        zone.SetLayer(c.zoneLayer);
+        auto& box = zone.AddComponent<BoxCollider>();
+        box.size = {2, 2, 2};
+        box.isTrigger = true;
+        zone.AddComponent<TriggerLog>().log = &seen;
+        GameObject& other = w.CreateObject("other");
+        other.SetLayer(c.otherLayer);
+        other.AddComponent<SphereCollider>().radius = 0.5f;
+        for (int i = 0; i < 3; ++i) w.Frame(kStep);
+        EXPECT_EQ(seen, c.collide ? std::vector<std::string>{"zone.Enter:other"} : std::vector<std::string>{})
+            << "zone on layer " << c.zoneLayer << ", other on layer " << c.otherLayer;
+    }
+}
+
 // --- navigation triangles and content ---
 
 TEST_F(PhysicsTest, MeshColliderFromCodeHoldsUpABody) {

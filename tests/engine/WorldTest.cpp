@@ -487,6 +487,45 @@ TEST_F(WorldTest, CachedWorldPoseGoesStaleWhenTheChainAboveChanges) {
     }
 }
 
+// A move of a transform whose pose is up to date is worked out at once; what it gives must be what a
+// whole refresh gives, for the transform, its inverse and what hangs below it.
+TEST_F(WorldTest, OwnMoveOfAnUpToDatePoseMatchesAFreshRefresh) {
+    Transform& parent = world.CreateObject("parent").GetTransform();
+    Transform& mover = world.CreateObject("mover", &parent).GetTransform();
+    Transform& below = world.CreateObject("below", &mover).GetTransform();
+    parent.SetLocalScale({2, 1, 0.5f});
+    parent.SetLocalRotation(Quat::Euler(0, 30, 0));
+    parent.SetLocalPosition({1, 2, 3});
+    mover.SetLocalRotation(Quat::Euler(20, 0, 10)); // sheared: a rotation under a non-uniform scale
+    below.SetLocalPosition({0, 1, 1});
+    CountingWatcher watch;
+    mover.SetWatcher(&watch);
+    const Vec3 point{0.5f, -1, 2};
+    for (const Vec3& to : {Vec3{3, 0, 0}, Vec3{3, 1, -2}, Vec3{-4, 0.5f, 7}}) {
+        (void)below.Position(); // every pose up to date
+        (void)mover.InverseTransformPoint({});
+        mover.SetLocalPosition(to);
+        EXPECT_TRUE(below.WorldPoseStale());
+        const Vec3 moved = mover.TransformPoint(point), back = mover.InverseTransformPoint(point), under = below.Position();
+        // The same pose worked out from nothing: a fresh tree with the same local values.
+        World fresh;
+        Transform& p2 = fresh.CreateObject("parent").GetTransform();
+        Transform& m2 = fresh.CreateObject("mover", &p2).GetTransform();
+        Transform& b2 = fresh.CreateObject("below", &m2).GetTransform();
+        p2.SetLocalScale(parent.LocalScale());
+        p2.SetLocalRotation(parent.LocalRotation());
+        p2.SetLocalPosition(parent.LocalPosition());
+        m2.SetLocalRotation(mover.LocalRotation());
+        m2.SetLocalPosition(to);
+        b2.SetLocalPosition(below.LocalPosition());
+        EXPECT_EQ(moved, m2.TransformPoint(point));
+        EXPECT_EQ(back, m2.InverseTransformPoint(point));
+        EXPECT_EQ(under, b2.Position());
+    }
+    EXPECT_EQ(watch.told, 3) << "each move of its own is told";
+    mover.SetWatcher(nullptr);
+}
+
 TEST_F(WorldTest, WatcherHearsOfMovesAboveOncePerReadAndNotOfSiblings) {
     Transform& parent = world.CreateObject("parent").GetTransform();
     Transform& child = world.CreateObject("child", &parent).GetTransform();
