@@ -145,6 +145,14 @@ void AddLines(const std::vector<DebugLine>& lines, std::vector<DrawVertex>& out)
 
 } // namespace
 
+void RenderSystem::AddOverlaySource(const IOverlaySource& source) {
+    if (std::find(overlaySources.begin(), overlaySources.end(), &source) == overlaySources.end()) {
+        overlaySources.push_back(&source);
+    }
+}
+
+void RenderSystem::RemoveOverlaySource(const IOverlaySource& source) { std::erase(overlaySources, &source); }
+
 DrawList RenderSystem::BuildDrawList() const {
     DrawList list;
     std::vector<const Camera*> active;
@@ -154,7 +162,10 @@ DrawList RenderSystem::BuildDrawList() const {
     std::stable_sort(active.begin(), active.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     const float now = world.GameTime();
     list.cameras.reserve(active.size());
-    for (const Camera* camera : active) list.cameras.push_back(BuildCameraDraws(*this, *camera, now));
+    for (const Camera* camera : active) {
+        list.cameras.push_back(BuildCameraDraws(*this, *camera, now));
+        for (const IOverlaySource* source : overlaySources) source->AppendOverlay(*camera, list.cameras.back().overlay);
+    }
     list.light = LightOf(MainLight());
     AddLines(debugLines, list.lines);
     if (drawGizmos) AddLines(gizmoLines, list.lines);

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -349,6 +350,48 @@ struct DrawItem {
     std::uint32_t order = 0;           // place in the scene's enabling order (renderer, then material)
 };
 
+// --- the interface overlay ---
+// Flat triangles drawn over a camera's picture after all of its 3D passes, batch by batch in list
+// order, without depth test. The interface module makes them; the render module knows nothing of
+// its components and only draws what sources hand it.
+
+// A vertex in render pixels (origin bottom-left, as Camera::WorldToScreenPoint).
+struct OverlayVertex {
+    Vec2 position;
+    Vec2 uv; // (0, 0) is the bottom-left of the image
+    Rgba color;
+};
+
+// What a batch samples: a sprite of the content, an image made at run time (a glyph atlas), or
+// neither (plain colour).
+struct OverlayImage {
+    std::string sprite;                     // content path
+    std::shared_ptr<const FrameImage> pixels; // rows from the top, as FrameImage
+    std::uint64_t version = 0;              // grows whenever pixels change, so a back end re-uploads
+};
+
+// Pixels of the render target a batch may draw into (x, y from the bottom-left).
+struct OverlayClip {
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+struct OverlayBatch {
+    OverlayImage image;
+    std::vector<OverlayVertex> triangles; // three vertices each
+    std::optional<OverlayClip> clip;      // none: the whole target
+};
+
+// Something that draws over a camera's picture (a canvas). Asked once per camera and frame, in the
+// order the sources were added; it decides itself whether that camera shows it.
+class IOverlaySource {
+public:
+    virtual ~IOverlaySource() = default;
+    virtual void AppendOverlay(const Camera& camera, std::vector<OverlayBatch>& out) const = 0;
+};
+
 // Everything one camera draws, pass by pass, in the order of the top of this header.
 struct CameraDraws {
     Matrix4x4 viewProjection;
@@ -357,6 +400,7 @@ struct CameraDraws {
     std::vector<DrawItem> opaque;      // enabling order: of two surfaces at one depth, the later shows
     std::vector<DrawItem> outlines;    // enabling order
     std::vector<DrawItem> transparent; // back to front (depth falling); ties in enabling order
+    std::vector<OverlayBatch> overlay; // last, over everything: the interface
 };
 
 struct DrawLight {
@@ -427,6 +471,10 @@ public:
     void Unregister(Renderer& renderer);
     void Register(DirectionalLight& light);
     void Unregister(DirectionalLight& light);
+    // Sources of overlay drawing, asked in the order they were added. A source removes itself
+    // before it goes away.
+    void AddOverlaySource(const IOverlaySource& source);
+    void RemoveOverlaySource(const IOverlaySource& source);
     const std::vector<Camera*>& Cameras() const { return cameras; }
     const std::vector<Renderer*>& Renderers() const { return renderers; }
     DirectionalLight* MainLight() const { return lights.empty() ? nullptr : lights.front(); }
@@ -453,6 +501,7 @@ private:
     std::vector<Camera*> cameras;
     std::vector<Renderer*> renderers;
     std::vector<DirectionalLight*> lights;
+    std::vector<const IOverlaySource*> overlaySources;
     std::vector<DebugLine> debugLines;
     std::vector<DebugLine> gizmoLines;
     std::int64_t framesDrawn = 0;

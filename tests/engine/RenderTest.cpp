@@ -767,3 +767,40 @@ TEST(RenderTest, WindowHelpers) {
 }
 
 } // namespace
+
+// An overlay source that draws one batch, tagged with its name, for the cameras it accepts.
+struct TaggedOverlay final : IOverlaySource {
+    TaggedOverlay(std::string tag_, const Camera* only_ = nullptr) : tag(std::move(tag_)), only(only_) {}
+    void AppendOverlay(const Camera& camera, std::vector<OverlayBatch>& out) const override {
+        if (only && &camera != only) return;
+        OverlayBatch batch;
+        batch.image.sprite = tag;
+        out.push_back(std::move(batch));
+    }
+    std::string tag;
+    const Camera* only;
+};
+
+TEST(RenderTest, OverlaySourcesAddTheirBatchesPerCameraInTheOrderTheyWereAdded) {
+    World world;
+    Camera& first = MakeCamera(world, {}, Quat::Identity());
+    Camera& second = MakeCamera(world, {}, Quat::Identity(), false);
+    second.depth = 1.0f;
+    auto& system = world.System<RenderSystem>();
+    const TaggedOverlay a("a"), b("b", &second), c("c");
+    system.AddOverlaySource(a);
+    system.AddOverlaySource(b);
+    system.AddOverlaySource(c);
+    system.AddOverlaySource(a); // once only
+    system.RemoveOverlaySource(c);
+    const auto tags = [](const CameraDraws& draws) {
+        std::vector<std::string> out;
+        for (const OverlayBatch& batch : draws.overlay) out.push_back(batch.image.sprite);
+        return out;
+    };
+    const DrawList list = system.BuildDrawList();
+    ASSERT_EQ(list.cameras.size(), 2u);
+    EXPECT_EQ(tags(list.cameras[0]), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(tags(list.cameras[1]), (std::vector<std::string>{"a", "b"}));
+    (void)first;
+}
