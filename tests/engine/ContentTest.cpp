@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/core/World.h"
+#include "engine/render/Render.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -565,6 +567,73 @@ TEST(ContentLenientTest, KeepsEveryGoodFieldAndListsTheBadOnes) {
     EXPECT_EQ(config.chapters[0].waves[0].count, 0);
     EXPECT_FLOAT_EQ(config.chapters[0].waves[0].delay, 2.0f);
     EXPECT_EQ(config.chapters[0].waves[1].count, 4);
+}
+
+
+// --- the shipped interface sprites ---
+
+// What scripts/make-ui-sprites draws. A sprite added there is added here, so that nothing under
+// sprites/ui ships without being loaded once.
+struct UiSprite {
+    const char* file;
+    int width;
+    int height;
+    bool tinted; // greyscale and white where the interface's colour tints it; else its own colours
+};
+
+TEST(ContentUiSpritesTest, EverySpriteUnderSpritesUiLoadsAtItsSizeAndDecodes) {
+    const std::vector<UiSprite> sprites = {
+        {"arrow.png", 128, 128, true},          {"bar_bg.png", 64, 32, true},
+        {"bar_fill.png", 64, 32, true},         {"button.png", 128, 128, true},
+        {"button_pressed.png", 128, 128, true}, {"check.png", 128, 128, true},
+        {"chevron.png", 128, 128, true},        {"circle.png", 128, 128, true},
+        {"coin_hard_icon.png", 128, 128, false}, {"coin_soft_icon.png", 128, 128, false},
+        {"cross.png", 128, 128, true},          {"dot.png", 32, 32, true},
+        {"joystick_base.png", 256, 256, true},  {"joystick_knob.png", 128, 128, true},
+        {"lock.png", 128, 128, true},           {"panel.png", 96, 96, true},
+        {"panel_outline.png", 96, 96, true},    {"sound_off.png", 128, 128, true},
+        {"sound_on.png", 128, 128, true},
+    };
+    ContentStore store{QUORVANE_CONTENT_DIR};
+    std::vector<std::string> shipped;
+    for (const std::string& file : store.ListFiles("sprites/ui")) {
+        if (fs::path(file).extension() == ".png") shipped.push_back(file);
+    }
+    std::vector<std::string> listed;
+    for (const UiSprite& s : sprites) listed.push_back(std::string("sprites/ui/") + s.file);
+    EXPECT_EQ(shipped, listed);
+
+    for (const UiSprite& s : sprites) {
+        SCOPED_TRACE(s.file);
+        const std::string path = std::string("sprites/ui/") + s.file;
+        const auto sprite = store.LoadAsset<Sprite>(path);
+        EXPECT_EQ(sprite->path, path);
+        EXPECT_EQ(sprite->width, s.width);
+        EXPECT_EQ(sprite->height, s.height);
+
+        // The store reads only the header; the renderer decodes the rest when it first draws.
+        const FrameImage image = ReadPng(fs::path(QUORVANE_CONTENT_DIR) / path);
+        ASSERT_EQ(image.width, s.width);
+        ASSERT_EQ(image.height, s.height);
+        bool grey = true;
+        int brightest = 0; // of the opaque pixels
+        bool clear = false;
+        for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+            const unsigned char r = image.rgba[i], g = image.rgba[i + 1], b = image.rgba[i + 2], a = image.rgba[i + 3];
+            if (a == 0) {
+                clear = true;
+                continue;
+            }
+            grey = grey && r == g && g == b;
+            if (a == 255) brightest = std::max({brightest, int{r}, int{g}, int{b}});
+        }
+        EXPECT_EQ(grey, s.tinted);
+        if (s.tinted) {
+            // Near-white somewhere, so that the interface's colour shows nearly as given.
+            EXPECT_GE(brightest, 224);
+        }
+        EXPECT_TRUE(clear) << "every interface sprite has a shape, clear around it";
+    }
 }
 
 } // namespace
