@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -81,10 +82,28 @@ out vec4 fragColor;
 void main() { fragColor = texture(uTexture, vUv) * vColor; }
 )";
 
+// The interface overlay: positions in render pixels from the bottom-left, uv with (0, 0) at the
+// bottom-left of an image whose rows were uploaded from the top, hence the flip.
+const char* const kOverlayVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uTargetSize;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+    vColor = aColor;
+    vUv = vec2(aUv.x, 1.0 - aUv.y);
+    gl_Position = vec4(aPosition / uTargetSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
 // The list's vertices go to GL as they are: three floats of position, four of colour, two of uv.
 static_assert(sizeof(Vec3) == 3 * sizeof(float) && sizeof(Rgba) == 4 * sizeof(float) && sizeof(Vec2) == 2 * sizeof(float));
 static_assert(sizeof(DrawVertex) == 9 * sizeof(float));
 static_assert(offsetof(DrawVertex, color) == 3 * sizeof(float) && offsetof(DrawVertex, uv) == 7 * sizeof(float));
+static_assert(sizeof(OverlayVertex) == 8 * sizeof(float));
+static_assert(offsetof(OverlayVertex, uv) == 2 * sizeof(float) && offsetof(OverlayVertex, color) == 4 * sizeof(float));
 
 GLuint Compile(GLenum kind, const char* source) {
     const GLuint shader = glCreateShader(kind);
@@ -130,6 +149,37 @@ struct GpuMesh {
     GLsizei indexCount = 0;
 };
 
+// Run-time pixels (a glyph atlas) on the GPU, known by the image's address and told apart from a
+// later image at a reused address by the weak pointer.
+struct GpuImage {
+    std::weak_ptr<const FrameImage> source;
+    std::uint64_t version = 0;
+    int width = 0;
+    int height = 0;
+    GLuint texture = 0;
+};
+
+// Pixels of the target a clip lets through: those whose centres lie inside it, within the target.
+struct ScissorBox {
+    GLint x = 0;
+    GLint y = 0;
+    GLsizei width = 0;
+    GLsizei height = 0;
+    bool operator==(const ScissorBox&) const = default;
+};
+
+ScissorBox ScissorOf(const OverlayClip& clip, int targetWidth, int targetHeight) {
+    const auto edge = [](float v, int limit) {
+        if (!(v > 0.0f)) return 0; // NaN and negatives alike
+        return static_cast<int>(std::min(std::lround(v), static_cast<long>(limit)));
+    };
+    const int x0 = edge(clip.x, targetWidth);
+    const int y0 = edge(clip.y, targetHeight);
+    const int x1 = edge(clip.x + clip.width, targetWidth);
+    const int y1 = edge(clip.y + clip.height, targetHeight);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
 class SdlVideo {
 public:
     // Prefers the real display; falls back to SDL's offscreen driver (software GL through EGL).
@@ -165,6 +215,7 @@ public:
         try {
             lit = Link(kLitVertex, kLitFragment);
             unlit = Link(kUnlitVertex, kUnlitFragment);
+            overlay = Link(kOverlayVertex, kUnlitFragment);
             description = std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " (" +
                           reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ")";
             CreateTarget();
@@ -196,8 +247,13 @@ public:
             glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
-        for (const CameraDraws& camera : list.cameras) DrawCamera(list, camera);
+        UploadOverlays(list);
+        for (std::size_t i = 0; i < list.cameras.size(); ++i) {
+            DrawCamera(list, list.cameras[i]);
+            DrawOverlay(list.cameras[i], overlayFirst[i]);
+        }
         SweepMeshes();
+        SweepImages();
         if (shown) Present();
         glFinish();
     }
@@ -258,6 +314,18 @@ private:
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(offsetof(DrawVertex, uv)));
         glBindVertexArray(0);
+
+        glGenVertexArrays(1, &overlayVao);
+        glGenBuffers(1, &overlayVbo);
+        glBindVertexArray(overlayVao);
+        glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(offsetof(OverlayVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(offsetof(OverlayVertex, uv)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(offsetof(OverlayVertex, color)));
+        glBindVertexArray(0);
         const std::uint8_t white[4] = {255, 255, 255, 255};
         whiteTexture = MakeTexture(1, 1, white);
     }
@@ -282,6 +350,13 @@ private:
             meshes.clear();
             for (auto& [path, tex] : textures) glDeleteTextures(1, &tex);
             textures.clear();
+            for (auto& [image, gpu] : images) {
+                if (gpu.texture != 0) glDeleteTextures(1, &gpu.texture);
+            }
+            images.clear();
+            if (overlayVbo) glDeleteBuffers(1, &overlayVbo);
+            if (overlayVao) glDeleteVertexArrays(1, &overlayVao);
+            if (overlay) glDeleteProgram(overlay);
             if (whiteTexture) glDeleteTextures(1, &whiteTexture);
             if (streamVbo) glDeleteBuffers(1, &streamVbo);
             if (streamVao) glDeleteVertexArrays(1, &streamVao);
@@ -375,6 +450,137 @@ private:
         }
         textures[path] = tex;
         return tex;
+    }
+
+    // --- run-time images ---
+
+    // Uploaded once per version; a change of size makes a new texture.
+    GLuint Texture(const std::shared_ptr<const FrameImage>& image, std::uint64_t version) {
+        GpuImage& gpu = images[image.get()];
+        const bool same = !gpu.source.expired() && gpu.source.lock() == image;
+        if (same && gpu.version == version) return gpu.texture != 0 ? gpu.texture : whiteTexture;
+        gpu.source = image;
+        gpu.version = version;
+        const bool whole = image->width > 0 && image->height > 0 &&
+                           image->rgba.size() >= static_cast<std::size_t>(image->width) * image->height * 4;
+        if (!whole) {
+            // Too few bytes for its size: reading them would run past the buffer. Said once per version.
+            Log::Warning("overlay image of " + std::to_string(image->width) + "x" + std::to_string(image->height) +
+                         " lacks pixels; drawing it plain");
+            if (gpu.texture != 0) glDeleteTextures(1, &gpu.texture);
+            gpu.texture = 0;
+            return whiteTexture;
+        }
+        if (gpu.texture != 0 && gpu.width == image->width && gpu.height == image->height) {
+            glBindTexture(GL_TEXTURE_2D, gpu.texture);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image->width, image->height, GL_RGBA, GL_UNSIGNED_BYTE, image->rgba.data());
+        } else {
+            if (gpu.texture != 0) glDeleteTextures(1, &gpu.texture);
+            gpu.texture = MakeTexture(image->width, image->height, image->rgba.data());
+            gpu.width = image->width;
+            gpu.height = image->height;
+        }
+        return gpu.texture;
+    }
+
+    void SweepImages() {
+        for (auto it = images.begin(); it != images.end();) {
+            if (it->second.source.expired()) {
+                if (it->second.texture != 0) glDeleteTextures(1, &it->second.texture);
+                it = images.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    GLuint Texture(const OverlayImage& image) {
+        if (image.pixels) return Texture(image.pixels, image.version); // pixels win over a sprite path
+        return Texture(image.sprite);
+    }
+
+    // --- the overlay ---
+
+    // Every camera's overlay goes to GL in one upload per frame; overlayFirst[i] is where camera i's
+    // vertices start. A batch's stray vertices (not a whole triangle) are left out, so that they do
+    // not make a triangle with the next batch's.
+    void UploadOverlays(const DrawList& list) {
+        overlayVertices.clear();
+        overlayFirst.clear();
+        for (const CameraDraws& camera : list.cameras) {
+            overlayFirst.push_back(overlayVertices.size());
+            for (const OverlayBatch& batch : camera.overlay) {
+                const std::size_t whole = batch.triangles.size() / 3 * 3;
+                overlayVertices.insert(overlayVertices.end(), batch.triangles.begin(),
+                                       batch.triangles.begin() + static_cast<std::ptrdiff_t>(whole));
+            }
+        }
+        if (overlayVertices.empty()) return;
+        glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(overlayVertices.size() * sizeof(OverlayVertex)),
+                     overlayVertices.data(), GL_STREAM_DRAW);
+    }
+
+    // Batch by batch in list order; neighbours with the same texture and clip go in one draw call.
+    void DrawOverlay(const CameraDraws& camera, std::size_t first) {
+        if (camera.overlay.empty()) return;
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        // The target's alpha stays what the 3D picture left (opaque), so a screenshot is not see-through.
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(overlay);
+        glUniform2f(glGetUniformLocation(overlay, "uTargetSize"), static_cast<float>(width), static_cast<float>(height));
+        glUniform1i(glGetUniformLocation(overlay, "uTexture"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(overlayVao);
+
+        struct Run {
+            GLuint texture = 0;
+            std::optional<ScissorBox> scissor;
+            std::size_t first = 0;
+            std::size_t count = 0;
+        };
+        Run run;
+        std::optional<ScissorBox> applied;
+        bool scissorOn = false;
+        const auto flush = [&] {
+            if (run.count == 0) return;
+            if (run.scissor) {
+                if (!scissorOn) glEnable(GL_SCISSOR_TEST);
+                scissorOn = true;
+                if (applied != run.scissor) glScissor(run.scissor->x, run.scissor->y, run.scissor->width, run.scissor->height);
+                applied = run.scissor;
+            } else if (scissorOn) {
+                glDisable(GL_SCISSOR_TEST);
+                scissorOn = false;
+            }
+            glBindTexture(GL_TEXTURE_2D, run.texture);
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
+        };
+        std::size_t next = first;
+        for (const OverlayBatch& batch : camera.overlay) {
+            const std::size_t count = batch.triangles.size() / 3 * 3;
+            if (count == 0) continue;
+            const GLuint texture = Texture(batch.image);
+            std::optional<ScissorBox> scissor;
+            if (batch.clip) scissor = ScissorOf(*batch.clip, width, height);
+            if (run.count > 0 && run.texture == texture && run.scissor == scissor && run.first + run.count == next) {
+                run.count += count;
+            } else {
+                flush();
+                run = {texture, scissor, next, count};
+            }
+            next += count;
+        }
+        flush();
+        if (scissorOn) glDisable(GL_SCISSOR_TEST);
+        glBindVertexArray(0);
+        glDisable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_TRUE);
     }
 
     // --- one camera ---
@@ -497,13 +703,19 @@ private:
     std::string description;
     GLuint lit = 0;
     GLuint unlit = 0;
+    GLuint overlay = 0;
     GLuint fbo = 0;
     GLuint colorBuffer = 0;
     GLuint depthBuffer = 0;
     GLuint streamVao = 0;
     GLuint streamVbo = 0;
     GLuint whiteTexture = 0;
+    GLuint overlayVao = 0;
+    GLuint overlayVbo = 0;
+    std::vector<OverlayVertex> overlayVertices; // kept between frames for its capacity
+    std::vector<std::size_t> overlayFirst;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
+    std::unordered_map<const FrameImage*, GpuImage> images;
     std::map<std::string, GLuint> textures;
     std::filesystem::path root;
 };
