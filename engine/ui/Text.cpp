@@ -18,7 +18,6 @@ namespace engine::ui_detail {
 namespace {
 
 constexpr int kFirstAtlasSize = 256;
-constexpr int kMaxAtlasSize = 4096;
 constexpr int kPadding = 1; // transparent pixels between glyphs, so filtering never reads a neighbour
 constexpr int kMaxPixelSize = 1024;
 constexpr float kFitSlack = 0.01f; // pixels: a line that fits by a rounding error still fits
@@ -168,6 +167,7 @@ struct Font::Impl {
     int lineGap = 0;
     std::shared_ptr<FrameImage> atlas = std::make_shared<FrameImage>();
     std::shared_ptr<const FrameImage> atlasView;
+    int maxAtlasSize = 0;
     std::uint64_t atlasVersion = 1;
     std::uint64_t uvStamp = 1;
     std::vector<Shelf> shelves;
@@ -208,9 +208,10 @@ struct Font::Impl {
     bool Grow() {
         const int w = atlas->width;
         const int h = atlas->height;
-        if (w >= kMaxAtlasSize && h >= kMaxAtlasSize) return false;
-        const int nw = w <= h ? w * 2 : w;
-        const int nh = w <= h ? h : h * 2;
+        if (w >= maxAtlasSize && h >= maxAtlasSize) return false;
+        const bool wider = w <= h && w < maxAtlasSize;
+        const int nw = wider ? std::min(w * 2, maxAtlasSize) : w;
+        const int nh = wider ? h : std::min(h * 2, maxAtlasSize);
         std::vector<std::uint8_t> grown(static_cast<std::size_t>(nw) * nh * 4, 255);
         for (std::size_t k = 3; k < grown.size(); k += 4) grown[k] = 0;
         for (int row = 0; row < h; ++row) {
@@ -268,7 +269,7 @@ struct Font::Impl {
         const int w = x1 - g.x0;
         const int h = y1 - g.y0;
         if (w <= 0 || h <= 0 || stbtt_IsGlyphEmpty(&info, glyph)) return &glyphs.emplace(key, g).first->second;
-        if (w + kPadding > kMaxAtlasSize || h + kPadding > kMaxAtlasSize) return nullptr;
+        if (w + kPadding > maxAtlasSize || h + kPadding > maxAtlasSize) return nullptr;
         int px = 0;
         int py = 0;
         while (!Place(w + kPadding, h + kPadding, px, py)) {
@@ -276,6 +277,7 @@ struct Font::Impl {
                 // Full at the largest size: start over; glyphs come back as layouts ask for them.
                 ResetAtlas(atlas->width, atlas->height);
                 ++uvStamp;
+                ++atlasVersion;
                 if (!Place(w + kPadding, h + kPadding, px, py)) return nullptr;
                 break;
             }
@@ -297,7 +299,7 @@ struct Font::Impl {
     }
 };
 
-std::shared_ptr<Font> Font::Load(const std::filesystem::path& ttfFile) {
+std::shared_ptr<Font> Font::Load(const std::filesystem::path& ttfFile, int maxAtlasSize) {
     std::ifstream in(ttfFile, std::ios::binary);
     if (!in) throw FontError("cannot read font file '" + ttfFile.string() + "'");
     auto impl = std::make_unique<Impl>();
@@ -313,7 +315,9 @@ std::shared_ptr<Font> Font::Load(const std::filesystem::path& ttfFile) {
         throw FontError("'" + ttfFile.string() + "' is not a TrueType font");
     }
     stbtt_GetFontVMetrics(&impl->info, &impl->ascent, &impl->descent, &impl->lineGap);
-    impl->ResetAtlas(kFirstAtlasSize, kFirstAtlasSize);
+    impl->maxAtlasSize = std::clamp(maxAtlasSize, 64, 8192);
+    const int first = std::min(kFirstAtlasSize, impl->maxAtlasSize);
+    impl->ResetAtlas(first, first);
     impl->atlasView = impl->atlas;
     return std::shared_ptr<Font>(new Font(std::move(impl)));
 }

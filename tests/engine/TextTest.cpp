@@ -391,3 +391,47 @@ TEST(TextTest, OverflowTruncateAndEllipsis) {
     EXPECT_FALSE(font.Layout("abcdefghijkl", s).truncated); // nothing cut, no ellipsis
     EXPECT_EQ(font.Layout("abcdefghijkl", s).quads.size(), 12u);
 }
+
+namespace {
+
+// Pixels of the atlas under a quad's uv that carry ink.
+int InkUnder(const FrameImage& atlas, const GlyphQuad& q) {
+    int ink = 0;
+    const int top = static_cast<int>(std::lround((1 - q.uvMax.y) * atlas.height));
+    const int bottom = static_cast<int>(std::lround((1 - q.uvMin.y) * atlas.height));
+    const int left = static_cast<int>(std::lround(q.uvMin.x * atlas.width));
+    const int right = static_cast<int>(std::lround(q.uvMax.x * atlas.width));
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) ink += atlas.Pixel(x, y)[3] > 128 ? 1 : 0;
+    }
+    return ink;
+}
+
+} // namespace
+
+TEST(TextTest, AFullAtlasStartsOverAndLayoutsAfterThatPointAtTheirGlyphs) {
+    const auto font = Font::Load(kSans, 256);
+    std::string alphabet;
+    for (char c = 'A'; c <= 'Z'; ++c) alphabet += c;
+    const TextSettings big = Settings(80, {100000, 1000}, false);
+    const TextLayout first = font->Layout(alphabet.substr(0, 13), big);
+    const auto stamp = font->UvStamp();
+    const int kept = font->GlyphCount();
+    for (const GlyphQuad& q : first.quads) EXPECT_GT(InkUnder(*font->Atlas(), q), 10);
+
+    const TextLayout second = font->Layout(alphabet.substr(13), big); // does not fit beside the first
+    EXPECT_EQ(font->Atlas()->width, 256);
+    EXPECT_EQ(font->Atlas()->height, 256);
+    EXPECT_NE(font->UvStamp(), stamp) << "the first layout's uv are stale now";
+    EXPECT_LT(font->GlyphCount(), kept + 13);
+    EXPECT_EQ(second.quads.size(), 13u);
+    EXPECT_EQ(second.uvStamp, font->UvStamp());
+    for (const GlyphQuad& q : second.quads) EXPECT_GT(InkUnder(*font->Atlas(), q), 10);
+
+    // More than the whole atlas holds in one layout: what fits is drawn, the rest left out.
+    const TextLayout huge = font->Layout(alphabet + alphabet, Settings(90, {100000, 1000}, false));
+    EXPECT_LT(huge.quads.size(), 52u);
+    for (const GlyphQuad& q : huge.quads) EXPECT_GT(InkUnder(*font->Atlas(), q), 10);
+    // A glyph bigger than the atlas itself is left out without rasterising it.
+    EXPECT_TRUE(font->Layout("W", Settings(400, {1000, 1000})).quads.empty());
+}

@@ -90,8 +90,13 @@ struct TextLayout {
 
 class Font {
 public:
-    // Throws FontError naming the file when it cannot be read or is not a TrueType font.
-    static std::shared_ptr<Font> Load(const std::filesystem::path& ttfFile);
+    // 2048 x 2048 RGBA is 16 MB: as much as a phone should give one font's glyphs.
+    static constexpr int kDefaultMaxAtlasSize = 2048;
+
+    // Throws FontError naming the file when it cannot be read or is not a TrueType font. The atlas
+    // starts small and doubles up to maxAtlasSize a side (64..8192); full at that, it is emptied and
+    // filled again with what layouts ask for from then on.
+    static std::shared_ptr<Font> Load(const std::filesystem::path& ttfFile, int maxAtlasSize = kDefaultMaxAtlasSize);
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
