@@ -88,14 +88,27 @@ const char* const kOverlayVertex = R"(#version 330 core
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aTextured;
 uniform vec2 uTargetSize;
 out vec4 vColor;
 out vec2 vUv;
+out float vTextured;
 void main() {
     vColor = aColor;
     vUv = vec2(aUv.x, 1.0 - aUv.y);
+    vTextured = aTextured;
     gl_Position = vec4(aPosition / uTargetSize * 2.0 - 1.0, 0.0, 1.0);
 }
+)";
+
+// Plain-colour triangles ignore the texture, so they can share a draw call with textured ones.
+const char* const kOverlayFragment = R"(#version 330 core
+in vec4 vColor;
+in vec2 vUv;
+in float vTextured;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() { fragColor = mix(vec4(1.0), texture(uTexture, vUv), vTextured) * vColor; }
 )";
 
 // The list's vertices go to GL as they are: three floats of position, four of colour, two of uv.
@@ -104,6 +117,13 @@ static_assert(sizeof(DrawVertex) == 9 * sizeof(float));
 static_assert(offsetof(DrawVertex, color) == 3 * sizeof(float) && offsetof(DrawVertex, uv) == 7 * sizeof(float));
 static_assert(sizeof(OverlayVertex) == 8 * sizeof(float));
 static_assert(offsetof(OverlayVertex, uv) == 2 * sizeof(float) && offsetof(OverlayVertex, color) == 4 * sizeof(float));
+
+// An overlay vertex as it goes to GL: with whether its batch samples a texture.
+struct StagedVertex {
+    OverlayVertex vertex;
+    float textured;
+};
+static_assert(sizeof(StagedVertex) == 9 * sizeof(float));
 
 GLuint Compile(GLenum kind, const char* source) {
     const GLuint shader = glCreateShader(kind);
@@ -215,7 +235,7 @@ public:
         try {
             lit = Link(kLitVertex, kLitFragment);
             unlit = Link(kUnlitVertex, kUnlitFragment);
-            overlay = Link(kOverlayVertex, kUnlitFragment);
+            overlay = Link(kOverlayVertex, kOverlayFragment);
             description = std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " (" +
                           reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ")";
             CreateTarget();
@@ -250,7 +270,7 @@ public:
         UploadOverlays(list);
         for (std::size_t i = 0; i < list.cameras.size(); ++i) {
             DrawCamera(list, list.cameras[i]);
-            DrawOverlay(list.cameras[i], overlayFirst[i]);
+            DrawOverlay(i);
         }
         SweepMeshes();
         SweepImages();
@@ -320,11 +340,13 @@ private:
         glBindVertexArray(overlayVao);
         glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(offsetof(OverlayVertex, position)));
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(StagedVertex), reinterpret_cast<void*>(offsetof(OverlayVertex, position)));
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(offsetof(OverlayVertex, uv)));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(StagedVertex), reinterpret_cast<void*>(offsetof(OverlayVertex, uv)));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(offsetof(OverlayVertex, color)));
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(StagedVertex), reinterpret_cast<void*>(offsetof(OverlayVertex, color)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(StagedVertex), reinterpret_cast<void*>(offsetof(StagedVertex, textured)));
         glBindVertexArray(0);
         const std::uint8_t white[4] = {255, 255, 255, 255};
         whiteTexture = MakeTexture(1, 1, white);
@@ -502,29 +524,47 @@ private:
 
     // --- the overlay ---
 
-    // Every camera's overlay goes to GL in one upload per frame; overlayFirst[i] is where camera i's
-    // vertices start. A batch's stray vertices (not a whole triangle) are left out, so that they do
-    // not make a triangle with the next batch's.
+    // Every camera's overlay goes to GL in one upload per frame, cut into runs of neighbouring
+    // batches that one draw call can draw: the same clip, and the same texture or none (a plain
+    // batch joins any run). Drawing order inside a call is list order, so blending stays right.
+    // A batch's stray vertices (not a whole triangle) are left out, so that they make no triangle
+    // with the next batch's.
     void UploadOverlays(const DrawList& list) {
         overlayVertices.clear();
-        overlayFirst.clear();
+        overlayRuns.clear();
+        overlayFirstRun.clear();
         for (const CameraDraws& camera : list.cameras) {
-            overlayFirst.push_back(overlayVertices.size());
+            overlayFirstRun.push_back(overlayRuns.size());
+            const std::size_t cameraRuns = overlayRuns.size();
             for (const OverlayBatch& batch : camera.overlay) {
-                const std::size_t whole = batch.triangles.size() / 3 * 3;
-                overlayVertices.insert(overlayVertices.end(), batch.triangles.begin(),
-                                       batch.triangles.begin() + static_cast<std::ptrdiff_t>(whole));
+                const std::size_t count = batch.triangles.size() / 3 * 3;
+                if (count == 0) continue;
+                const GLuint texture = Texture(batch.image);
+                const bool textured = texture != whiteTexture;
+                std::optional<ScissorBox> scissor;
+                if (batch.clip) scissor = ScissorOf(*batch.clip, width, height);
+                OverlayRun* run = overlayRuns.size() > cameraRuns ? &overlayRuns.back() : nullptr;
+                if (run && run->scissor == scissor && (!textured || run->texture == 0 || run->texture == texture)) {
+                    run->count += count;
+                    if (textured) run->texture = texture;
+                } else {
+                    overlayRuns.push_back({textured ? texture : 0, scissor, overlayVertices.size(), count});
+                }
+                for (std::size_t k = 0; k < count; ++k) overlayVertices.push_back({batch.triangles[k], textured ? 1.0f : 0.0f});
             }
         }
+        overlayFirstRun.push_back(overlayRuns.size());
         if (overlayVertices.empty()) return;
         glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(overlayVertices.size() * sizeof(OverlayVertex)),
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(overlayVertices.size() * sizeof(StagedVertex)),
                      overlayVertices.data(), GL_STREAM_DRAW);
     }
 
-    // Batch by batch in list order; neighbours with the same texture and clip go in one draw call.
-    void DrawOverlay(const CameraDraws& camera, std::size_t first) {
-        if (camera.overlay.empty()) return;
+    // The runs of camera i, over its 3D picture.
+    void DrawOverlay(std::size_t i) {
+        const std::size_t begin = overlayFirstRun[i];
+        const std::size_t end = overlayFirstRun[i + 1];
+        if (begin == end) return;
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
@@ -536,47 +576,22 @@ private:
         glUniform1i(glGetUniformLocation(overlay, "uTexture"), 0);
         glActiveTexture(GL_TEXTURE0);
         glBindVertexArray(overlayVao);
-
-        struct Run {
-            GLuint texture = 0;
-            std::optional<ScissorBox> scissor;
-            std::size_t first = 0;
-            std::size_t count = 0;
-        };
-        Run run;
         std::optional<ScissorBox> applied;
-        bool scissorOn = false;
-        const auto flush = [&] {
-            if (run.count == 0) return;
-            if (run.scissor) {
-                if (!scissorOn) glEnable(GL_SCISSOR_TEST);
-                scissorOn = true;
-                if (applied != run.scissor) glScissor(run.scissor->x, run.scissor->y, run.scissor->width, run.scissor->height);
+        for (std::size_t r = begin; r < end; ++r) {
+            const OverlayRun& run = overlayRuns[r];
+            if (run.scissor != applied) {
+                if (run.scissor) {
+                    if (!applied) glEnable(GL_SCISSOR_TEST);
+                    glScissor(run.scissor->x, run.scissor->y, run.scissor->width, run.scissor->height);
+                } else {
+                    glDisable(GL_SCISSOR_TEST);
+                }
                 applied = run.scissor;
-            } else if (scissorOn) {
-                glDisable(GL_SCISSOR_TEST);
-                scissorOn = false;
             }
-            glBindTexture(GL_TEXTURE_2D, run.texture);
+            glBindTexture(GL_TEXTURE_2D, run.texture != 0 ? run.texture : whiteTexture);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
-        };
-        std::size_t next = first;
-        for (const OverlayBatch& batch : camera.overlay) {
-            const std::size_t count = batch.triangles.size() / 3 * 3;
-            if (count == 0) continue;
-            const GLuint texture = Texture(batch.image);
-            std::optional<ScissorBox> scissor;
-            if (batch.clip) scissor = ScissorOf(*batch.clip, width, height);
-            if (run.count > 0 && run.texture == texture && run.scissor == scissor && run.first + run.count == next) {
-                run.count += count;
-            } else {
-                flush();
-                run = {texture, scissor, next, count};
-            }
-            next += count;
         }
-        flush();
-        if (scissorOn) glDisable(GL_SCISSOR_TEST);
+        if (applied) glDisable(GL_SCISSOR_TEST); // the window's blit is scissored too
         glBindVertexArray(0);
         glDisable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -712,8 +727,16 @@ private:
     GLuint whiteTexture = 0;
     GLuint overlayVao = 0;
     GLuint overlayVbo = 0;
-    std::vector<OverlayVertex> overlayVertices; // kept between frames for its capacity
-    std::vector<std::size_t> overlayFirst;
+    struct OverlayRun {
+        GLuint texture = 0; // 0: plain colour only so far
+        std::optional<ScissorBox> scissor;
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
+    std::vector<StagedVertex> overlayVertices; // kept between frames for their capacity
+    std::vector<OverlayRun> overlayRuns;
+    std::vector<std::size_t> overlayFirstRun; // per camera, and one past the last
+
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const FrameImage*, GpuImage> images;
     std::map<std::string, GLuint> textures;

@@ -897,7 +897,7 @@ TEST_F(OffscreenTest, OverlayDrawsPanelsImagesPixelsBlendsAndClipsOverThePicture
     system->RemoveOverlaySource(source);
 }
 
-TEST_F(OffscreenTest, OverlayBatchesThatShareATextureAndClipStillDrawEachInOrderAndStrayVerticesAreLeftOut) {
+TEST_F(OffscreenTest, OverlayBatchesThatShareADrawCallStillDrawInListOrderAndStrayVerticesAreLeftOut) {
     auto atlas = std::make_shared<FrameImage>();
     atlas->width = 2;
     atlas->height = 1;
@@ -908,6 +908,8 @@ TEST_F(OffscreenTest, OverlayBatchesThatShareATextureAndClipStillDrawEachInOrder
     source.quads = {
         {10, 10, 40, 40, {1, 0, 0, 1}, image, {}},
         {20, 20, 50, 50, {0, 1, 0, 1}, image, {}}, // same texture: may share a draw call, still on top
+        {25, 25, 35, 35, {1, 0, 1, 1}, {}, {}},    // plain colour between them: still in order
+        {30, 30, 34, 34, {0, 1, 1, 1}, image, {}},
         {0, 100, 90, 160, {1, 1, 0, 1}, {}, OverlayClip{-20, 120, 200, 1000}}, // clip past the target
     };
     system->AddOverlaySource(source);
@@ -928,8 +930,10 @@ TEST_F(OffscreenTest, OverlayBatchesThatShareATextureAndClipStillDrawEachInOrder
     world.Frame(0.02f);
     const FrameImage frame = system->ReadFrame();
     ExpectColour(RenderPixel(frame, 15, 15), {255, 0, 0}, 0, "first");
-    ExpectColour(RenderPixel(frame, 30, 30), {0, 255, 0}, 0, "second over first");
+    ExpectColour(RenderPixel(frame, 22, 22), {0, 255, 0}, 0, "second over first");
     ExpectColour(RenderPixel(frame, 45, 45), {0, 255, 0}, 0, "second");
+    ExpectColour(RenderPixel(frame, 27, 27), {255, 0, 255}, 0, "plain over second");
+    ExpectColour(RenderPixel(frame, 32, 32), {0, 255, 255}, 0, "textured over plain");
     ExpectColour(RenderPixel(frame, 45, 110), {0, 0, 255}, 0, "below the clip");
     ExpectColour(RenderPixel(frame, 45, 130), {255, 255, 0}, 0, "inside the clip");
     ExpectColour(RenderPixel(frame, 1, 61), {255, 255, 255}, 0, "the whole triangle");
