@@ -125,6 +125,10 @@ struct StagedVertex {
 };
 static_assert(sizeof(StagedVertex) == 9 * sizeof(float));
 
+// Colour blends by alpha; the target's own alpha only ever rises towards opaque, so a picture over
+// an opaque clear stays opaque where glass, sprites or the interface are drawn (screenshots keep it).
+void BlendOver() { glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
+
 GLuint Compile(GLenum kind, const char* source) {
     const GLuint shader = glCreateShader(kind);
     glShaderSource(shader, 1, &source, nullptr);
@@ -569,8 +573,7 @@ private:
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
-        // The target's alpha stays what the 3D picture left (opaque), so a screenshot is not see-through.
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        BlendOver();
         glUseProgram(overlay);
         glUniform2f(glGetUniformLocation(overlay, "uTargetSize"), static_cast<float>(width), static_cast<float>(height));
         glUniform1i(glGetUniformLocation(overlay, "uTexture"), 0);
@@ -594,7 +597,6 @@ private:
         if (applied) glDisable(GL_SCISSOR_TEST); // the window's blit is scissored too
         glBindVertexArray(0);
         glDisable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_TRUE);
     }
 
@@ -624,7 +626,7 @@ private:
         for (const auto& d : camera.outlines) {
             if (d.blended) {
                 glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                BlendOver();
             }
             DrawMesh(d);
             if (d.blended) glDisable(GL_BLEND);
@@ -634,7 +636,7 @@ private:
         DrawUnlit(list.lines, GL_LINES, viewProjection, whiteTexture);
 
         glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        BlendOver();
         glDepthMask(GL_FALSE);
         for (const auto& d : camera.transparent) {
             if (d.kind == DrawKind::Mesh) {

@@ -941,3 +941,29 @@ TEST_F(OffscreenTest, OverlayBatchesThatShareADrawCallStillDrawInListOrderAndStr
     system->RemoveOverlaySource(stray);
     system->RemoveOverlaySource(source);
 }
+
+TEST_F(OffscreenTest, BlendedSurfacesLeaveThePictureOpaque) {
+    // A screenshot of the scene must not turn see-through where glass or a sprite is drawn.
+    MakeBox(world, {0, 0, 0}, {1, 0, 0});
+    MeshRenderer& glass = MakeBox(world, {0, 0, -2}, {1, 1, 1, 0.5f});
+    glass.GetTransform().SetLocalScale({0.5f, 0.5f, 0.1f});
+    GameObject& puff = world.CreateObject("Puff");
+    puff.GetTransform().SetLocalPosition({1.2f, 1.5f, -1});
+    SpriteRenderer& sprite = puff.AddComponent<SpriteRenderer>();
+    sprite.color = {0, 1, 0, 0.4f};
+    world.Frame(0.02f);
+    const FrameImage frame = system->ReadFrame();
+    const auto glassPixel = RenderPixel(frame, 45, 80);
+    EXPECT_GT(glassPixel[1], 80); // the glass is drawn there
+    EXPECT_EQ(glassPixel[3], 255);
+    int spritePixels = 0;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const std::uint8_t* p = frame.Pixel(x, y);
+            if (p[1] > 60 && p[0] < 40) ++spritePixels; // green over the blue clear colour
+            EXPECT_EQ(p[3], 255) << "at " << x << ", " << y;
+            if (p[3] != 255) return;
+        }
+    }
+    EXPECT_GT(spritePixels, 20);
+}
