@@ -130,9 +130,11 @@ struct Item {
     Rgba color;
     int glyph = 0;
     float advance = 0.0f; // pixels
+    float kern = 0.0f;    // pixels, against the item before it (used when both are on one line)
 };
 
-bool IsSpace(char32_t cp) { return cp == U' ' || cp == U'\t' || cp == 0x00A0; }
+// Where lines may break (a no-break space is not one).
+bool IsSpace(char32_t cp) { return cp == U' ' || cp == U'\t'; }
 
 // A stretch of items [begin, end) that makes one line; width leaves out the spaces at its end.
 struct Span {
@@ -349,6 +351,7 @@ struct Shaper {
     float scale;
 
     float Kern(const Item& before, const Item& after) const {
+        if (before.cp == U'\n' || after.cp == U'\n') return 0.0f;
         return static_cast<float>(stbtt_GetGlyphKernAdvance(&font.info, before.glyph, after.glyph)) * scale;
     }
 
@@ -358,7 +361,7 @@ struct Shaper {
         float pen = 0.0f;
         float width = 0.0f;
         for (int k = begin; k < end; ++k) {
-            if (k > begin) pen += Kern(items[k - 1], items[k]);
+            if (k > begin) pen += items[k].kern;
             if (pens) pens->push_back(pen);
             pen += items[k].advance;
             if (!IsSpace(items[k].cp)) width = pen;
@@ -386,7 +389,7 @@ struct Shaper {
                 sawWord = inkOnLine = false;
                 continue;
             }
-            const float after = pen + (k > start ? Kern(items[k - 1], item) : 0.0f) + item.advance;
+            const float after = pen + (k > start ? item.kern : 0.0f) + item.advance;
             if (wrapWidth && !IsSpace(item.cp) && inkOnLine && after > *wrapWidth + kFitSlack) {
                 int next = k;
                 if (lastSpace >= start && sawWord) {
@@ -446,6 +449,7 @@ TextLayout Font::Layout(std::string_view text, const TextSettings& settings) {
             item.glyph = impl->GlyphOf(cp == U'\t' ? U' ' : cp);
             item.advance = static_cast<float>(impl->Advance(item.glyph)) * shaper.scale;
         }
+        if (!items.empty()) item.kern = shaper.Kern(items.back(), item);
         items.push_back(item);
     }
     if (items.empty()) {
@@ -511,8 +515,10 @@ TextLayout Font::Layout(std::string_view text, const TextSettings& settings) {
         while (span.end > span.begin && IsSpace(items[span.end - 1].cp)) --span.end;
         Item e = *ellipsis;
         e.color = span.end > span.begin ? items[span.end - 1].color : settings.color;
+        if (span.end > span.begin) e.kern = shaper.Kern(items[span.end - 1], e);
         items.insert(items.begin() + span.end, e);
         ++span.end;
+        if (span.end < static_cast<int>(items.size())) items[span.end].kern = shaper.Kern(e, items[span.end]);
     }
 
     // Every glyph into the atlas first, then the quads with its final size. A re-pack while this

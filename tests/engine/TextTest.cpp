@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(WrapCase{"TwoWordsFit", "aaaa aaaa aaaa aaaa", 1, 1, true, {8, 8}},
                     WrapCase{"TwoWordsJustDoNot", "aaaa aaaa aaaa aaaa", 1, -1, true, {4, 4, 4, 4}},
                     WrapCase{"ManySpacesWhereItBreaks", "aaaa aaaa     aaaa", 1, 1, true, {8, 4}},
+                    WrapCase{"BreaksAfterTwoOfThree", "aaaa aaaa aaaa", 1.2f, 0, true, {8, 4}},
+                    WrapCase{"NoBreakSpaceHoldsWordsTogether", "aaaa aaaa\xC2\xA0" "aaaa", 1.2f, 0, true, {4, 8}},
                     WrapCase{"LongWordBreaksInside", "aaaaaaaaaaaa", 0.5f, -3, true, {4, 4, 4}},
                     WrapCase{"NewlineBreaks", "aa\naa aa\n\naa", 10, 0, true, {2, 4, 0, 2}},
                     WrapCase{"NoWrapKeepsOneLine", "aaaa aaaa aaaa aaaa", 1, -1, false, {16}}),
