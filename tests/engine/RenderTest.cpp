@@ -894,6 +894,14 @@ TEST_F(OffscreenTest, OverlayDrawsPanelsImagesPixelsBlendsAndClipsOverThePicture
     source.quads[2].image.version = 2;
     world.Frame(0.02f);
     ExpectColour(RenderPixel(system->ReadFrame(), 15, 15), {0, 255, 255}, 0, "new version");
+    // A new size makes a new texture.
+    pixels->width = 2;
+    pixels->rgba = {255, 255, 0, 255, 0, 0, 0, 255};
+    source.quads[2].image.version = 3;
+    world.Frame(0.02f);
+    const FrameImage resized = system->ReadFrame();
+    ExpectColour(RenderPixel(resized, 7, 15), {255, 255, 0}, 10, "resized, left");
+    ExpectColour(RenderPixel(resized, 23, 15), {0, 0, 0}, 10, "resized, right");
     system->RemoveOverlaySource(source);
 }
 
@@ -904,6 +912,12 @@ TEST_F(OffscreenTest, OverlayBatchesThatShareADrawCallStillDrawInListOrderAndStr
     atlas->rgba = {255, 255, 255, 255, 255, 255, 255, 255};
     OverlayImage image;
     image.pixels = atlas;
+    auto shortImage = std::make_shared<FrameImage>();
+    shortImage->width = 64;
+    shortImage->height = 64;
+    shortImage->rgba = {0, 0, 0, 255};
+    OverlayImage short_;
+    short_.pixels = shortImage;
     QuadOverlay source;
     source.quads = {
         {10, 10, 40, 40, {1, 0, 0, 1}, image, {}},
@@ -911,6 +925,7 @@ TEST_F(OffscreenTest, OverlayBatchesThatShareADrawCallStillDrawInListOrderAndStr
         {25, 25, 35, 35, {1, 0, 1, 1}, {}, {}},    // plain colour between them: still in order
         {30, 30, 34, 34, {0, 1, 1, 1}, image, {}},
         {0, 100, 90, 160, {1, 1, 0, 1}, {}, OverlayClip{-20, 120, 200, 1000}}, // clip past the target
+        {60, 10, 80, 20, {0.5f, 0.5f, 0.5f, 1}, short_, {}}, // too few bytes for its size: drawn plain
     };
     system->AddOverlaySource(source);
 
@@ -938,6 +953,7 @@ TEST_F(OffscreenTest, OverlayBatchesThatShareADrawCallStillDrawInListOrderAndStr
     ExpectColour(RenderPixel(frame, 45, 130), {255, 255, 0}, 0, "inside the clip");
     ExpectColour(RenderPixel(frame, 1, 61), {255, 255, 255}, 0, "the whole triangle");
     ExpectColour(RenderPixel(frame, 60, 60), {0, 0, 255}, 0, "no triangle from stray vertices");
+    ExpectColour(RenderPixel(frame, 70, 15), {128, 128, 128}, 1, "an image that lacks pixels");
     system->RemoveOverlaySource(stray);
     system->RemoveOverlaySource(source);
 }
