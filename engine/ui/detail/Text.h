@@ -12,13 +12,15 @@
 //   rows from the top, and its version grows whenever its pixels change (for OverlayImage::version).
 // - uv follow OverlayVertex: (0, 0) is the atlas's bottom-left. They stay valid while the font's
 //   UvStamp() equals the layout's uvStamp; it changes when the atlas grows or is re-packed (not when
-//   glyphs are merely added), and a layout made before that must be made again.
+//   glyphs are merely added), and a layout made before that must be made again. So: lay out what
+//   changed, then, before making vertices, lay out again each layout whose uvStamp is not the
+//   font's, and draw with OverlayImage{pixels = Atlas(), version = AtlasVersion()}.
 // - Colour tags: <#rrggbb>, <#rrggbbaa>, <color=#rrggbb> and <color=#rrggbbaa> set the colour of what
 //   follows, as is, until </color> (back to the base colour) or the next tag. Hex digits in either
 //   case. Any other '<' is text, as is a malformed tag.
 // - UTF-8; a malformed byte reads as U+FFFD. '\n' breaks a line. A character the font lacks draws the
 //   font's missing glyph. Spaces advance the pen and make no quad.
-// - Wrapping breaks at spaces, or inside a word longer than the width. Spaces where a line breaks are
+// - Wrapping breaks at spaces (not at a no-break space), or inside a word longer than the width. Spaces where a line breaks are
 //   not part of any line's width.
 // - Overflow: Overflow draws every line, wherever it falls. Truncate keeps only the lines that fit
 //   the height whole, and cuts a line wider than the rectangle (unwrapped, or one glyph wider than
