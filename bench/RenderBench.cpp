@@ -53,3 +53,93 @@ void BM_OffscreenFrameOf100Boxes(benchmark::State& state) {
 BENCHMARK(BM_OffscreenFrameOf100Boxes)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// --- the interface overlay ---
+// 200 health bars over an otherwise empty picture: a panel, its fill and a label of glyphs each, in
+// three batches per bar as a naive canvas would hand them. Arg 0 draws the frame without them (the
+// figure to subtract), 1 with labels laid out once, 2 with every label laid out again each frame.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ui/detail/Text.h"
+
+namespace {
+
+struct HealthBars final : engine::IOverlaySource {
+    std::shared_ptr<engine::ui_detail::Font> font;
+    std::vector<engine::ui_detail::TextLayout> labels;
+    bool relayout = false;
+    int frame = 0;
+
+    engine::Vec2 Corner(int i) const { return {10.0f + static_cast<float>(i % 5) * 140.0f, 20.0f + static_cast<float>(i / 5) * 31.0f}; }
+
+    void Layout(int i) {
+        engine::ui_detail::TextSettings s;
+        s.size = 16;
+        s.rect = {120, 20};
+        s.horizontal = engine::ui_detail::HorizontalAlign::Center;
+        s.vertical = engine::ui_detail::VerticalAlign::Middle;
+        const int hp = (i * 37 + frame) % 200;
+        labels[static_cast<std::size_t>(i)] = font->Layout(std::to_string(hp) + "<#ffffff80>/200", s);
+    }
+
+    static void Quad(std::vector<engine::OverlayVertex>& out, engine::Vec2 a, engine::Vec2 b, engine::Vec2 uvA,
+                     engine::Vec2 uvB, const engine::Rgba& color) {
+        const engine::OverlayVertex v0{a, uvA, color}, v1{{b.x, a.y}, {uvB.x, uvA.y}, color};
+        const engine::OverlayVertex v2{b, uvB, color}, v3{{a.x, b.y}, {uvA.x, uvB.y}, color};
+        out.insert(out.end(), {v0, v1, v2, v0, v2, v3});
+    }
+
+    void AppendOverlay(const engine::Camera&, std::vector<engine::OverlayBatch>& out) const override {
+        for (int i = 0; i < 200; ++i) {
+            const engine::Vec2 c = Corner(i);
+            engine::OverlayBatch panel;
+            Quad(panel.triangles, c, {c.x + 120, c.y + 20}, {}, {}, {0.1f, 0.1f, 0.1f, 0.8f});
+            out.push_back(std::move(panel));
+            engine::OverlayBatch fill;
+            const float hp = static_cast<float>((i * 37 + frame) % 200) / 200.0f;
+            Quad(fill.triangles, {c.x + 2, c.y + 2}, {c.x + 2 + 116 * hp, c.y + 18}, {}, {}, {0.2f, 0.9f, 0.3f, 1});
+            out.push_back(std::move(fill));
+            engine::OverlayBatch text;
+            text.image.pixels = font->Atlas();
+            text.image.version = font->AtlasVersion();
+            for (const auto& q : labels[static_cast<std::size_t>(i)].quads) {
+                Quad(text.triangles, c + q.min, c + q.max, q.uvMin, q.uvMax, q.color);
+            }
+            out.push_back(std::move(text));
+        }
+    }
+};
+
+void BM_OffscreenFrameOf200HealthBars(benchmark::State& state) {
+    engine::World world;
+    auto& system = world.System<engine::RenderSystem>();
+    try {
+        system.StartOffscreen();
+    } catch (const engine::RenderError& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    world.CreateObject("Camera").AddComponent<engine::Camera>().isMain = true;
+    HealthBars bars;
+    bars.font = engine::ui_detail::Font::Load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    bars.labels.resize(200);
+    for (int i = 0; i < 200; ++i) bars.Layout(i);
+    bars.relayout = state.range(0) == 2;
+    if (state.range(0) > 0) system.AddOverlaySource(bars);
+    world.Frame(1.0f / 60.0f); // first frame uploads the atlas
+    for (auto _ : state) {
+        if (bars.relayout) {
+            ++bars.frame;
+            for (int i = 0; i < 200; ++i) bars.Layout(i);
+        }
+        world.Frame(1.0f / 60.0f);
+    }
+    system.RemoveOverlaySource(bars);
+    state.SetLabel(system.BackendName());
+}
+BENCHMARK(BM_OffscreenFrameOf200HealthBars)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+} // namespace

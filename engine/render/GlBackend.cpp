@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -81,10 +82,52 @@ out vec4 fragColor;
 void main() { fragColor = texture(uTexture, vUv) * vColor; }
 )";
 
+// The interface overlay: positions in render pixels from the bottom-left, uv with (0, 0) at the
+// bottom-left of an image whose rows were uploaded from the top, hence the flip.
+const char* const kOverlayVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aTextured;
+uniform vec2 uTargetSize;
+out vec4 vColor;
+out vec2 vUv;
+out float vTextured;
+void main() {
+    vColor = aColor;
+    vUv = vec2(aUv.x, 1.0 - aUv.y);
+    vTextured = aTextured;
+    gl_Position = vec4(aPosition / uTargetSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Plain-colour triangles ignore the texture, so they can share a draw call with textured ones.
+const char* const kOverlayFragment = R"(#version 330 core
+in vec4 vColor;
+in vec2 vUv;
+in float vTextured;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() { fragColor = mix(vec4(1.0), texture(uTexture, vUv), vTextured) * vColor; }
+)";
+
 // The list's vertices go to GL as they are: three floats of position, four of colour, two of uv.
 static_assert(sizeof(Vec3) == 3 * sizeof(float) && sizeof(Rgba) == 4 * sizeof(float) && sizeof(Vec2) == 2 * sizeof(float));
 static_assert(sizeof(DrawVertex) == 9 * sizeof(float));
 static_assert(offsetof(DrawVertex, color) == 3 * sizeof(float) && offsetof(DrawVertex, uv) == 7 * sizeof(float));
+static_assert(sizeof(OverlayVertex) == 8 * sizeof(float));
+static_assert(offsetof(OverlayVertex, uv) == 2 * sizeof(float) && offsetof(OverlayVertex, color) == 4 * sizeof(float));
+
+// An overlay vertex as it goes to GL: with whether its batch samples a texture.
+struct StagedVertex {
+    OverlayVertex vertex;
+    float textured;
+};
+static_assert(sizeof(StagedVertex) == 9 * sizeof(float));
+
+// Colour blends by alpha; the target's own alpha only ever rises towards opaque, so a picture over
+// an opaque clear stays opaque where glass, sprites or the interface are drawn (screenshots keep it).
+void BlendOver() { glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
 
 GLuint Compile(GLenum kind, const char* source) {
     const GLuint shader = glCreateShader(kind);
@@ -130,6 +173,37 @@ struct GpuMesh {
     GLsizei indexCount = 0;
 };
 
+// Run-time pixels (a glyph atlas) on the GPU, known by the image's address and told apart from a
+// later image at a reused address by the weak pointer.
+struct GpuImage {
+    std::weak_ptr<const FrameImage> source;
+    std::uint64_t version = 0;
+    int width = 0;
+    int height = 0;
+    GLuint texture = 0;
+};
+
+// Pixels of the target a clip lets through: those whose centres lie inside it, within the target.
+struct ScissorBox {
+    GLint x = 0;
+    GLint y = 0;
+    GLsizei width = 0;
+    GLsizei height = 0;
+    bool operator==(const ScissorBox&) const = default;
+};
+
+ScissorBox ScissorOf(const OverlayClip& clip, int targetWidth, int targetHeight) {
+    const auto edge = [](float v, int limit) {
+        if (!(v > 0.0f)) return 0; // NaN and negatives alike
+        return static_cast<int>(std::min(std::lround(v), static_cast<long>(limit)));
+    };
+    const int x0 = edge(clip.x, targetWidth);
+    const int y0 = edge(clip.y, targetHeight);
+    const int x1 = edge(clip.x + clip.width, targetWidth);
+    const int y1 = edge(clip.y + clip.height, targetHeight);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
 class SdlVideo {
 public:
     // Prefers the real display; falls back to SDL's offscreen driver (software GL through EGL).
@@ -165,6 +239,7 @@ public:
         try {
             lit = Link(kLitVertex, kLitFragment);
             unlit = Link(kUnlitVertex, kUnlitFragment);
+            overlay = Link(kOverlayVertex, kOverlayFragment);
             description = std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " (" +
                           reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ")";
             CreateTarget();
@@ -196,8 +271,13 @@ public:
             glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
-        for (const CameraDraws& camera : list.cameras) DrawCamera(list, camera);
+        UploadOverlays(list);
+        for (std::size_t i = 0; i < list.cameras.size(); ++i) {
+            DrawCamera(list, list.cameras[i]);
+            DrawOverlay(i);
+        }
         SweepMeshes();
+        SweepImages();
         if (shown) Present();
         glFinish();
     }
@@ -258,6 +338,20 @@ private:
         glEnableVertexAttribArray(2);
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(DrawVertex), reinterpret_cast<void*>(offsetof(DrawVertex, uv)));
         glBindVertexArray(0);
+
+        glGenVertexArrays(1, &overlayVao);
+        glGenBuffers(1, &overlayVbo);
+        glBindVertexArray(overlayVao);
+        glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(StagedVertex), reinterpret_cast<void*>(offsetof(OverlayVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(StagedVertex), reinterpret_cast<void*>(offsetof(OverlayVertex, uv)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(StagedVertex), reinterpret_cast<void*>(offsetof(OverlayVertex, color)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(StagedVertex), reinterpret_cast<void*>(offsetof(StagedVertex, textured)));
+        glBindVertexArray(0);
         const std::uint8_t white[4] = {255, 255, 255, 255};
         whiteTexture = MakeTexture(1, 1, white);
     }
@@ -282,6 +376,13 @@ private:
             meshes.clear();
             for (auto& [path, tex] : textures) glDeleteTextures(1, &tex);
             textures.clear();
+            for (auto& [image, gpu] : images) {
+                if (gpu.texture != 0) glDeleteTextures(1, &gpu.texture);
+            }
+            images.clear();
+            if (overlayVbo) glDeleteBuffers(1, &overlayVbo);
+            if (overlayVao) glDeleteVertexArrays(1, &overlayVao);
+            if (overlay) glDeleteProgram(overlay);
             if (whiteTexture) glDeleteTextures(1, &whiteTexture);
             if (streamVbo) glDeleteBuffers(1, &streamVbo);
             if (streamVao) glDeleteVertexArrays(1, &streamVao);
@@ -377,6 +478,128 @@ private:
         return tex;
     }
 
+    // --- run-time images ---
+
+    // Uploaded once per version; a change of size makes a new texture.
+    GLuint Texture(const std::shared_ptr<const FrameImage>& image, std::uint64_t version) {
+        GpuImage& gpu = images[image.get()];
+        const bool same = !gpu.source.expired() && gpu.source.lock() == image;
+        if (same && gpu.version == version) return gpu.texture != 0 ? gpu.texture : whiteTexture;
+        gpu.source = image;
+        gpu.version = version;
+        const bool whole = image->width > 0 && image->height > 0 &&
+                           image->rgba.size() >= static_cast<std::size_t>(image->width) * image->height * 4;
+        if (!whole) {
+            // Too few bytes for its size: reading them would run past the buffer. Said once per version.
+            Log::Warning("overlay image of " + std::to_string(image->width) + "x" + std::to_string(image->height) +
+                         " lacks pixels; drawing it plain");
+            if (gpu.texture != 0) glDeleteTextures(1, &gpu.texture);
+            gpu.texture = 0;
+            return whiteTexture;
+        }
+        if (gpu.texture != 0 && gpu.width == image->width && gpu.height == image->height) {
+            glBindTexture(GL_TEXTURE_2D, gpu.texture);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image->width, image->height, GL_RGBA, GL_UNSIGNED_BYTE, image->rgba.data());
+        } else {
+            if (gpu.texture != 0) glDeleteTextures(1, &gpu.texture);
+            gpu.texture = MakeTexture(image->width, image->height, image->rgba.data());
+            gpu.width = image->width;
+            gpu.height = image->height;
+        }
+        return gpu.texture;
+    }
+
+    void SweepImages() {
+        for (auto it = images.begin(); it != images.end();) {
+            if (it->second.source.expired()) {
+                if (it->second.texture != 0) glDeleteTextures(1, &it->second.texture);
+                it = images.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    GLuint Texture(const OverlayImage& image) {
+        if (image.pixels) return Texture(image.pixels, image.version); // pixels win over a sprite path
+        return Texture(image.sprite);
+    }
+
+    // --- the overlay ---
+
+    // Every camera's overlay goes to GL in one upload per frame, cut into runs of neighbouring
+    // batches that one draw call can draw: the same clip, and the same texture or none (a plain
+    // batch joins any run). Drawing order inside a call is list order, so blending stays right.
+    // A batch's stray vertices (not a whole triangle) are left out, so that they make no triangle
+    // with the next batch's.
+    void UploadOverlays(const DrawList& list) {
+        overlayVertices.clear();
+        overlayRuns.clear();
+        overlayFirstRun.clear();
+        for (const CameraDraws& camera : list.cameras) {
+            overlayFirstRun.push_back(overlayRuns.size());
+            const std::size_t cameraRuns = overlayRuns.size();
+            for (const OverlayBatch& batch : camera.overlay) {
+                const std::size_t count = batch.triangles.size() / 3 * 3;
+                if (count == 0) continue;
+                const GLuint texture = Texture(batch.image);
+                const bool textured = texture != whiteTexture;
+                std::optional<ScissorBox> scissor;
+                if (batch.clip) scissor = ScissorOf(*batch.clip, width, height);
+                OverlayRun* run = overlayRuns.size() > cameraRuns ? &overlayRuns.back() : nullptr;
+                if (run && run->scissor == scissor && (!textured || run->texture == 0 || run->texture == texture)) {
+                    run->count += count;
+                    if (textured) run->texture = texture;
+                } else {
+                    overlayRuns.push_back({textured ? texture : 0, scissor, overlayVertices.size(), count});
+                }
+                for (std::size_t k = 0; k < count; ++k) overlayVertices.push_back({batch.triangles[k], textured ? 1.0f : 0.0f});
+            }
+        }
+        overlayFirstRun.push_back(overlayRuns.size());
+        if (overlayVertices.empty()) return;
+        glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(overlayVertices.size() * sizeof(StagedVertex)),
+                     overlayVertices.data(), GL_STREAM_DRAW);
+    }
+
+    // The runs of camera i, over its 3D picture.
+    void DrawOverlay(std::size_t i) {
+        const std::size_t begin = overlayFirstRun[i];
+        const std::size_t end = overlayFirstRun[i + 1];
+        if (begin == end) return;
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        BlendOver();
+        glUseProgram(overlay);
+        glUniform2f(glGetUniformLocation(overlay, "uTargetSize"), static_cast<float>(width), static_cast<float>(height));
+        glUniform1i(glGetUniformLocation(overlay, "uTexture"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(overlayVao);
+        std::optional<ScissorBox> applied;
+        for (std::size_t r = begin; r < end; ++r) {
+            const OverlayRun& run = overlayRuns[r];
+            if (run.scissor != applied) {
+                if (run.scissor) {
+                    if (!applied) glEnable(GL_SCISSOR_TEST);
+                    glScissor(run.scissor->x, run.scissor->y, run.scissor->width, run.scissor->height);
+                } else {
+                    glDisable(GL_SCISSOR_TEST);
+                }
+                applied = run.scissor;
+            }
+            glBindTexture(GL_TEXTURE_2D, run.texture != 0 ? run.texture : whiteTexture);
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
+        }
+        if (applied) glDisable(GL_SCISSOR_TEST); // the window's blit is scissored too
+        glBindVertexArray(0);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+
     // --- one camera ---
 
     void DrawCamera(const DrawList& list, const CameraDraws& camera) {
@@ -403,7 +626,7 @@ private:
         for (const auto& d : camera.outlines) {
             if (d.blended) {
                 glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                BlendOver();
             }
             DrawMesh(d);
             if (d.blended) glDisable(GL_BLEND);
@@ -413,7 +636,7 @@ private:
         DrawUnlit(list.lines, GL_LINES, viewProjection, whiteTexture);
 
         glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        BlendOver();
         glDepthMask(GL_FALSE);
         for (const auto& d : camera.transparent) {
             if (d.kind == DrawKind::Mesh) {
@@ -497,13 +720,27 @@ private:
     std::string description;
     GLuint lit = 0;
     GLuint unlit = 0;
+    GLuint overlay = 0;
     GLuint fbo = 0;
     GLuint colorBuffer = 0;
     GLuint depthBuffer = 0;
     GLuint streamVao = 0;
     GLuint streamVbo = 0;
     GLuint whiteTexture = 0;
+    GLuint overlayVao = 0;
+    GLuint overlayVbo = 0;
+    struct OverlayRun {
+        GLuint texture = 0; // 0: plain colour only so far
+        std::optional<ScissorBox> scissor;
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
+    std::vector<StagedVertex> overlayVertices; // kept between frames for their capacity
+    std::vector<OverlayRun> overlayRuns;
+    std::vector<std::size_t> overlayFirstRun; // per camera, and one past the last
+
     std::unordered_map<const Mesh*, GpuMesh> meshes;
+    std::unordered_map<const FrameImage*, GpuImage> images;
     std::map<std::string, GLuint> textures;
     std::filesystem::path root;
 };

@@ -804,3 +804,182 @@ TEST(RenderTest, OverlaySourcesAddTheirBatchesPerCameraInTheOrderTheyWereAdded) 
     EXPECT_EQ(tags(list.cameras[1]), (std::vector<std::string>{"a", "b"}));
     (void)first;
 }
+
+// --- the overlay drawn by the GL back end ---
+
+namespace {
+
+// Quads in render pixels, each its own batch.
+struct QuadOverlay final : IOverlaySource {
+    struct Quad {
+        float x0, y0, x1, y1;
+        Rgba color;
+        OverlayImage image;
+        std::optional<OverlayClip> clip;
+    };
+    void AppendOverlay(const Camera&, std::vector<OverlayBatch>& out) const override {
+        for (const Quad& q : quads) {
+            OverlayBatch batch;
+            batch.image = q.image;
+            batch.clip = q.clip;
+            const OverlayVertex a{{q.x0, q.y0}, {0, 0}, q.color}, b{{q.x1, q.y0}, {1, 0}, q.color};
+            const OverlayVertex c{{q.x1, q.y1}, {1, 1}, q.color}, d{{q.x0, q.y1}, {0, 1}, q.color};
+            batch.triangles = {a, b, c, a, c, d};
+            out.push_back(std::move(batch));
+        }
+    }
+    std::vector<Quad> quads;
+};
+
+// Render pixel (x, y from the bottom-left) of a frame, alpha included.
+std::array<int, 4> RenderPixel(const FrameImage& image, int x, int y) {
+    const std::uint8_t* p = image.Pixel(x, image.height - 1 - y);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void ExpectColour(const std::array<int, 4>& got, const std::array<int, 3>& want, int tolerance, const char* what) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << what << ", channel " << i;
+    EXPECT_EQ(got[3], 255) << what << ": the picture stays opaque";
+}
+
+} // namespace
+
+TEST_F(OffscreenTest, OverlayDrawsPanelsImagesPixelsBlendsAndClipsOverThePicture) {
+    MakeBox(world, {0, 0, 0}, {1, 0, 0}); // red in the middle of the 90x160 target
+    system->SetContentRoot(QUORVANE_FIXTURES_DIR);
+    auto pixels = std::make_shared<FrameImage>();
+    pixels->width = 1;
+    pixels->height = 1;
+    pixels->rgba = {255, 0, 255, 255};
+
+    QuadOverlay source;
+    OverlayImage sprite;
+    sprite.sprite = "overlay/corners.png"; // 2x2 from the top: red, green / blue, white
+    OverlayImage runtime;
+    runtime.pixels = pixels;
+    runtime.version = 1;
+    source.quads = {
+        {5, 130, 25, 150, {0, 1, 0, 1}, {}, {}},                        // plain panel
+        {50, 110, 90, 150, {1, 1, 1, 1}, sprite, {}},                   // sprite
+        {5, 5, 25, 25, {1, 1, 1, 1}, runtime, {}},                      // run-time pixels
+        {35, 70, 55, 90, {1, 1, 1, 0.5f}, {}, {}},                      // half white over the box
+        {60, 5, 85, 30, {1, 1, 0, 1}, {}, OverlayClip{60, 0, 12, 160}}, // only x 60..72 shows
+        {10, 135, 20, 145, {0, 0, 0, 1}, {}, {}},                       // later batches draw on top
+    };
+    system->AddOverlaySource(source);
+    world.Frame(0.02f);
+    FrameImage frame = system->ReadFrame();
+
+    ExpectColour(RenderPixel(frame, 7, 132), {0, 255, 0}, 0, "panel");
+    ExpectColour(RenderPixel(frame, 15, 140), {0, 0, 0}, 0, "the panel's later cover");
+    ExpectColour(RenderPixel(frame, 27, 140), {0, 0, 255}, 0, "beside the panel");
+    // uv (0, 0) is the image's bottom-left: blue there, red top-left, green top-right, white bottom-right.
+    ExpectColour(RenderPixel(frame, 60, 120), {0, 0, 255}, 20, "sprite, bottom-left");
+    ExpectColour(RenderPixel(frame, 60, 140), {255, 0, 0}, 20, "sprite, top-left");
+    ExpectColour(RenderPixel(frame, 80, 140), {0, 255, 0}, 20, "sprite, top-right");
+    ExpectColour(RenderPixel(frame, 80, 120), {255, 255, 255}, 20, "sprite, bottom-right");
+    ExpectColour(RenderPixel(frame, 15, 15), {255, 0, 255}, 0, "run-time pixels");
+    const auto blended = RenderPixel(frame, 45, 80);
+    EXPECT_GT(blended[0], 240);
+    EXPECT_NEAR(blended[1], 128, 12); // half white over red, not over the clear colour
+    EXPECT_NEAR(blended[2], 128, 12);
+    EXPECT_EQ(blended[3], 255);
+    ExpectColour(RenderPixel(frame, 65, 15), {255, 255, 0}, 0, "clipped quad, inside the clip");
+    ExpectColour(RenderPixel(frame, 80, 15), {0, 0, 255}, 0, "clipped quad, outside the clip");
+
+    // Run-time pixels go up once per version: a change that keeps the version is not seen.
+    pixels->rgba = {0, 255, 255, 255};
+    world.Frame(0.02f);
+    ExpectColour(RenderPixel(system->ReadFrame(), 15, 15), {255, 0, 255}, 0, "same version");
+    source.quads[2].image.version = 2;
+    world.Frame(0.02f);
+    ExpectColour(RenderPixel(system->ReadFrame(), 15, 15), {0, 255, 255}, 0, "new version");
+    // A new size makes a new texture.
+    pixels->width = 2;
+    pixels->rgba = {255, 255, 0, 255, 0, 0, 0, 255};
+    source.quads[2].image.version = 3;
+    world.Frame(0.02f);
+    const FrameImage resized = system->ReadFrame();
+    ExpectColour(RenderPixel(resized, 7, 15), {255, 255, 0}, 10, "resized, left");
+    ExpectColour(RenderPixel(resized, 23, 15), {0, 0, 0}, 10, "resized, right");
+    system->RemoveOverlaySource(source);
+}
+
+TEST_F(OffscreenTest, OverlayBatchesThatShareADrawCallStillDrawInListOrderAndStrayVerticesAreLeftOut) {
+    auto atlas = std::make_shared<FrameImage>();
+    atlas->width = 2;
+    atlas->height = 1;
+    atlas->rgba = {255, 255, 255, 255, 255, 255, 255, 255};
+    OverlayImage image;
+    image.pixels = atlas;
+    auto shortImage = std::make_shared<FrameImage>();
+    shortImage->width = 64;
+    shortImage->height = 64;
+    shortImage->rgba = {0, 0, 0, 255};
+    OverlayImage short_;
+    short_.pixels = shortImage;
+    QuadOverlay source;
+    source.quads = {
+        {10, 10, 40, 40, {1, 0, 0, 1}, image, {}},
+        {20, 20, 50, 50, {0, 1, 0, 1}, image, {}}, // same texture: may share a draw call, still on top
+        {25, 25, 35, 35, {1, 0, 1, 1}, {}, {}},    // plain colour between them: still in order
+        {30, 30, 34, 34, {0, 1, 1, 1}, image, {}},
+        {0, 100, 90, 160, {1, 1, 0, 1}, {}, OverlayClip{-20, 120, 200, 1000}}, // clip past the target
+        {60, 10, 80, 20, {0.5f, 0.5f, 0.5f, 1}, short_, {}}, // too few bytes for its size: drawn plain
+    };
+    system->AddOverlaySource(source);
+
+    // A source that hands a batch with a stray vertex after its one triangle.
+    struct Stray final : IOverlaySource {
+        void AppendOverlay(const Camera&, std::vector<OverlayBatch>& out) const override {
+            OverlayBatch batch;
+            const Rgba white{1, 1, 1, 1};
+            batch.triangles = {{{0, 60}, {}, white}, {{5, 60}, {}, white}, {{0, 65}, {}, white}, {{90, 90}, {}, white}};
+            out.push_back(batch);
+            OverlayBatch next;
+            next.triangles = {{{90, 0}, {}, white}, {{0, 90}, {}, white}};
+            out.push_back(next);
+        }
+    } stray;
+    system->AddOverlaySource(stray);
+    world.Frame(0.02f);
+    const FrameImage frame = system->ReadFrame();
+    ExpectColour(RenderPixel(frame, 15, 15), {255, 0, 0}, 0, "first");
+    ExpectColour(RenderPixel(frame, 22, 22), {0, 255, 0}, 0, "second over first");
+    ExpectColour(RenderPixel(frame, 45, 45), {0, 255, 0}, 0, "second");
+    ExpectColour(RenderPixel(frame, 27, 27), {255, 0, 255}, 0, "plain over second");
+    ExpectColour(RenderPixel(frame, 32, 32), {0, 255, 255}, 0, "textured over plain");
+    ExpectColour(RenderPixel(frame, 45, 110), {0, 0, 255}, 0, "below the clip");
+    ExpectColour(RenderPixel(frame, 45, 130), {255, 255, 0}, 0, "inside the clip");
+    ExpectColour(RenderPixel(frame, 1, 61), {255, 255, 255}, 0, "the whole triangle");
+    ExpectColour(RenderPixel(frame, 60, 60), {0, 0, 255}, 0, "no triangle from stray vertices");
+    ExpectColour(RenderPixel(frame, 70, 15), {128, 128, 128}, 1, "an image that lacks pixels");
+    system->RemoveOverlaySource(stray);
+    system->RemoveOverlaySource(source);
+}
+
+TEST_F(OffscreenTest, BlendedSurfacesLeaveThePictureOpaque) {
+    // A screenshot of the scene must not turn see-through where glass or a sprite is drawn.
+    MakeBox(world, {0, 0, 0}, {1, 0, 0});
+    MeshRenderer& glass = MakeBox(world, {0, 0, -2}, {1, 1, 1, 0.5f});
+    glass.GetTransform().SetLocalScale({0.5f, 0.5f, 0.1f});
+    GameObject& puff = world.CreateObject("Puff");
+    puff.GetTransform().SetLocalPosition({1.2f, 1.5f, -1});
+    SpriteRenderer& sprite = puff.AddComponent<SpriteRenderer>();
+    sprite.color = {0, 1, 0, 0.4f};
+    world.Frame(0.02f);
+    const FrameImage frame = system->ReadFrame();
+    const auto glassPixel = RenderPixel(frame, 45, 80);
+    EXPECT_GT(glassPixel[1], 80); // the glass is drawn there
+    EXPECT_EQ(glassPixel[3], 255);
+    int spritePixels = 0;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const std::uint8_t* p = frame.Pixel(x, y);
+            if (p[1] > 60 && p[0] < 40) ++spritePixels; // green over the blue clear colour
+            EXPECT_EQ(p[3], 255) << "at " << x << ", " << y;
+            if (p[3] != 255) return;
+        }
+    }
+    EXPECT_GT(spritePixels, 20);
+}
