@@ -39,8 +39,34 @@ FitRect FitRect::Fit(int outerWidth, int outerHeight, int innerWidth, int innerH
 
 // --- joystick and pointer ---
 
+StickAxes StickAxes::FromRaw(int rawX, int rawY, float deadZone) {
+    const float h = std::clamp(static_cast<float>(rawX) / 32767.0f, -1.0f, 1.0f);
+    const float v = std::clamp(-static_cast<float>(rawY) / 32767.0f, -1.0f, 1.0f);
+    const float length = std::sqrt(h * h + v * v);
+    const float zone = std::clamp(deadZone, 0.0f, 0.99f);
+    if (length <= zone) return {};
+    // Rescaled past the dead zone, so that the stick leaves 0 smoothly and still reaches 1.
+    const float scaled = (std::min(length, 1.0f) - zone) / (1.0f - zone);
+    return {h / length * scaled, v / length * scaled};
+}
+
+MinimisePause::Step MinimisePause::Update(bool minimised, float timeScale) {
+    if (minimised) {
+        // A scale set while away (not by this pause) is the one to come back to.
+        if (!paused || timeScale != 0.0f) resumeScale = timeScale;
+        paused = true;
+        return {0.0f, false};
+    }
+    if (paused) {
+        paused = false;
+        return {resumeScale, true};
+    }
+    return {timeScale, false};
+}
+
 void WindowInputMapper::PointerDown(float x, float y, IInputSink& sink) {
-    dragging = true;
+    pressed = true;
+    dragging = !startsJoystick || startsJoystick(x, y);
     originX = pointerX = x;
     originY = pointerY = y;
     sink.SetPointer(x, y, true);
@@ -50,11 +76,12 @@ void WindowInputMapper::PointerDown(float x, float y, IInputSink& sink) {
 void WindowInputMapper::PointerMove(float x, float y, IInputSink& sink) {
     pointerX = x;
     pointerY = y;
-    sink.SetPointer(x, y, dragging);
+    sink.SetPointer(x, y, pressed);
     Recompute();
 }
 
 void WindowInputMapper::PointerUp(float x, float y, IInputSink& sink) {
+    pressed = false;
     dragging = false;
     pointerX = x;
     pointerY = y;
@@ -73,6 +100,11 @@ void WindowInputMapper::Key(KeyCode key, bool isDown, IInputSink&) {
     Recompute();
 }
 
+void WindowInputMapper::Stick(StickAxes s) {
+    stick = s;
+    Recompute();
+}
+
 void WindowInputMapper::Recompute() {
     float h = 0.0f;
     float v = 0.0f;
@@ -86,6 +118,9 @@ void WindowInputMapper::Recompute() {
             h /= length;
             v /= length;
         }
+    } else if (stick.horizontal != 0.0f || stick.vertical != 0.0f) {
+        h = stick.horizontal;
+        v = stick.vertical;
     } else {
         h = static_cast<float>(right) - static_cast<float>(left);
         v = static_cast<float>(up) - static_cast<float>(down);
@@ -231,15 +266,82 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw WindowError("cannot open a window: " + error);
     }
-    return std::unique_ptr<Window>(new Window(window, options));
+    auto opened = std::unique_ptr<Window>(new Window(window, options));
+    // Without controller support the game still plays with the keyboard, mouse and touch. Pads
+    // already plugged in arrive as SDL_CONTROLLERDEVICEADDED events, like those plugged in later.
+    opened->controllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!opened->controllers) SDL_ClearError();
+    return opened;
 }
 
 Window::Window(void* sdlWindow, WindowOptions options_)
     : handle(sdlWindow), options(std::move(options_)), mapper(options.joystick) {}
 
 Window::~Window() {
+    for (auto& [id, pad] : pads) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad.handle));
+    pads.clear();
+    if (controllers) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_DestroyWindow(Sdl(handle));
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool Window::FullScreen() const {
+    return (SDL_GetWindowFlags(Sdl(handle)) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void Window::SetFullScreen(bool on) {
+    // Desktop full-screen keeps the display's mode; the renderer letterboxes the picture in it.
+    SDL_SetWindowFullscreen(Sdl(handle), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void Window::ControllerAdded(int deviceIndex) {
+    if (!controllers || !SDL_IsGameController(deviceIndex)) return;
+    SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+    if (!pad) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    // The startup events and an explicit open can both name one pad: keep one handle.
+    if (pads.count(id) != 0) {
+        SDL_GameControllerClose(pad);
+        return;
+    }
+    pads[id].handle = pad;
+}
+
+void Window::ControllerRemoved(std::int32_t id, IInputSink& sink) {
+    const auto it = pads.find(id);
+    if (it == pads.end()) return;
+    // A pad pulled out with its button held must not leave the key held.
+    if (it->second.southHeld && options.southButtonKey != KeyCode::None) sink.PushKeyUp(options.southButtonKey);
+    SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second.handle));
+    pads.erase(it);
+    UpdateStick();
+}
+
+void Window::ControllerAxis(std::int32_t id, int axis, int value) {
+    const auto it = pads.find(id);
+    if (it == pads.end()) return;
+    if (axis == SDL_CONTROLLER_AXIS_LEFTX) it->second.rawX = value;
+    else if (axis == SDL_CONTROLLER_AXIS_LEFTY) it->second.rawY = value;
+    else return;
+    UpdateStick();
+}
+
+void Window::ControllerButton(std::int32_t id, int button, bool down, IInputSink& sink) {
+    const auto it = pads.find(id);
+    if (it == pads.end() || button != SDL_CONTROLLER_BUTTON_A || it->second.southHeld == down) return;
+    it->second.southHeld = down;
+    if (options.southButtonKey == KeyCode::None) return;
+    if (down) sink.PushKeyDown(options.southButtonKey); else sink.PushKeyUp(options.southButtonKey);
+}
+
+void Window::UpdateStick() {
+    // With two pads in, the first whose stick is out of its dead zone steers.
+    StickAxes stick;
+    for (const auto& [id, pad] : pads) {
+        stick = StickAxes::FromRaw(pad.rawX, pad.rawY, options.controller.deadZone);
+        if (stick.horizontal != 0.0f || stick.vertical != 0.0f) break;
+    }
+    mapper.Stick(stick);
 }
 
 void Window::DrawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(Sdl(handle), &width, &height); }
@@ -267,9 +369,30 @@ void Window::PumpEvents(IInputSink& sink) {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT: quit = true; break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_MINIMIZED: minimised = true; break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_SHOWN: minimised = false; break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: SDL_GetWindowSize(Sdl(handle), &ww, &wh); break;
+            default: break;
+            }
+            break;
+        case SDL_CONTROLLERDEVICEADDED: ControllerAdded(e.cdevice.which); break;
+        case SDL_CONTROLLERDEVICEREMOVED: ControllerRemoved(e.cdevice.which, sink); break;
+        case SDL_CONTROLLERAXISMOTION: ControllerAxis(e.caxis.which, e.caxis.axis, e.caxis.value); break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            ControllerButton(e.cbutton.which, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN, sink);
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.key.repeat) break;
+            if (e.key.keysym.sym == SDLK_F11) {
+                if (e.type == SDL_KEYDOWN) SetFullScreen(!FullScreen());
+                break;
+            }
             const KeyCode key = KeyFromSdl(e.key.keysym.sym);
             if (key == KeyCode::None) break;
             const bool isDown = e.type == SDL_KEYDOWN;

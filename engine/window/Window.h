@@ -1,16 +1,36 @@
 // The game window: a resizable portrait window, its events turned into engine input.
 //
-// Pointer positions reach the input in render pixels (the 720x1280 picture the renderer draws,
-// whatever the window size), origin bottom-left, like Camera::WorldToScreenPoint.
+// Pointer: the left mouse button or the first finger drives the input's pointer (Input::Pointer,
+// IsPointerPressed), in render pixels (the 720x1280 picture the renderer draws, whatever the
+// window size), origin bottom-left, like Camera::WorldToScreenPoint. One mapping (Window's
+// ToPicture) turns window positions into those pixels for the pointer and the joystick alike; a
+// position in the letterbox bars is clamped to the picture's edge.
 //
-// Virtual joystick: pressing the pointer (mouse button or first finger) anywhere and dragging sets
-// the axes from the drag vector divided by VirtualJoystick::radius, its length clamped to 1; up on
-// the screen is +Vertical, right is +Horizontal. Releasing centres the stick. While no drag is on,
-// W/A/S/D and the arrow keys drive the axes (diagonals have length 1). The axes are reported only
-// when they change, so scripted axes are left alone while nobody touches the window.
+// Virtual joystick: a press of the pointer starts a drag of the joystick when the joystick-start
+// predicate says so (SetJoystickStart; without one, every press does, anywhere on the screen). The
+// drag sets the axes from the drag vector divided by VirtualJoystick::radius, its length clamped
+// to 1; up on the screen is +Vertical, right is +Horizontal. Releasing centres the stick. A press
+// that the predicate refuses (one on a button of the interface) moves the pointer only.
+//
+// Game controller (SDL's game-controller interface; plugged in or out at any time): the left
+// stick drives the same two axes, through a radial dead zone (ControllerOptions::deadZone) with
+// the rest of its travel rescaled to [0, 1]. The south button (A on most pads) is reported as the
+// key WindowOptions::southButtonKey, which the game sets to the key its input scheme binds to
+// "continue", so everything that reads that key reads the button too.
+//
+// Priority of the axes: a joystick drag, else a deflected controller stick, else W/A/S/D and the
+// arrow keys (diagonals have length 1). The axes are reported only when they change, so scripted
+// axes are left alone while nobody touches the window.
+//
+// The window: resizable; F11 toggles desktop full-screen (F11 is the window's and is not reported
+// as a key). The renderer draws the picture at its own size and scales it to fit the window,
+// letterboxed, so the portrait picture stays whole at any window shape. Minimised() tells the game
+// to pause (see MinimisePause).
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -28,12 +48,44 @@ struct VirtualJoystick {
     static void Describe(TypeBuilder<VirtualJoystick>& t);
 };
 
+struct ControllerOptions {
+    float deadZone = 0.2f; // stick deflections below this read as 0 (worn sticks drift)
+};
+
 struct WindowOptions {
     std::string title = "Quorvane";
     int width = 720;   // the picture's size; the window is scaled down to fit the display
     int height = 1280;
     bool resizable = true;
     VirtualJoystick joystick;
+    ControllerOptions controller;
+    KeyCode southButtonKey = KeyCode::None; // the key a controller's south button reports; None: none
+};
+
+// A controller stick's raw axes (SDL's -32768..32767, +y down) as joystick axes (+Vertical up):
+// a radial dead zone, the travel beyond it rescaled so that it still reaches 1, length at most 1.
+struct StickAxes {
+    float horizontal = 0.0f;
+    float vertical = 0.0f;
+    static StickAxes FromRaw(int rawX, int rawY, float deadZone);
+};
+
+// The pause while the window is minimised, apart from SDL so that it can be tested. Asked once
+// per frame, before the world's frame, with whether the window is minimised now and the world's
+// time scale; the answer is the time scale to run the frame with, and whether the real clock must
+// restart, so that the time spent minimised does not come as one long frame.
+class MinimisePause {
+public:
+    struct Step {
+        float timeScale = 1.0f;
+        bool restartClock = false;
+    };
+    Step Update(bool minimised, float timeScale);
+    bool Paused() const { return paused; }
+
+private:
+    bool paused = false;
+    float resumeScale = 1.0f;
 };
 
 class WindowError : public std::runtime_error {
@@ -59,27 +111,40 @@ struct FitRect {
     static FitRect Fit(int outerWidth, int outerHeight, int innerWidth, int innerHeight);
 };
 
+// Whether a press of the pointer at x, y (render pixels, bottom-left origin) starts a joystick
+// drag. The interface sets one, so that a press on a button presses the button only.
+using JoystickStartPredicate = std::function<bool(float x, float y)>;
+
 // Joystick and pointer logic, apart from SDL so that it can be tested.
 class WindowInputMapper {
 public:
     explicit WindowInputMapper(VirtualJoystick joystick = {}) : settings(joystick) {}
+
+    // Empty (the default): every press starts the joystick.
+    void SetJoystickStart(JoystickStartPredicate predicate) { startsJoystick = std::move(predicate); }
 
     // Positions in render pixels, bottom-left origin.
     void PointerDown(float x, float y, IInputSink& sink);
     void PointerMove(float x, float y, IInputSink& sink);
     void PointerUp(float x, float y, IInputSink& sink);
     void Key(KeyCode key, bool down, IInputSink& sink);
+    // A controller stick, already through its dead zone (StickAxes).
+    void Stick(StickAxes stick);
     // Called after each batch of events: reports the axes if they changed.
     void Flush(IInputSink& sink);
 
     float Horizontal() const { return horizontal; }
     float Vertical() const { return vertical; }
+    bool Dragging() const { return dragging; }
 
 private:
     void Recompute();
 
     VirtualJoystick settings;
-    bool dragging = false;
+    JoystickStartPredicate startsJoystick;
+    bool pressed = false;  // the pointer
+    bool dragging = false; // the joystick, by a press it started
+    StickAxes stick;
     float originX = 0.0f, originY = 0.0f, pointerX = 0.0f, pointerY = 0.0f;
     bool left = false, right = false, up = false, down = false;
     float horizontal = 0.0f, vertical = 0.0f;
@@ -101,6 +166,12 @@ public:
     // Handles every pending event: input goes to sink, a close request sets QuitRequested.
     void PumpEvents(IInputSink& sink);
     bool QuitRequested() const { return quit; }
+    // Minimised (iconified) as of the last PumpEvents.
+    bool Minimised() const { return minimised; }
+    bool FullScreen() const;
+    void SetFullScreen(bool on);
+    // See WindowInputMapper::SetJoystickStart.
+    void SetJoystickStart(JoystickStartPredicate predicate) { mapper.SetJoystickStart(std::move(predicate)); }
 
     int PictureWidth() const { return options.width; }
     int PictureHeight() const { return options.height; }
@@ -112,11 +183,26 @@ public:
 private:
     Window(void* sdlWindow, WindowOptions options);
     bool ToPicture(float windowX, float windowY, float& x, float& y) const;
+    void ControllerAdded(int deviceIndex);
+    void ControllerRemoved(std::int32_t instanceId, IInputSink& sink);
+    void ControllerAxis(std::int32_t instanceId, int axis, int value);
+    void ControllerButton(std::int32_t instanceId, int button, bool down, IInputSink& sink);
+    void UpdateStick();
+
+    struct Controller {
+        void* handle = nullptr; // SDL_GameController
+        int rawX = 0;
+        int rawY = 0;
+        bool southHeld = false;
+    };
 
     void* handle = nullptr;
     WindowOptions options;
     WindowInputMapper mapper;
     bool quit = false;
+    bool minimised = false;
+    bool controllers = false; // SDL's game-controller subsystem started
+    std::map<std::int32_t, Controller> pads; // by SDL instance id, in plugging order of ids
     std::int64_t finger = -1; // the touch that drives the pointer
 };
 
