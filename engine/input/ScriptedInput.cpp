@@ -55,7 +55,7 @@ public:
             if (words.size() == 4) {
                 if (words[3] == "down") e.kind = ScriptedEvent::Kind::KeyDown;
                 else if (words[3] == "up") e.kind = ScriptedEvent::Kind::KeyUp;
-                else Fail("expected 'down' or 'up' after the key name, not '" + std::string(words[3]) + "'");
+                else Fail("expected 'FRAME key NAME' or 'FRAME key NAME down|up', not '" + std::string(words[3]) + "' after the name");
             }
         } else if (verb == "pointer") {
             if (words.size() != 5) Fail("expected 'FRAME pointer down|move|up X Y'");
