@@ -346,17 +346,22 @@ void Window::UpdateStick() {
 
 void Window::DrawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(Sdl(handle), &width, &height); }
 
+bool WindowToPicture(int ww, int wh, int pw, int ph, float windowX, float windowY, float& x, float& y) {
+    const FitRect fit = FitRect::Fit(ww, wh, pw, ph);
+    if (fit.width <= 0) return false;
+    x = std::clamp((windowX - static_cast<float>(fit.x)) * static_cast<float>(pw) / static_cast<float>(fit.width), 0.0f,
+                   static_cast<float>(pw));
+    const float fromTop = (windowY - static_cast<float>(fit.y)) * static_cast<float>(ph) / static_cast<float>(fit.height);
+    y = std::clamp(static_cast<float>(ph) - fromTop, 0.0f, static_cast<float>(ph));
+    return true;
+}
+
 bool Window::ToPicture(float windowX, float windowY, float& x, float& y) const {
+    // Asked at each event, so a resize or a switch to full-screen counts from the next event on.
     int ww = 0;
     int wh = 0;
     SDL_GetWindowSize(Sdl(handle), &ww, &wh);
-    const FitRect fit = FitRect::Fit(ww, wh, options.width, options.height);
-    if (fit.width <= 0) return false;
-    x = std::clamp((windowX - static_cast<float>(fit.x)) * static_cast<float>(options.width) / static_cast<float>(fit.width), 0.0f,
-                   static_cast<float>(options.width));
-    const float fromTop = (windowY - static_cast<float>(fit.y)) * static_cast<float>(options.height) / static_cast<float>(fit.height);
-    y = std::clamp(static_cast<float>(options.height) - fromTop, 0.0f, static_cast<float>(options.height));
-    return true;
+    return WindowToPicture(ww, wh, options.width, options.height, windowX, windowY, x, y);
 }
 
 void Window::PumpEvents(IInputSink& sink) {

@@ -111,6 +111,13 @@ struct FitRect {
     static FitRect Fit(int outerWidth, int outerHeight, int innerWidth, int innerHeight);
 };
 
+// A window position (pixels from the top-left of a window of windowWidth x windowHeight) in the
+// pixels of a picture shown letterboxed in it (FitRect), origin bottom-left; positions in the bars
+// are clamped to the picture's edge. False when either size is empty. The one mapping of the
+// pointer, touches and the joystick.
+bool WindowToPicture(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight, float windowX, float windowY,
+                     float& x, float& y);
+
 // Whether a press of the pointer at x, y (render pixels, bottom-left origin) starts a joystick
 // drag. The interface sets one, so that a press on a button presses the button only.
 using JoystickStartPredicate = std::function<bool(float x, float y)>;
