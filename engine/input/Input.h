@@ -142,6 +142,15 @@ public:
     // Throws std::invalid_argument for a screen that fails Screen::Check.
     void SetScreen(const engine::Screen& s);
 
+    // --- who owns a press: the joystick or the interface ---
+    // Whether a press of the pointer at x, y (screen pixels, bottom-left origin) starts a drag of
+    // the window's virtual joystick. The interface canvas sets this (a press on one of its
+    // interactable elements is the element's, not the joystick's); without it every press starts
+    // the joystick. The window asks it at each press; scripted pointer lines never move the axes.
+    using JoystickStartPredicate = std::function<bool(float x, float y)>;
+    void SetJoystickStart(JoystickStartPredicate predicate) { joystickStart = std::move(predicate); }
+    bool StartsJoystick(float x, float y) const { return !joystickStart || joystickStart(x, y); }
+
     // --- observing what takes effect ---
     // Called for every change a sampling applies, in order, with that pass's frame number; an
     // unchanged axes report is no change. Empty: nobody listens.
@@ -188,6 +197,7 @@ private:
     bool pointerUp = false;
     engine::Screen screen;
     AppliedListener applied;
+    JoystickStartPredicate joystickStart;
 };
 
 // --- scripted input (the --input file) ---

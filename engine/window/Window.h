@@ -7,7 +7,8 @@
 // position in the letterbox bars is clamped to the picture's edge.
 //
 // Virtual joystick: a press of the pointer starts a drag of the joystick when the joystick-start
-// predicate says so (SetJoystickStart; without one, every press does, anywhere on the screen). The
+// predicate says so (SetJoystickStart; without one, every press does, anywhere on the screen; the
+// game passes Input::StartsJoystick, the hook the interface sets). The
 // drag sets the axes from the drag vector divided by VirtualJoystick::radius, its length clamped
 // to 1; up on the screen is +Vertical, right is +Horizontal. Releasing centres the stick. A press
 // that the predicate refuses (one on a button of the interface) moves the pointer only.
@@ -119,8 +120,9 @@ bool WindowToPicture(int windowWidth, int windowHeight, int pictureWidth, int pi
                      float& x, float& y);
 
 // Whether a press of the pointer at x, y (render pixels, bottom-left origin) starts a joystick
-// drag. The interface sets one, so that a press on a button presses the button only.
-using JoystickStartPredicate = std::function<bool(float x, float y)>;
+// drag. The game hands the window Input::StartsJoystick, which the interface canvas sets, so
+// that a press on a button presses the button only.
+using JoystickStartPredicate = Input::JoystickStartPredicate;
 
 // Joystick and pointer logic, apart from SDL so that it can be tested.
 class WindowInputMapper {

@@ -402,6 +402,17 @@ TEST(InputScreen, TheSafeAreaMustLieInsideTheScreen) {
     EXPECT_EQ(world.System<Input>().Screen(), Screen::Full(720, 1280));
 }
 
+TEST(InputJoystickStart, EveryPressStartsTheJoystickUntilAPredicateIsSet) {
+    World world;
+    Input& input = world.System<Input>();
+    EXPECT_TRUE(input.StartsJoystick(10, 1200));
+    input.SetJoystickStart([](float, float y) { return y < 640.0f; });
+    EXPECT_TRUE(input.StartsJoystick(10, 100));
+    EXPECT_FALSE(input.StartsJoystick(10, 1200));
+    input.SetJoystickStart({});
+    EXPECT_TRUE(input.StartsJoystick(10, 1200));
+}
+
 TEST(InputScript, LoadsFromAFileAndReportsItsPath) {
     const auto dir = std::filesystem::temp_directory_path() / ("quorvane_input_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::create_directories(dir);
