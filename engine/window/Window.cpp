@@ -41,7 +41,8 @@ FitRect FitRect::Fit(int outerWidth, int outerHeight, int innerWidth, int innerH
 
 StickAxes StickAxes::FromRaw(int rawX, int rawY, float deadZone) {
     const float h = std::clamp(static_cast<float>(rawX) / 32767.0f, -1.0f, 1.0f);
-    const float v = std::clamp(-static_cast<float>(rawY) / 32767.0f, -1.0f, 1.0f);
+    // Negated as an integer, so that a centred axis reads 0, not -0.
+    const float v = std::clamp(static_cast<float>(-static_cast<long>(rawY)) / 32767.0f, -1.0f, 1.0f);
     const float length = std::sqrt(h * h + v * v);
     const float zone = std::clamp(deadZone, 0.0f, 0.99f);
     if (length <= zone) return {};
