@@ -187,6 +187,130 @@ KeyCode KeyFromSdl(std::int32_t k) {
     return KeyCode::None;
 }
 
+// --- game controllers ---
+
+GameControllers::GameControllers(ControllerOptions options_, KeyCode southButtonKey_)
+    : options(options_), southButtonKey(southButtonKey_) {}
+
+GameControllers::~GameControllers() {
+    for (auto& [id, pad] : pads) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad.handle));
+    pads.clear();
+    if (started) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+bool GameControllers::Start() {
+    if (started) return true;
+    started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!started) SDL_ClearError();
+    return started;
+}
+
+bool GameControllers::Handle(const void* sdlEvent, WindowInputMapper& mapper, IInputSink& sink) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
+    switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED: Added(e.cdevice.which); return true;
+    case SDL_CONTROLLERDEVICEREMOVED: Removed(e.cdevice.which, mapper, sink); return true;
+    case SDL_CONTROLLERAXISMOTION: Axis(e.caxis.which, e.caxis.axis, e.caxis.value, mapper); return true;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: Button(e.cbutton.which, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN, sink); return true;
+    default: return false;
+    }
+}
+
+void GameControllers::Pump(WindowInputMapper& mapper, IInputSink& sink) {
+    if (!started) return;
+    SDL_PumpEvents();
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMOVED) > 0) Handle(&e, mapper, sink);
+    // The raw joystick events of the same pads are not wanted: the controller events say it all.
+    SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_JOYBATTERYUPDATED);
+}
+
+void GameControllers::Added(int deviceIndex) {
+    if (!started || !SDL_IsGameController(deviceIndex)) return;
+    SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+    if (!pad) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    // The startup events and an explicit open can both name one pad: keep one handle.
+    if (pads.count(id) != 0) {
+        SDL_GameControllerClose(pad);
+        return;
+    }
+    pads[id].handle = pad;
+}
+
+void GameControllers::Removed(std::int32_t id, WindowInputMapper& mapper, IInputSink& sink) {
+    const auto it = pads.find(id);
+    if (it == pads.end()) return;
+    // A pad pulled out with its button held must not leave the key held, nor its stick pushed.
+    if (it->second.southHeld && southButtonKey != KeyCode::None) sink.PushKeyUp(southButtonKey);
+    SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second.handle));
+    pads.erase(it);
+    UpdateStick(mapper);
+}
+
+void GameControllers::Axis(std::int32_t id, int axis, int value, WindowInputMapper& mapper) {
+    const auto it = pads.find(id);
+    if (it == pads.end()) return;
+    if (axis == SDL_CONTROLLER_AXIS_LEFTX) it->second.rawX = value;
+    else if (axis == SDL_CONTROLLER_AXIS_LEFTY) it->second.rawY = value;
+    else return;
+    UpdateStick(mapper);
+}
+
+void GameControllers::Button(std::int32_t id, int button, bool down, IInputSink& sink) {
+    const auto it = pads.find(id);
+    if (it == pads.end() || button != SDL_CONTROLLER_BUTTON_A || it->second.southHeld == down) return;
+    it->second.southHeld = down;
+    if (southButtonKey == KeyCode::None) return;
+    if (down) sink.PushKeyDown(southButtonKey); else sink.PushKeyUp(southButtonKey);
+}
+
+void GameControllers::UpdateStick(WindowInputMapper& mapper) const {
+    // With two pads in, the first whose stick is out of its dead zone steers.
+    StickAxes stick;
+    for (const auto& [id, pad] : pads) {
+        stick = StickAxes::FromRaw(pad.rawX, pad.rawY, options.deadZone);
+        if (stick.horizontal != 0.0f || stick.vertical != 0.0f) break;
+    }
+    mapper.Stick(stick);
+}
+
+VirtualController::VirtualController() {
+    device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (device < 0) throw WindowError(std::string("cannot plug in a virtual controller: ") + SDL_GetError());
+    joystick = SDL_JoystickOpen(device);
+    if (!joystick) {
+        const std::string error = SDL_GetError();
+        SDL_JoystickDetachVirtual(device);
+        throw WindowError("cannot open the virtual controller: " + error);
+    }
+}
+
+VirtualController::~VirtualController() {
+    const SDL_JoystickID id = SDL_JoystickInstanceID(static_cast<SDL_Joystick*>(joystick));
+    SDL_JoystickClose(static_cast<SDL_Joystick*>(joystick));
+    // The device index may have moved since: detach the device that has this instance.
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) {
+            SDL_JoystickDetachVirtual(i);
+            return;
+        }
+    }
+}
+
+void VirtualController::LeftStick(int rawX, int rawY) {
+    auto* j = static_cast<SDL_Joystick*>(joystick);
+    SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(std::clamp(rawX, -32768, 32767)));
+    SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_LEFTY, static_cast<Sint16>(std::clamp(rawY, -32768, 32767)));
+    SDL_JoystickUpdate();
+}
+
+void VirtualController::South(bool down) {
+    SDL_JoystickSetVirtualButton(static_cast<SDL_Joystick*>(joystick), SDL_CONTROLLER_BUTTON_A, down ? 1 : 0);
+    SDL_JoystickUpdate();
+}
+
 // --- the SDL window ---
 
 namespace {
@@ -268,20 +392,16 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
         throw WindowError("cannot open a window: " + error);
     }
     auto opened = std::unique_ptr<Window>(new Window(window, options));
-    // Without controller support the game still plays with the keyboard, mouse and touch. Pads
-    // already plugged in arrive as SDL_CONTROLLERDEVICEADDED events, like those plugged in later.
-    opened->controllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-    if (!opened->controllers) SDL_ClearError();
+    // Without controller support the game still plays with the keyboard, mouse and touch.
+    opened->pads.Start();
     return opened;
 }
 
 Window::Window(void* sdlWindow, WindowOptions options_)
-    : handle(sdlWindow), options(std::move(options_)), mapper(options.joystick) {}
+    : handle(sdlWindow), options(std::move(options_)), mapper(options.joystick),
+      pads(options.controller, options.southButtonKey) {}
 
 Window::~Window() {
-    for (auto& [id, pad] : pads) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad.handle));
-    pads.clear();
-    if (controllers) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_DestroyWindow(Sdl(handle));
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -295,55 +415,6 @@ void Window::SetFullScreen(bool on) {
     SDL_SetWindowFullscreen(Sdl(handle), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
-void Window::ControllerAdded(int deviceIndex) {
-    if (!controllers || !SDL_IsGameController(deviceIndex)) return;
-    SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
-    if (!pad) return;
-    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
-    // The startup events and an explicit open can both name one pad: keep one handle.
-    if (pads.count(id) != 0) {
-        SDL_GameControllerClose(pad);
-        return;
-    }
-    pads[id].handle = pad;
-}
-
-void Window::ControllerRemoved(std::int32_t id, IInputSink& sink) {
-    const auto it = pads.find(id);
-    if (it == pads.end()) return;
-    // A pad pulled out with its button held must not leave the key held.
-    if (it->second.southHeld && options.southButtonKey != KeyCode::None) sink.PushKeyUp(options.southButtonKey);
-    SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second.handle));
-    pads.erase(it);
-    UpdateStick();
-}
-
-void Window::ControllerAxis(std::int32_t id, int axis, int value) {
-    const auto it = pads.find(id);
-    if (it == pads.end()) return;
-    if (axis == SDL_CONTROLLER_AXIS_LEFTX) it->second.rawX = value;
-    else if (axis == SDL_CONTROLLER_AXIS_LEFTY) it->second.rawY = value;
-    else return;
-    UpdateStick();
-}
-
-void Window::ControllerButton(std::int32_t id, int button, bool down, IInputSink& sink) {
-    const auto it = pads.find(id);
-    if (it == pads.end() || button != SDL_CONTROLLER_BUTTON_A || it->second.southHeld == down) return;
-    it->second.southHeld = down;
-    if (options.southButtonKey == KeyCode::None) return;
-    if (down) sink.PushKeyDown(options.southButtonKey); else sink.PushKeyUp(options.southButtonKey);
-}
-
-void Window::UpdateStick() {
-    // With two pads in, the first whose stick is out of its dead zone steers.
-    StickAxes stick;
-    for (const auto& [id, pad] : pads) {
-        stick = StickAxes::FromRaw(pad.rawX, pad.rawY, options.controller.deadZone);
-        if (stick.horizontal != 0.0f || stick.vertical != 0.0f) break;
-    }
-    mapper.Stick(stick);
-}
 
 void Window::DrawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(Sdl(handle), &width, &height); }
 
@@ -385,13 +456,11 @@ void Window::PumpEvents(IInputSink& sink) {
             default: break;
             }
             break;
-        case SDL_CONTROLLERDEVICEADDED: ControllerAdded(e.cdevice.which); break;
-        case SDL_CONTROLLERDEVICEREMOVED: ControllerRemoved(e.cdevice.which, sink); break;
-        case SDL_CONTROLLERAXISMOTION: ControllerAxis(e.caxis.which, e.caxis.axis, e.caxis.value); break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERAXISMOTION:
         case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP:
-            ControllerButton(e.cbutton.which, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN, sink);
-            break;
+        case SDL_CONTROLLERBUTTONUP: pads.Handle(&e, mapper, sink); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.key.repeat) break;

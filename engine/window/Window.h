@@ -160,6 +160,60 @@ private:
     float reportedH = 0.0f, reportedV = 0.0f;
 };
 
+// The game controllers plugged in (SDL's game-controller interface), apart from the window so
+// that they can be tested without a display: SDL's controllers need no video, and
+// VirtualController plugs in one that is software only.
+class GameControllers {
+public:
+    GameControllers(ControllerOptions options, KeyCode southButtonKey);
+    ~GameControllers();
+    GameControllers(const GameControllers&) = delete;
+    GameControllers& operator=(const GameControllers&) = delete;
+
+    // Starts SDL's game-controller subsystem; false (and no controllers) when it cannot start.
+    // Pads already plugged in arrive as plug-in events, like those plugged in later.
+    bool Start();
+    // Handles one SDL event (an SDL_Event) when it is a controller's; false for any other.
+    bool Handle(const void* sdlEvent, WindowInputMapper& mapper, IInputSink& sink);
+    // Without a window: takes the controllers' pending events off SDL's queue and handles them.
+    void Pump(WindowInputMapper& mapper, IInputSink& sink);
+    std::size_t Count() const { return pads.size(); }
+
+private:
+    void Added(int deviceIndex);
+    void Removed(std::int32_t instanceId, WindowInputMapper& mapper, IInputSink& sink);
+    void Axis(std::int32_t instanceId, int axis, int value, WindowInputMapper& mapper);
+    void Button(std::int32_t instanceId, int button, bool down, IInputSink& sink);
+    void UpdateStick(WindowInputMapper& mapper) const;
+
+    struct Pad {
+        void* handle = nullptr; // SDL_GameController
+        int rawX = 0;
+        int rawY = 0;
+        bool southHeld = false;
+    };
+    ControllerOptions options;
+    KeyCode southButtonKey;
+    bool started = false;
+    std::map<std::int32_t, Pad> pads; // by SDL instance id
+};
+
+// A software game controller (SDL's virtual joystick), for tests and demonstrations: plugged in
+// on construction, pulled out on destruction. Needs GameControllers::Start first.
+class VirtualController {
+public:
+    VirtualController();
+    ~VirtualController();
+    VirtualController(const VirtualController&) = delete;
+    VirtualController& operator=(const VirtualController&) = delete;
+    void LeftStick(int rawX, int rawY);
+    void South(bool down);
+
+private:
+    int device = -1;
+    void* joystick = nullptr; // SDL_Joystick
+};
+
 // SDL keycode to engine key; KeyCode::None for keys the engine does not name.
 KeyCode KeyFromSdl(std::int32_t sdlKeycode);
 
@@ -192,26 +246,13 @@ public:
 private:
     Window(void* sdlWindow, WindowOptions options);
     bool ToPicture(float windowX, float windowY, float& x, float& y) const;
-    void ControllerAdded(int deviceIndex);
-    void ControllerRemoved(std::int32_t instanceId, IInputSink& sink);
-    void ControllerAxis(std::int32_t instanceId, int axis, int value);
-    void ControllerButton(std::int32_t instanceId, int button, bool down, IInputSink& sink);
-    void UpdateStick();
-
-    struct Controller {
-        void* handle = nullptr; // SDL_GameController
-        int rawX = 0;
-        int rawY = 0;
-        bool southHeld = false;
-    };
 
     void* handle = nullptr;
     WindowOptions options;
     WindowInputMapper mapper;
     bool quit = false;
     bool minimised = false;
-    bool controllers = false; // SDL's game-controller subsystem started
-    std::map<std::int32_t, Controller> pads; // by SDL instance id, in plugging order of ids
+    GameControllers pads;
     std::int64_t finger = -1; // the touch that drives the pointer
 };
 

@@ -157,3 +157,51 @@ TEST(WindowMapping, PositionsInAResizedWindowLandInTheLetterboxedPicture) {
 }
 
 } // namespace
+
+namespace {
+
+struct KeySink : Sink {
+    void PushKeyDown(KeyCode k) override { keys.push_back({k, true}); }
+    void PushKeyUp(KeyCode k) override { keys.push_back({k, false}); }
+    std::vector<std::pair<KeyCode, bool>> keys;
+};
+
+// SDL's game controllers need no display: a software pad goes through the same events.
+TEST(WindowController, APadPluggedInDrivesTheAxesAndContinueAndLeavesNothingHeldWhenPulledOut) {
+    GameControllers pads({0.2f}, KeyCode::Space);
+    if (!pads.Start()) GTEST_SKIP() << "no game-controller support here";
+    WindowInputMapper mapper;
+    KeySink sink;
+    auto pad = std::make_unique<VirtualController>();
+    pads.Pump(mapper, sink);
+    ASSERT_EQ(pads.Count(), 1u);
+
+    pad->LeftStick(32767, 0);
+    pads.Pump(mapper, sink);
+    mapper.Flush(sink);
+    ASSERT_FALSE(sink.axes.empty());
+    EXPECT_EQ(sink.axes.back(), std::make_pair(1.0f, 0.0f));
+    pad->LeftStick(3000, -3000); // drift inside the dead zone reads as centred
+    pads.Pump(mapper, sink);
+    mapper.Flush(sink);
+    EXPECT_EQ(sink.axes.back(), std::make_pair(0.0f, 0.0f));
+    pad->LeftStick(0, -32768);
+    pad->South(true);
+    pads.Pump(mapper, sink);
+    mapper.Flush(sink);
+    EXPECT_EQ(sink.axes.back(), std::make_pair(0.0f, 1.0f));
+    EXPECT_EQ(sink.keys, (std::vector<std::pair<KeyCode, bool>>{{KeyCode::Space, true}}));
+
+    pad.reset(); // pulled out with the button held and the stick pushed
+    pads.Pump(mapper, sink);
+    mapper.Flush(sink);
+    EXPECT_EQ(pads.Count(), 0u);
+    EXPECT_EQ(sink.keys, (std::vector<std::pair<KeyCode, bool>>{{KeyCode::Space, true}, {KeyCode::Space, false}}));
+    EXPECT_EQ(sink.axes.back(), std::make_pair(0.0f, 0.0f));
+
+    pad = std::make_unique<VirtualController>(); // and in again while the game runs
+    pads.Pump(mapper, sink);
+    EXPECT_EQ(pads.Count(), 1u);
+}
+
+} // namespace
