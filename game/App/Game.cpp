@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -87,6 +88,11 @@ Game::Game(const Options& opts) : options(opts) {
             engine::ScriptedInput::Load(options.inputFile, AliasesOf(config->InputScheme()))));
     }
     if (!options.recordFile.empty()) {
+        std::error_code same;
+        if (!options.inputFile.empty() && std::filesystem::equivalent(options.inputFile, options.recordFile, same)) {
+            // Opening the recording empties it: the script just played would be lost.
+            throw std::invalid_argument("--record: '" + options.recordFile + "' is the --input script; record to another file");
+        }
         char step[32];
         std::snprintf(step, sizeof step, "%.9g", static_cast<double>(*options.fixedDt));
         std::string replay = std::string("replay: quorvane --headless --fixed-dt ") +

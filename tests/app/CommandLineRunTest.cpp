@@ -195,6 +195,12 @@ TEST_F(CommandLineRun, ARecordedSessionReplaysToTheSameSaveAndReports) {
     EXPECT_EQ(ReadText(dir / "d2/prefs/PlayerData"), ReadText(dir / "d1/prefs/PlayerData"));
     EXPECT_FALSE(ReadText(dir / "a1.jsonl").empty());
     EXPECT_EQ(ReadText(dir / "a2.jsonl"), ReadText(dir / "a1.jsonl"));
+
+    // Recording over the script being played would lose it.
+    const RunResult over = RunGame(Headless(dir / "d3", dir / "a3.jsonl", "--input " + recorded + " --record " + recorded));
+    EXPECT_NE(over.exitCode, 0);
+    EXPECT_NE(over.output.find("is the --input script"), std::string::npos) << over.output;
+    EXPECT_EQ(ReadText(dir / "recorded.txt"), recording);
 }
 
 TEST(CommandLineParse, ScreenAndSafeAreaArePlainPixelsInsideTheScreen) {
