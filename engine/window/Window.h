@@ -2,16 +2,16 @@
 //
 // Pointer: the left mouse button or the first finger drives the input's pointer (Input::Pointer,
 // IsPointerPressed), in render pixels (the 720x1280 picture the renderer draws, whatever the
-// window size), origin bottom-left, like Camera::WorldToScreenPoint. One mapping (Window's
-// ToPicture) turns window positions into those pixels for the pointer and the joystick alike; a
-// position in the letterbox bars is clamped to the picture's edge.
+// window size), origin bottom-left, like Camera::WorldToScreenPoint. One mapping
+// (WindowToPicture) turns window positions into those pixels for the pointer and the joystick
+// alike; a position in the letterbox bars is clamped to the picture's edge.
 //
 // Virtual joystick: a press of the pointer starts a drag of the joystick when the joystick-start
 // predicate says so (SetJoystickStart; without one, every press does, anywhere on the screen; the
-// game passes Input::StartsJoystick, the hook the interface sets). The
-// drag sets the axes from the drag vector divided by VirtualJoystick::radius, its length clamped
-// to 1; up on the screen is +Vertical, right is +Horizontal. Releasing centres the stick. A press
-// that the predicate refuses (one on a button of the interface) moves the pointer only.
+// game passes Input::StartsJoystick, the hook the interface sets). The drag sets the axes from
+// the drag vector divided by VirtualJoystick::radius, its length clamped to 1; up on the screen
+// is +Vertical, right is +Horizontal. Releasing centres the stick. A press that the predicate
+// refuses (one on a button of the interface) moves the pointer only.
 //
 // Game controller (SDL's game-controller interface; plugged in or out at any time): the left
 // stick drives the same two axes, through a radial dead zone (ControllerOptions::deadZone) with
