@@ -13,6 +13,38 @@ float ClampAxis(float value) {
 }
 } // namespace
 
+Screen Screen::Full(int width, int height) {
+    Screen s;
+    s.width = width;
+    s.height = height;
+    s.safeArea = {0, 0, width, height};
+    return s;
+}
+
+void Screen::Check() const {
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
+        throw std::invalid_argument("screen size " + std::to_string(width) + "x" + std::to_string(height) +
+                                    " is outside 1.." + std::to_string(kMaxSide) + " pixels a side");
+    }
+    const ScreenRect& a = safeArea;
+    // Compared without adding, so that huge values cannot wrap round into range.
+    if (a.x < 0 || a.y < 0 || a.width < 1 || a.height < 1 || a.x >= width || a.y >= height || a.width > width - a.x ||
+        a.height > height - a.y) {
+        throw std::invalid_argument("safe area " + std::to_string(a.x) + " " + std::to_string(a.y) + " " +
+                                    std::to_string(a.width) + " " + std::to_string(a.height) +
+                                    " is not inside the screen of " + std::to_string(width) + "x" + std::to_string(height));
+    }
+}
+
+void Input::SetScreen(const engine::Screen& s) {
+    s.Check();
+    screen = s;
+}
+
+void Input::Tell(InputEvent::Kind kind, KeyCode key, float x, float y) const {
+    if (applied) applied(world.Time().frameCount, InputEvent{kind, key, x, y});
+}
+
 bool Input::GetKey(KeyCode key) const { return held.count(key) != 0; }
 bool Input::GetKeyDown(KeyCode key) const { return down.count(key) != 0; }
 bool Input::GetKeyUp(KeyCode key) const { return up.count(key) != 0; }
@@ -46,6 +78,9 @@ void Input::SetAxes(float h, float v) {
 }
 
 void Input::SetPointer(float x, float y, bool pressed) {
+    // Like the axes: a position that is no number would spread to every hit test.
+    if (!std::isfinite(x)) x = 0.0f;
+    if (!std::isfinite(y)) y = 0.0f;
     pending.push_back({Report::Kind::Pointer, KeyCode::None, x, y, pressed});
 }
 
@@ -75,6 +110,7 @@ void Input::Apply(const Report& r, std::set<KeyCode>& wentDownNow, std::vector<R
         if (held.insert(r.key).second) {
             down.insert(r.key);
             wentDownNow.insert(r.key);
+            Tell(InputEvent::Kind::KeyDown, r.key, 0.0f, 0.0f);
         }
         break;
     case Report::Kind::KeyUp:
@@ -82,18 +118,31 @@ void Input::Apply(const Report& r, std::set<KeyCode>& wentDownNow, std::vector<R
             deferred.push_back(r);
         } else if (held.erase(r.key) != 0) {
             up.insert(r.key);
+            Tell(InputEvent::Kind::KeyUp, r.key, 0.0f, 0.0f);
         }
         break;
     case Report::Kind::Axes:
+        if (r.x == horizontal && r.y == vertical) break;
         horizontal = r.x;
         vertical = r.y;
+        Tell(InputEvent::Kind::Axes, KeyCode::None, r.x, r.y);
         break;
-    case Report::Kind::Pointer:
+    case Report::Kind::Pointer: {
+        InputEvent::Kind kind = InputEvent::Kind::PointerMove;
+        if (r.pressed && !pointerPressed) {
+            pointerDown = true;
+            kind = InputEvent::Kind::PointerDown;
+        }
+        if (!r.pressed && pointerPressed) {
+            pointerUp = true;
+            kind = InputEvent::Kind::PointerUp;
+        }
+        const bool moved = r.x != pointer.x || r.y != pointer.y;
         pointer = {r.x, r.y};
-        if (r.pressed && !pointerPressed) pointerDown = true;
-        if (!r.pressed && pointerPressed) pointerUp = true;
         pointerPressed = r.pressed;
+        if (moved || kind != InputEvent::Kind::PointerMove) Tell(kind, KeyCode::None, r.x, r.y);
         break;
+    }
     }
 }
 

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -79,6 +81,44 @@ struct PointerPosition {
     float y = 0.0f;
 };
 
+// A rectangle of screen pixels, origin bottom-left.
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const ScreenRect&) const = default;
+};
+
+// The screen the game draws to and takes pointer positions on: its size in render pixels (the
+// render size; pointer positions are in these pixels) and its safe area, the part that no notch,
+// rounded corner or system bar covers, which the interface canvas keeps its controls inside.
+// A window run's screen is the window's portrait picture; headless and offscreen runs take
+// --screen and --safe-area, so phone shapes can be tried on a desktop.
+struct Screen {
+    static constexpr int kMaxSide = 8192;
+    int width = 720;
+    int height = 1280;
+    ScreenRect safeArea{0, 0, 720, 1280};
+    bool operator==(const Screen&) const = default;
+
+    // The whole screen as its safe area.
+    static Screen Full(int width, int height);
+    // Throws std::invalid_argument unless both sides are in [1, kMaxSide] and the safe area, at
+    // least one pixel a side, lies inside the screen.
+    void Check() const;
+};
+
+// One change of input state as a sampling applied it (what a recording writes).
+struct InputEvent {
+    enum class Kind { KeyDown, KeyUp, Axes, PointerDown, PointerMove, PointerUp };
+    Kind kind = Kind::KeyDown;
+    KeyCode key = KeyCode::None;
+    float x = 0.0f; // axes: horizontal; pointer: x
+    float y = 0.0f; // axes: vertical; pointer: y
+    bool operator==(const InputEvent&) const = default;
+};
+
 class Input final : public WorldSystem, public IInputSink {
 public:
     explicit Input(World& w) : WorldSystem(w) {}
@@ -96,6 +136,26 @@ public:
     bool IsPointerPressed() const { return pointerPressed; }
     bool GetPointerDown() const { return pointerDown; }
     bool GetPointerUp() const { return pointerUp; }
+
+    // --- the screen (see Screen) ---
+    const engine::Screen& Screen() const { return screen; }
+    // Throws std::invalid_argument for a screen that fails Screen::Check.
+    void SetScreen(const engine::Screen& s);
+
+    // --- who owns a press: the joystick or the interface ---
+    // Whether a press of the pointer at x, y (screen pixels, bottom-left origin) starts a drag of
+    // the window's virtual joystick. The interface canvas sets this (a press on one of its
+    // interactable elements is the element's, not the joystick's); without it every press starts
+    // the joystick. The window asks it at each press; scripted pointer lines never move the axes.
+    using JoystickStartPredicate = std::function<bool(float x, float y)>;
+    void SetJoystickStart(JoystickStartPredicate predicate) { joystickStart = std::move(predicate); }
+    bool StartsJoystick(float x, float y) const { return !joystickStart || joystickStart(x, y); }
+
+    // --- observing what takes effect ---
+    // Called for every change a sampling applies, in order, with that pass's frame number; an
+    // unchanged axes report is no change. Empty: nobody listens.
+    using AppliedListener = std::function<void(std::int64_t frame, const InputEvent& event)>;
+    void SetAppliedListener(AppliedListener listener) { applied = std::move(listener); }
 
     // --- sources ---
     IInputSource& AddSource(std::unique_ptr<IInputSource> source);
@@ -119,6 +179,7 @@ private:
         bool pressed = false;
     };
     void Apply(const Report& report, std::set<KeyCode>& wentDownNow, std::vector<Report>& deferred);
+    void Tell(InputEvent::Kind kind, KeyCode key, float x, float y) const;
 
     std::vector<std::unique_ptr<IInputSource>> sources;
     std::vector<Report> pending;
@@ -134,13 +195,23 @@ private:
     bool pointerPressed = false;
     bool pointerDown = false;
     bool pointerUp = false;
+    engine::Screen screen;
+    AppliedListener applied;
+    JoystickStartPredicate joystickStart;
 };
 
 // --- scripted input (the --input file) ---
 //
 // One event per line:
-//   FRAME key NAME     NAME pressed in frame FRAME: down in that frame, up in the next
-//   FRAME axis H V     joystick axes from frame FRAME on, each in [-1, 1]
+//   FRAME key NAME          NAME pressed in frame FRAME: down in that frame, up in the next
+//   FRAME key NAME down     NAME goes down in frame FRAME and stays held ...
+//   FRAME key NAME up       ... until it goes up (what a recording writes for a held key)
+//   FRAME axis H V          joystick axes from frame FRAME on, each in [-1, 1]
+//   FRAME pointer down X Y  the pointer is pressed at X Y (screen pixels from the bottom-left)
+//   FRAME pointer move X Y  the pointer moves to X Y, pressed or not as it was
+//   FRAME pointer up X Y    the pointer is released at X Y
+// X and Y are non-negative numbers (fractions allowed); the script does not know the screen, so
+// it does not bound them above.
 // FRAME is the 1-based frame pass (World::Time().frameCount). NAME is one of the game's aliases
 // (an input-scheme field such as "continue") or a key name; aliases win, both ignore case. '#'
 // starts a comment; blank lines are ignored. Frames may come in any order: events are applied in
@@ -160,12 +231,12 @@ public:
 };
 
 struct ScriptedEvent {
-    enum class Kind { Key, Axis };
+    enum class Kind { Key, KeyDown, KeyUp, Axis, PointerDown, PointerMove, PointerUp };
     std::int64_t frame = 0;
     Kind kind = Kind::Key;
     KeyCode key = KeyCode::None;
-    float horizontal = 0.0f;
-    float vertical = 0.0f;
+    float horizontal = 0.0f; // axis: H; pointer: X
+    float vertical = 0.0f;   // axis: V; pointer: Y
     int line = 0;
 };
 
@@ -194,6 +265,43 @@ private:
     std::vector<ScriptedEvent> events;
     std::size_t next = 0;
     std::vector<Release> releases;
+    bool pointerPressed = false;
+};
+
+// --- recording (the --record file) ---
+//
+// Writes what the input applies as a script that ScriptedInput replays frame for frame: keys as
+// "key NAME down" and "key NAME up" (NAME the first alias bound to the key, else its key name),
+// axes and pointer changes as they are, numbers with enough digits to read back the same float.
+// The file is opened (and emptied) on construction, so a path that cannot be written is found
+// before the first frame; lines are flushed at the end of each frame that had any.
+class ScriptRecorder {
+public:
+    // Throws InputScriptError when the file cannot be opened for writing. header: comment lines
+    // written first (each prefixed with "# ").
+    ScriptRecorder(const std::filesystem::path& file, KeyAliases aliases, const std::vector<std::string>& header = {});
+    ~ScriptRecorder();
+    ScriptRecorder(const ScriptRecorder&) = delete;
+    ScriptRecorder& operator=(const ScriptRecorder&) = delete;
+
+    // Listens to input's applied changes from now on, until Close or destruction.
+    void Attach(Input& input);
+    void Record(std::int64_t frame, const InputEvent& event);
+    // Flushes what was written; throws InputScriptError when a write failed.
+    void Flush();
+    // Flushes and closes; throws InputScriptError when a write or the close failed.
+    void Close();
+
+    // The script line of one change, without the newline.
+    static std::string Line(std::int64_t frame, const InputEvent& event, const KeyAliases& aliases);
+
+private:
+    std::string path;
+    KeyAliases aliases;
+    std::FILE* out = nullptr;
+    Input* attached = nullptr;
+    bool failed = false;
+    bool dirty = false;
 };
 
 // Key codes in content: either a key name ("Space") or the number; written as the number.

@@ -2,6 +2,8 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -44,19 +46,33 @@ public:
         ScriptedEvent e;
         e.line = line;
         e.frame = Frame(words[0]);
-        if (words.size() < 2) Fail("missing verb after the frame number (expected 'key' or 'axis')");
+        if (words.size() < 2) Fail("missing verb after the frame number (expected 'key', 'axis' or 'pointer')");
         const std::string_view verb = words[1];
         if (verb == "key") {
-            if (words.size() != 3) Fail("expected 'FRAME key NAME'");
+            if (words.size() != 3 && words.size() != 4) Fail("expected 'FRAME key NAME' or 'FRAME key NAME down|up'");
             e.kind = ScriptedEvent::Kind::Key;
             e.key = Key(words[2]);
+            if (words.size() == 4) {
+                if (words[3] == "down") e.kind = ScriptedEvent::Kind::KeyDown;
+                else if (words[3] == "up") e.kind = ScriptedEvent::Kind::KeyUp;
+                else Fail("expected 'FRAME key NAME' or 'FRAME key NAME down|up', not '" + std::string(words[3]) + "' after the name");
+            }
+        } else if (verb == "pointer") {
+            if (words.size() != 5) Fail("expected 'FRAME pointer down|move|up X Y'");
+            const std::string_view phase = words[2];
+            if (phase == "down") e.kind = ScriptedEvent::Kind::PointerDown;
+            else if (phase == "move") e.kind = ScriptedEvent::Kind::PointerMove;
+            else if (phase == "up") e.kind = ScriptedEvent::Kind::PointerUp;
+            else Fail("unknown pointer action '" + std::string(phase) + "' (expected 'down', 'move' or 'up')");
+            e.horizontal = Position(words[3]);
+            e.vertical = Position(words[4]);
         } else if (verb == "axis") {
             if (words.size() != 4) Fail("expected 'FRAME axis H V'");
             e.kind = ScriptedEvent::Kind::Axis;
             e.horizontal = Axis(words[2]);
             e.vertical = Axis(words[3]);
         } else {
-            Fail("unknown verb '" + std::string(verb) + "' (expected 'key' or 'axis')");
+            Fail("unknown verb '" + std::string(verb) + "' (expected 'key', 'axis' or 'pointer')");
         }
         return e;
     }
@@ -96,15 +112,29 @@ private:
         return *key;
     }
 
-    float Axis(std::string_view word) const {
+    float Number(std::string_view word, const char* what) const {
         std::string_view digits = word;
         if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
         float value = 0.0f;
         const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty()) {
-            Fail("axis value '" + std::string(word) + "' is not a number");
+            Fail(std::string(what) + " '" + std::string(word) + "' is not a number");
         }
+        return value;
+    }
+
+    float Axis(std::string_view word) const {
+        const float value = Number(word, "axis value");
         if (!(value >= -1.0f && value <= 1.0f)) Fail("axis value '" + std::string(word) + "' is outside [-1, 1]");
+        return value;
+    }
+
+    float Position(std::string_view word) const {
+        const float value = Number(word, "pointer position");
+        // from_chars reads "inf" and "nan" too.
+        if (!(value >= 0.0f) || !std::isfinite(value)) {
+            Fail("pointer position '" + std::string(word) + "' is not a non-negative number of pixels");
+        }
         return value;
     }
 
@@ -173,13 +203,109 @@ void ScriptedInput::Poll(std::int64_t frame, IInputSink& sink) {
 
     for (; next < events.size() && events[next].frame <= frame; ++next) {
         const ScriptedEvent& e = events[next];
-        if (e.kind == ScriptedEvent::Kind::Axis) {
-            sink.SetAxes(e.horizontal, e.vertical);
-        } else {
+        switch (e.kind) {
+        case ScriptedEvent::Kind::Axis: sink.SetAxes(e.horizontal, e.vertical); break;
+        case ScriptedEvent::Kind::Key:
             sink.PushKeyDown(e.key);
             releases.push_back({frame + 1, e.key});
+            break;
+        case ScriptedEvent::Kind::KeyDown: sink.PushKeyDown(e.key); break;
+        case ScriptedEvent::Kind::KeyUp: sink.PushKeyUp(e.key); break;
+        case ScriptedEvent::Kind::PointerDown:
+        case ScriptedEvent::Kind::PointerMove:
+        case ScriptedEvent::Kind::PointerUp:
+            if (e.kind == ScriptedEvent::Kind::PointerDown) pointerPressed = true;
+            if (e.kind == ScriptedEvent::Kind::PointerUp) pointerPressed = false;
+            sink.SetPointer(e.horizontal, e.vertical, pointerPressed);
+            break;
         }
     }
+}
+
+// --- recording ---
+
+namespace {
+
+// Nine significant digits read back as the same float.
+std::string FloatText(float value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
+    return buffer;
+}
+
+std::string KeyText(KeyCode key, const KeyAliases& aliases) {
+    for (const auto& [alias, code] : aliases) {
+        if (code == key) return alias;
+    }
+    return std::string(KeyCodeName(key));
+}
+
+} // namespace
+
+std::string ScriptRecorder::Line(std::int64_t frame, const InputEvent& e, const KeyAliases& aliases) {
+    std::string line = std::to_string(frame) + " ";
+    switch (e.kind) {
+    case InputEvent::Kind::KeyDown: return line + "key " + KeyText(e.key, aliases) + " down";
+    case InputEvent::Kind::KeyUp: return line + "key " + KeyText(e.key, aliases) + " up";
+    case InputEvent::Kind::Axes: return line + "axis " + FloatText(e.x) + " " + FloatText(e.y);
+    case InputEvent::Kind::PointerDown: line += "pointer down "; break;
+    case InputEvent::Kind::PointerMove: line += "pointer move "; break;
+    case InputEvent::Kind::PointerUp: line += "pointer up "; break;
+    }
+    return line + FloatText(e.x) + " " + FloatText(e.y);
+}
+
+ScriptRecorder::ScriptRecorder(const std::filesystem::path& file, KeyAliases aliases_, const std::vector<std::string>& header)
+    : path(file.string()), aliases(std::move(aliases_)) {
+    out = std::fopen(path.c_str(), "w");
+    if (!out) throw InputScriptError(path, 0, std::string("cannot write the recording: ") + std::strerror(errno));
+    bool ok = true;
+    for (const std::string& line : header) ok = ok && std::fprintf(out, "# %s\n", line.c_str()) >= 0;
+    // A full disk shows now, not after the session has been played.
+    if (!ok || std::fflush(out) != 0) {
+        const int error = errno;
+        std::fclose(out);
+        out = nullptr;
+        throw InputScriptError(path, 0, std::string("cannot write the recording: ") + std::strerror(error));
+    }
+}
+
+ScriptRecorder::~ScriptRecorder() {
+    if (attached) attached->SetAppliedListener({});
+    if (out) std::fclose(out);
+}
+
+void ScriptRecorder::Attach(Input& input) {
+    if (attached) attached->SetAppliedListener({});
+    attached = &input;
+    input.SetAppliedListener([this](std::int64_t frame, const InputEvent& e) { Record(frame, e); });
+}
+
+void ScriptRecorder::Record(std::int64_t frame, const InputEvent& e) {
+    if (!out) return;
+    const std::string line = Line(frame, e, aliases) + "\n";
+    if (std::fputs(line.c_str(), out) < 0) failed = true;
+    dirty = true;
+}
+
+void ScriptRecorder::Flush() {
+    if (!out) return;
+    if (dirty || failed) {
+        if (std::fflush(out) != 0) failed = true;
+        dirty = false;
+    }
+    if (failed || std::ferror(out)) throw InputScriptError(path, 0, "cannot write the recording");
+}
+
+void ScriptRecorder::Close() {
+    if (attached) attached->SetAppliedListener({});
+    attached = nullptr;
+    if (!out) return;
+    std::FILE* f = out;
+    out = nullptr;
+    const bool writeFailed = failed || std::fflush(f) != 0 || std::ferror(f);
+    const bool closeFailed = std::fclose(f) != 0;
+    if (writeFailed || closeFailed) throw InputScriptError(path, 0, "cannot write the recording");
 }
 
 } // namespace engine

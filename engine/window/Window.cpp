@@ -39,8 +39,35 @@ FitRect FitRect::Fit(int outerWidth, int outerHeight, int innerWidth, int innerH
 
 // --- joystick and pointer ---
 
+StickAxes StickAxes::FromRaw(int rawX, int rawY, float deadZone) {
+    const float h = std::clamp(static_cast<float>(rawX) / 32767.0f, -1.0f, 1.0f);
+    // Negated as an integer, so that a centred axis reads 0, not -0.
+    const float v = std::clamp(static_cast<float>(-static_cast<long>(rawY)) / 32767.0f, -1.0f, 1.0f);
+    const float length = std::sqrt(h * h + v * v);
+    const float zone = std::clamp(deadZone, 0.0f, 0.99f);
+    if (length <= zone) return {};
+    // Rescaled past the dead zone, so that the stick leaves 0 smoothly and still reaches 1.
+    const float scaled = (std::min(length, 1.0f) - zone) / (1.0f - zone);
+    return {h / length * scaled, v / length * scaled};
+}
+
+MinimisePause::Step MinimisePause::Update(bool minimised, float timeScale) {
+    if (minimised) {
+        // A scale set while away (not by this pause) is the one to come back to.
+        if (!paused || timeScale != 0.0f) resumeScale = timeScale;
+        paused = true;
+        return {0.0f, false};
+    }
+    if (paused) {
+        paused = false;
+        return {resumeScale, true};
+    }
+    return {timeScale, false};
+}
+
 void WindowInputMapper::PointerDown(float x, float y, IInputSink& sink) {
-    dragging = true;
+    pressed = true;
+    dragging = !startsJoystick || startsJoystick(x, y);
     originX = pointerX = x;
     originY = pointerY = y;
     sink.SetPointer(x, y, true);
@@ -50,11 +77,12 @@ void WindowInputMapper::PointerDown(float x, float y, IInputSink& sink) {
 void WindowInputMapper::PointerMove(float x, float y, IInputSink& sink) {
     pointerX = x;
     pointerY = y;
-    sink.SetPointer(x, y, dragging);
+    sink.SetPointer(x, y, pressed);
     Recompute();
 }
 
 void WindowInputMapper::PointerUp(float x, float y, IInputSink& sink) {
+    pressed = false;
     dragging = false;
     pointerX = x;
     pointerY = y;
@@ -73,6 +101,11 @@ void WindowInputMapper::Key(KeyCode key, bool isDown, IInputSink&) {
     Recompute();
 }
 
+void WindowInputMapper::Stick(StickAxes s) {
+    stick = s;
+    Recompute();
+}
+
 void WindowInputMapper::Recompute() {
     float h = 0.0f;
     float v = 0.0f;
@@ -86,6 +119,9 @@ void WindowInputMapper::Recompute() {
             h /= length;
             v /= length;
         }
+    } else if (stick.horizontal != 0.0f || stick.vertical != 0.0f) {
+        h = stick.horizontal;
+        v = stick.vertical;
     } else {
         h = static_cast<float>(right) - static_cast<float>(left);
         v = static_cast<float>(up) - static_cast<float>(down);
@@ -149,6 +185,130 @@ KeyCode KeyFromSdl(std::int32_t k) {
     if (k == SDLK_KP_0) return KeyCode::Keypad0;
     if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (k - SDLK_F1));
     return KeyCode::None;
+}
+
+// --- game controllers ---
+
+GameControllers::GameControllers(ControllerOptions options_, KeyCode southButtonKey_)
+    : options(options_), southButtonKey(southButtonKey_) {}
+
+GameControllers::~GameControllers() {
+    for (auto& [id, pad] : pads) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad.handle));
+    pads.clear();
+    if (started) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+bool GameControllers::Start() {
+    if (started) return true;
+    started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!started) SDL_ClearError();
+    return started;
+}
+
+bool GameControllers::Handle(const void* sdlEvent, WindowInputMapper& mapper, IInputSink& sink) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
+    switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED: Added(e.cdevice.which); return true;
+    case SDL_CONTROLLERDEVICEREMOVED: Removed(e.cdevice.which, mapper, sink); return true;
+    case SDL_CONTROLLERAXISMOTION: Axis(e.caxis.which, e.caxis.axis, e.caxis.value, mapper); return true;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: Button(e.cbutton.which, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN, sink); return true;
+    default: return false;
+    }
+}
+
+void GameControllers::Pump(WindowInputMapper& mapper, IInputSink& sink) {
+    if (!started) return;
+    SDL_PumpEvents();
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMOVED) > 0) Handle(&e, mapper, sink);
+    // The raw joystick events of the same pads are not wanted: the controller events say it all.
+    SDL_FlushEvents(SDL_JOYAXISMOTION, SDL_JOYBATTERYUPDATED);
+}
+
+void GameControllers::Added(int deviceIndex) {
+    if (!started || !SDL_IsGameController(deviceIndex)) return;
+    SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+    if (!pad) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    // The startup events and an explicit open can both name one pad: keep one handle.
+    if (pads.count(id) != 0) {
+        SDL_GameControllerClose(pad);
+        return;
+    }
+    pads[id].handle = pad;
+}
+
+void GameControllers::Removed(std::int32_t id, WindowInputMapper& mapper, IInputSink& sink) {
+    const auto it = pads.find(id);
+    if (it == pads.end()) return;
+    // A pad pulled out with its button held must not leave the key held, nor its stick pushed.
+    if (it->second.southHeld && southButtonKey != KeyCode::None) sink.PushKeyUp(southButtonKey);
+    SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second.handle));
+    pads.erase(it);
+    UpdateStick(mapper);
+}
+
+void GameControllers::Axis(std::int32_t id, int axis, int value, WindowInputMapper& mapper) {
+    const auto it = pads.find(id);
+    if (it == pads.end()) return;
+    if (axis == SDL_CONTROLLER_AXIS_LEFTX) it->second.rawX = value;
+    else if (axis == SDL_CONTROLLER_AXIS_LEFTY) it->second.rawY = value;
+    else return;
+    UpdateStick(mapper);
+}
+
+void GameControllers::Button(std::int32_t id, int button, bool down, IInputSink& sink) {
+    const auto it = pads.find(id);
+    if (it == pads.end() || button != SDL_CONTROLLER_BUTTON_A || it->second.southHeld == down) return;
+    it->second.southHeld = down;
+    if (southButtonKey == KeyCode::None) return;
+    if (down) sink.PushKeyDown(southButtonKey); else sink.PushKeyUp(southButtonKey);
+}
+
+void GameControllers::UpdateStick(WindowInputMapper& mapper) const {
+    // With two pads in, the first whose stick is out of its dead zone steers.
+    StickAxes stick;
+    for (const auto& [id, pad] : pads) {
+        stick = StickAxes::FromRaw(pad.rawX, pad.rawY, options.deadZone);
+        if (stick.horizontal != 0.0f || stick.vertical != 0.0f) break;
+    }
+    mapper.Stick(stick);
+}
+
+VirtualController::VirtualController() {
+    device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (device < 0) throw WindowError(std::string("cannot plug in a virtual controller: ") + SDL_GetError());
+    joystick = SDL_JoystickOpen(device);
+    if (!joystick) {
+        const std::string error = SDL_GetError();
+        SDL_JoystickDetachVirtual(device);
+        throw WindowError("cannot open the virtual controller: " + error);
+    }
+}
+
+VirtualController::~VirtualController() {
+    const SDL_JoystickID id = SDL_JoystickInstanceID(static_cast<SDL_Joystick*>(joystick));
+    SDL_JoystickClose(static_cast<SDL_Joystick*>(joystick));
+    // The device index may have moved since: detach the device that has this instance.
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) {
+            SDL_JoystickDetachVirtual(i);
+            return;
+        }
+    }
+}
+
+void VirtualController::LeftStick(int rawX, int rawY) {
+    auto* j = static_cast<SDL_Joystick*>(joystick);
+    SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(std::clamp(rawX, -32768, 32767)));
+    SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_LEFTY, static_cast<Sint16>(std::clamp(rawY, -32768, 32767)));
+    SDL_JoystickUpdate();
+}
+
+void VirtualController::South(bool down) {
+    SDL_JoystickSetVirtualButton(static_cast<SDL_Joystick*>(joystick), SDL_CONTROLLER_BUTTON_A, down ? 1 : 0);
+    SDL_JoystickUpdate();
 }
 
 // --- the SDL window ---
@@ -231,30 +391,49 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw WindowError("cannot open a window: " + error);
     }
-    return std::unique_ptr<Window>(new Window(window, options));
+    auto opened = std::unique_ptr<Window>(new Window(window, options));
+    // Without controller support the game still plays with the keyboard, mouse and touch.
+    opened->pads.Start();
+    return opened;
 }
 
 Window::Window(void* sdlWindow, WindowOptions options_)
-    : handle(sdlWindow), options(std::move(options_)), mapper(options.joystick) {}
+    : handle(sdlWindow), options(std::move(options_)), mapper(options.joystick),
+      pads(options.controller, options.southButtonKey) {}
 
 Window::~Window() {
     SDL_DestroyWindow(Sdl(handle));
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+bool Window::FullScreen() const {
+    return (SDL_GetWindowFlags(Sdl(handle)) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void Window::SetFullScreen(bool on) {
+    // Desktop full-screen keeps the display's mode; the renderer letterboxes the picture in it.
+    SDL_SetWindowFullscreen(Sdl(handle), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+
 void Window::DrawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(Sdl(handle), &width, &height); }
 
+bool WindowToPicture(int ww, int wh, int pw, int ph, float windowX, float windowY, float& x, float& y) {
+    const FitRect fit = FitRect::Fit(ww, wh, pw, ph);
+    if (fit.width <= 0) return false;
+    x = std::clamp((windowX - static_cast<float>(fit.x)) * static_cast<float>(pw) / static_cast<float>(fit.width), 0.0f,
+                   static_cast<float>(pw));
+    const float fromTop = (windowY - static_cast<float>(fit.y)) * static_cast<float>(ph) / static_cast<float>(fit.height);
+    y = std::clamp(static_cast<float>(ph) - fromTop, 0.0f, static_cast<float>(ph));
+    return true;
+}
+
 bool Window::ToPicture(float windowX, float windowY, float& x, float& y) const {
+    // Asked at each event, so a resize or a switch to full-screen counts from the next event on.
     int ww = 0;
     int wh = 0;
     SDL_GetWindowSize(Sdl(handle), &ww, &wh);
-    const FitRect fit = FitRect::Fit(ww, wh, options.width, options.height);
-    if (fit.width <= 0) return false;
-    x = std::clamp((windowX - static_cast<float>(fit.x)) * static_cast<float>(options.width) / static_cast<float>(fit.width), 0.0f,
-                   static_cast<float>(options.width));
-    const float fromTop = (windowY - static_cast<float>(fit.y)) * static_cast<float>(options.height) / static_cast<float>(fit.height);
-    y = std::clamp(static_cast<float>(options.height) - fromTop, 0.0f, static_cast<float>(options.height));
-    return true;
+    return WindowToPicture(ww, wh, options.width, options.height, windowX, windowY, x, y);
 }
 
 void Window::PumpEvents(IInputSink& sink) {
@@ -267,9 +446,28 @@ void Window::PumpEvents(IInputSink& sink) {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
         case SDL_QUIT: quit = true; break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_MINIMIZED: minimised = true; break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_SHOWN: minimised = false; break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: SDL_GetWindowSize(Sdl(handle), &ww, &wh); break;
+            default: break;
+            }
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERAXISMOTION:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: pads.Handle(&e, mapper, sink); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (e.key.repeat) break;
+            if (e.key.keysym.sym == SDLK_F11) {
+                if (e.type == SDL_KEYDOWN) SetFullScreen(!FullScreen());
+                break;
+            }
             const KeyCode key = KeyFromSdl(e.key.keysym.sym);
             if (key == KeyCode::None) break;
             const bool isDown = e.type == SDL_KEYDOWN;

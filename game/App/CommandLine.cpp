@@ -63,6 +63,32 @@ float ParseSeconds(const std::string& option, const std::string& text) {
     return step;
 }
 
+// "WxH": two sides of plain decimal digits, 1..Screen::kMaxSide each.
+ScreenSize ParseScreenSize(const std::string& option, const std::string& text) {
+    const auto refuse = [&] {
+        return std::invalid_argument(option + ": '" + text + "' is not a screen size WxH (such as 1080x2400; each side 1 to " +
+                                     std::to_string(engine::Screen::kMaxSide) + " plain decimal pixels)");
+    };
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) throw refuse();
+    const auto side = [&](const std::string& digits) {
+        const auto max = static_cast<std::uint64_t>(engine::Screen::kMaxSide);
+        std::uint64_t value = 0;
+        try {
+            value = ParseCount(option, digits, max, "a side");
+        } catch (const std::invalid_argument&) {
+            throw refuse();
+        }
+        if (value < 1) throw refuse();
+        return static_cast<int>(value);
+    };
+    return {side(text.substr(0, x)), side(text.substr(x + 1))};
+}
+
+int ParsePixels(const std::string& option, const std::string& text) {
+    return static_cast<int>(ParseCount(option, text, static_cast<std::uint64_t>(engine::Screen::kMaxSide), "a number of pixels"));
+}
+
 } // namespace
 
 Options ParseCommandLine(const std::vector<std::string>& args) {
@@ -99,11 +125,36 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
             o.analyticsFile = path();
         } else if (a == "--screenshot") {
             o.screenshotFile = path();
+        } else if (a == "--record") {
+            o.recordFile = path();
+        } else if (a == "--screen") {
+            o.screen = ParseScreenSize(a, value());
+        } else if (a == "--safe-area") {
+            SafeArea area;
+            area.x = ParsePixels(a, value());
+            area.y = ParsePixels(a, value());
+            area.width = ParsePixels(a, value());
+            area.height = ParsePixels(a, value());
+            o.safeArea = area;
         } else {
             throw std::invalid_argument("unknown option '" + a + "' (see --help)");
         }
     }
+    if (o.safeArea) {
+        try {
+            ScreenOf(o).Check();
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument(std::string("--safe-area: ") + e.what());
+        }
+    }
     return o;
+}
+
+engine::Screen ScreenOf(const Options& o) {
+    engine::Screen s;
+    if (o.screen) s = engine::Screen::Full(o.screen->width, o.screen->height);
+    if (o.safeArea) s.safeArea = {o.safeArea->x, o.safeArea->y, o.safeArea->width, o.safeArea->height};
+    return s;
 }
 
 std::string DefaultDataDir() {
@@ -135,11 +186,25 @@ std::string BuildUsageText() {
         "  --data-dir DIR      where the saved progress lives (default $XDG_DATA_HOME/quorvane,\n"
         "                      else ~/.local/share/quorvane)\n"
         "  --content DIR       load the content from DIR instead of the shipped content\n"
-        "  --input FILE        scripted input: 'FRAME key NAME' or 'FRAME axis H V' per line, # comments\n"
+        "  --input FILE        scripted input, one event per line (# comments):\n"
+        "                        FRAME key NAME             pressed: down in FRAME, up in the next\n"
+        "                        FRAME key NAME down|up     held from one line to the other\n"
+        "                        FRAME axis H V             joystick axes from FRAME on, each in [-1, 1]\n"
+        "                        FRAME pointer down|move|up X Y   screen pixels from the bottom-left\n"
+        "  --record FILE       write the session's input (keys, axes, pointer) as an --input script; the\n"
+        "                      session runs on a fixed step of 0.0166667 s paced to the clock, and\n"
+        "                      --headless --fixed-dt 0.0166667 --seed N --input FILE replays it frame\n"
+        "                      for frame (without --seed one is picked; FILE's header names it)\n"
         "  --analytics FILE    append each analytics report to FILE as one JSON line\n"
         "  --screenshot FILE   write the last rendered frame as a PNG (offscreen when headless)\n"
+        "  --screen WxH        screen size of headless and offscreen runs (default 720x1280)\n"
+        "  --safe-area X Y W H its safe area, pixels from the bottom-left (default the whole screen)\n"
         "  --help              show this text\n"
-        "Numbers are plain decimal: N is digits only, S is digits with an optional fraction (0.016).\n"
+        "Numbers are plain decimal: N is digits only, S is digits with an optional fraction (0.016),\n"
+        "pixels are digits only (at most 8192).\n"
+        "In the window: drag anywhere (mouse or finger), W/A/S/D, the arrow keys or a game controller's\n"
+        "left stick move; the controller's south button (A) is 'continue'; F11 toggles full-screen;\n"
+        "minimising pauses the game.\n"
         "NAME in --input, ignoring case, is an input-scheme binding or a key (also 0-9, Enter, Esc):\n";
     // Appends only: g++ 12 in Release warns (-Wrestrict, wrongly) on assigning a literal to a
     // string that a temporary was just built from.

@@ -6,7 +6,25 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+struct Screen;
+}
+
 namespace Quorvane::App {
+
+// --screen WxH, in pixels.
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+
+// --safe-area X Y W H, in screen pixels from the bottom-left.
+struct SafeArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
 
 struct Options {
     bool headless = false;
@@ -18,13 +36,24 @@ struct Options {
     std::string inputFile;                // scripted input
     std::string analyticsFile;            // analytics reports, one JSON line each
     std::string screenshotFile;           // the last rendered frame, as PNG
+    std::string recordFile;               // the session's input, written as an --input script
+    std::optional<ScreenSize> screen;     // headless and offscreen screen size (default 720x1280)
+    std::optional<SafeArea> safeArea;     // its safe area (default the whole screen)
     bool help = false;
 };
 
 // Parses argv (without the program name). Throws std::invalid_argument with one clear line.
 // Numbers are plain decimal: counts and seeds are digits only and in range, seconds are digits with
-// an optional fraction; signs, spaces, hexadecimal, exponents, inf and nan are refused.
+// an optional fraction; signs, spaces, hexadecimal, exponents, inf and nan are refused. Screen
+// sides are 1..8192; the safe area must lie inside the screen (--screen, else 720x1280).
 Options ParseCommandLine(const std::vector<std::string>& args);
+
+// The step a recorded session runs on, as --fixed-dt reads it, so that a replay with
+// "--fixed-dt 0.0166667" runs on exactly the same float.
+inline constexpr const char* kRecordStepText = "0.0166667";
+
+// The screen that --screen and --safe-area describe (720x1280, all of it safe, by default).
+engine::Screen ScreenOf(const Options& options);
 
 // The default data directory: $XDG_DATA_HOME/quorvane, else ~/.local/share/quorvane.
 std::string DefaultDataDir();

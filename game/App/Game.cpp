@@ -4,7 +4,9 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <random>
 #include <thread>
 
 #include "AnalyticsSystems/Analytics.h"
@@ -59,6 +61,11 @@ Game::Game(const Options& opts) : options(opts) {
     engine::Layers::SetNames(GameLayerNames());
     if (options.contentDir.empty()) options.contentDir = QUORVANE_CONTENT_DIR;
     if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
+    if (!options.recordFile.empty()) {
+        // A recording replays only on the same clock and the same random numbers.
+        if (!options.fixedDt) options.fixedDt = ParseCommandLine({"--fixed-dt", kRecordStepText}).fixedDt;
+        if (!options.seed) options.seed = (static_cast<std::uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
+    }
     if (options.headless && !options.fixedDt) options.fixedDt = kHeadlessStep;
     if (options.seed) Utils::ListExtensions::SeedRng(*options.seed);
 
@@ -80,6 +87,22 @@ Game::Game(const Options& opts) : options(opts) {
         input.AddSource(std::make_unique<engine::ScriptedInput>(
             engine::ScriptedInput::Load(options.inputFile, AliasesOf(config->InputScheme()))));
     }
+    if (!options.recordFile.empty()) {
+        std::error_code same;
+        if (!options.inputFile.empty() && std::filesystem::equivalent(options.inputFile, options.recordFile, same)) {
+            // Opening the recording empties it: the script just played would be lost.
+            throw std::invalid_argument("--record: '" + options.recordFile + "' is the --input script; record to another file");
+        }
+        char step[32];
+        std::snprintf(step, sizeof step, "%.9g", static_cast<double>(*options.fixedDt));
+        std::string replay = std::string("replay: quorvane --headless --fixed-dt ") +
+                             (*options.fixedDt == *ParseCommandLine({"--fixed-dt", kRecordStepText}).fixedDt ? kRecordStepText : step) +
+                             " --seed " + std::to_string(*options.seed) + " --input FILE";
+        if (options.contentDir != QUORVANE_CONTENT_DIR) replay += " --content " + options.contentDir;
+        recorder = std::make_unique<engine::ScriptRecorder>(options.recordFile, AliasesOf(config->InputScheme()),
+                                                            std::vector<std::string>{"input recorded by quorvane", replay});
+        recorder->Attach(input);
+    }
 
     if (!options.analyticsFile.empty()) {
         AnalyticsSystems::Analytics::SetSdk(std::make_shared<AnalyticsSystems::Implementations::FileAnalyticsSdk>(options.analyticsFile));
@@ -93,19 +116,41 @@ Game::Game(const Options& opts) : options(opts) {
 
 void Game::StartRendering() {
     engine::RenderSystem& render = world->System<engine::RenderSystem>();
+    engine::Input& input = world->System<engine::Input>();
     render.SetContentRoot(options.contentDir);
     if (!options.headless) {
+        engine::WindowOptions windowOptions;
+        windowOptions.southButtonKey = config->InputScheme().Continue();
         try {
-            window = engine::Window::Open();
+            window = engine::Window::Open(windowOptions);
         } catch (const engine::WindowError& e) {
             engine::Log::Info(std::string("no window (") + e.what() + "); running headless");
         }
     }
     if (window) {
+        // The window shows its own portrait picture, letterboxed at any window shape; pointer
+        // positions come in that picture's pixels, so it is the screen.
+        if (options.screen || options.safeArea) {
+            engine::Log::Info("--screen and --safe-area shape headless and offscreen runs; the window keeps its " +
+                              std::to_string(window->PictureWidth()) + "x" + std::to_string(window->PictureHeight()) + " picture");
+        }
+        render.SetSize(window->PictureWidth(), window->PictureHeight());
+        input.SetScreen(engine::Screen::Full(window->PictureWidth(), window->PictureHeight()));
+        // Who owns a press is the input's to say (the interface sets it there); the window asks.
+        window->SetJoystickStart([&input](float x, float y) { return input.StartsJoystick(x, y); });
         render.StartInWindow(*window);
-    } else if (!options.screenshotFile.empty()) {
-        render.StartOffscreen();
+        return;
     }
+    const engine::Screen screen = ScreenOf(options);
+    render.SetSize(screen.width, screen.height);
+    input.SetScreen(screen);
+    if (!options.screenshotFile.empty()) render.StartOffscreen();
+}
+
+void Game::FinishRecording() {
+    if (!recorder) return;
+    recorder->Close();
+    recorder.reset();
 }
 
 void Game::WriteScreenshot() {
@@ -149,9 +194,15 @@ void Game::Step() {
     if (window) {
         window->PumpEvents(world->System<engine::Input>());
         if (window->QuitRequested()) quitRequested = true;
+        const engine::MinimisePause::Step pause = minimisePause.Update(window->Minimised(), world->TimeScale());
+        world->SetTimeScale(pause.timeScale);
+        if (pause.restartClock) lastClock = -1.0;
+        // Nothing is shown, and a minimised window's buffer swap may not wait for the display.
+        if (minimisePause.Paused()) std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
     world->Frame(NextFrameTime());
     ++framesRun;
+    if (recorder) recorder->Flush();
     prefs->SyncIfDue();
 }
 
@@ -164,11 +215,13 @@ void Game::Run() {
     }
     const bool realTime = !options.fixedDt.has_value();
     const int target = world->Time().targetFrameRate;
+    // A recorded session is played at the pace it will be replayed in: one fixed step a frame.
+    const double pace = recorder ? static_cast<double>(*options.fixedDt) : realTime && target > 0 ? 1.0 / target : 0.0;
     while (!quitRequested && !stopSignal && (!options.frames || framesRun < *options.frames)) {
         const double begin = Now();
         Step();
-        if (realTime && target > 0) {
-            const double left = 1.0 / target - (Now() - begin);
+        if (pace > 0.0) {
+            const double left = pace - (Now() - begin);
             if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
         }
     }
@@ -217,6 +270,7 @@ int RunMain(int argc, char** argv) {
         Game game(options);
         game.Start();
         game.Run();
+        game.FinishRecording();
         game.WriteScreenshot();
     } catch (const engine::ContentError& e) {
         std::fprintf(stderr, "quorvane: bad content: %s\n", e.what());

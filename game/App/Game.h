@@ -8,8 +8,10 @@
 #include <string>
 
 #include "App/CommandLine.h"
+#include "engine/window/Window.h"
 
 namespace engine {
+class ScriptRecorder;
 class Window;
 class World;
 class ContentStore;
@@ -43,6 +45,9 @@ public:
     // Draws the world as it stands and writes that picture to the --screenshot file, when one was
     // asked for. Run without a window draws no frame of its own, so this is the one drawn.
     void WriteScreenshot();
+    // Closes the --record file, when there is one; throws engine::InputScriptError when the
+    // recording could not be written whole.
+    void FinishRecording();
 
     engine::World& World() const { return *world; }
     engine::ContentStore& Content() const { return *content; }
@@ -60,6 +65,8 @@ private:
     std::shared_ptr<engine::IPreferenceStore> prefs;
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::World> world;
+    std::unique_ptr<engine::ScriptRecorder> recorder;
+    engine::MinimisePause minimisePause;
     std::int64_t framesRun = 0;
     double lastClock = -1.0;
     bool quitRequested = false;

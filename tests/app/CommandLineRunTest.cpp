@@ -7,7 +7,11 @@
 #include <string>
 
 #include "App/CommandLine.h"
+#include "App/Game.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/json/Json.h"
+#include "engine/render/Render.h"
 #include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
@@ -138,7 +142,9 @@ TEST_F(CommandLineRun, BadArgumentsExitWithOneClearLine) {
                           Case{"--fixed-dt zero", "--fixed-dt"}, Case{"--seed x", "--seed"},
                           Case{"--bogus", "--bogus"}, Case{"--headless --frames 1 --input /nonexistent/script", "/nonexistent/script"},
                           Case{"--seed ' -5'", "--seed"}, Case{"--fixed-dt 0x10", "--fixed-dt"},
-                          Case{"--headless --frames 1 --input /", "cannot read the input script"}}) {
+                          Case{"--headless --frames 1 --input /", "cannot read the input script"},
+                          Case{"--screen 10x", "--screen"}, Case{"--safe-area 0 0 800 100", "--safe-area"},
+                          Case{"--headless --frames 1 --record /nonexistent/rec.txt", "/nonexistent/rec.txt"}}) {
         SCOPED_TRACE(c.args);
         const RunResult r = RunGame(c.args);
         EXPECT_NE(r.exitCode, 0);
@@ -151,6 +157,106 @@ TEST_F(CommandLineRun, BadArgumentsExitWithOneClearLine) {
     for (const std::string& name : Quorvane::App::ScriptKeyNames()) {
         EXPECT_NE(help.output.find(" " + name), std::string::npos) << name;
     }
+}
+
+// A session recorded with --record replays frame for frame: the same save, the same reports, and
+// the replay's own recording is the recording itself.
+TEST_F(CommandLineRun, ARecordedSessionReplaysToTheSameSaveAndReports) {
+    QuorvaneTest::WriteText(dir / "played.txt", "4 key continue\n"
+                                                "6 axis 0.5 1\n"
+                                                "8 pointer down 100 200.25\n"
+                                                "9 pointer move 130 260\n"
+                                                "11 pointer up 130 260\n"
+                                                "12 key K down\n"
+                                                "20 key K up\n"
+                                                "25 axis 0 0\n");
+    const std::string recorded = Quote((dir / "recorded.txt").string());
+    const RunResult live = RunGame(Headless(dir / "d1", dir / "a1.jsonl", "--seed 11 --input " + Quote((dir / "played.txt").string()) +
+                                                                              " --record " + recorded));
+    ASSERT_EQ(live.exitCode, 0) << live.output;
+    const std::string recording = ReadText(dir / "recorded.txt");
+    EXPECT_EQ(recording, "# input recorded by quorvane\n"
+                         "# replay: quorvane --headless --fixed-dt 0.0166667 --seed 11 --input FILE\n"
+                         "4 key continue down\n"
+                         "5 key continue up\n"
+                         "6 axis 0.5 1\n"
+                         "8 pointer down 100 200.25\n"
+                         "9 pointer move 130 260\n"
+                         "11 pointer up 130 260\n"
+                         "12 key damagePlayer down\n" // the input scheme's name for K
+                         "20 key damagePlayer up\n"
+                         "25 axis 0 0\n");
+
+    const RunResult replay = RunGame(Headless(dir / "d2", dir / "a2.jsonl", "--fixed-dt 0.0166667 --seed 11 --input " + recorded +
+                                                                                " --record " + Quote((dir / "again.txt").string())));
+    ASSERT_EQ(replay.exitCode, 0) << replay.output;
+    EXPECT_EQ(ReadText(dir / "again.txt"), recording);
+    EXPECT_FALSE(ReadText(dir / "d1/prefs/PlayerData").empty());
+    EXPECT_EQ(ReadText(dir / "d2/prefs/PlayerData"), ReadText(dir / "d1/prefs/PlayerData"));
+    EXPECT_FALSE(ReadText(dir / "a1.jsonl").empty());
+    EXPECT_EQ(ReadText(dir / "a2.jsonl"), ReadText(dir / "a1.jsonl"));
+
+    // Recording over the script being played would lose it.
+    const RunResult over = RunGame(Headless(dir / "d3", dir / "a3.jsonl", "--input " + recorded + " --record " + recorded));
+    EXPECT_NE(over.exitCode, 0);
+    EXPECT_NE(over.output.find("is the --input script"), std::string::npos) << over.output;
+    EXPECT_EQ(ReadText(dir / "recorded.txt"), recording);
+}
+
+TEST(CommandLineParse, ScreenAndSafeAreaArePlainPixelsInsideTheScreen) {
+    using Quorvane::App::ParseCommandLine;
+    const auto o = ParseCommandLine({"--screen", "1080x2400", "--safe-area", "0", "96", "1080", "2208"});
+    EXPECT_EQ(Quorvane::App::ScreenOf(o), (engine::Screen{1080, 2400, {0, 96, 1080, 2208}}));
+    EXPECT_EQ(Quorvane::App::ScreenOf(ParseCommandLine({"--screen", "8192x1"})), engine::Screen::Full(8192, 1));
+    EXPECT_EQ(Quorvane::App::ScreenOf(ParseCommandLine({})), engine::Screen::Full(720, 1280));
+    // Without --screen the safe area lies in the default 720x1280.
+    EXPECT_EQ(Quorvane::App::ScreenOf(ParseCommandLine({"--safe-area", "10", "20", "700", "1200"})),
+              (engine::Screen{720, 1280, {10, 20, 700, 1200}}));
+    struct Refused {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const Refused refused[] = {
+        {{"--screen", "1080"}, "'1080'"},          {{"--screen", "0x100"}, "'0x100'"},
+        {{"--screen", "100x0"}, "'100x0'"},        {{"--screen", "8193x100"}, "'8193x100'"},
+        {{"--screen", "-100x100"}, "'-100x100'"},  {{"--screen", "100X100"}, "'100X100'"},
+        {{"--screen", "100x100x3"}, "'100x100x3'"}, {{"--screen", " 100x100"}, "' 100x100'"},
+        {{"--screen", "1e3x100"}, "'1e3x100'"},    {{"--screen", "100.5x100"}, "'100.5x100'"},
+        {{"--screen", "x100"}, "'x100'"},          {{"--screen"}, "needs a value"},
+        {{"--safe-area", "0", "0", "10"}, "needs a value"},
+        {{"--safe-area", "0", "0", "-10", "10"}, "'-10'"},
+        {{"--safe-area", "0", "0", "ten", "10"}, "'ten'"},
+        {{"--safe-area", "0", "0", "0", "10"}, "is not inside the screen"},
+        {{"--screen", "100x200", "--safe-area", "10", "0", "91", "200"}, "is not inside the screen of 100x200"},
+        {{"--safe-area", "0", "1280", "720", "1"}, "is not inside the screen of 720x1280"},
+        {{"--safe-area", "0", "0", "99999999999", "1"}, "'99999999999'"},
+    };
+    for (const Refused& r : refused) {
+        std::string joined;
+        std::string option; // the last one given
+        for (const std::string& a : r.args) {
+            joined += a + " ";
+            if (a.rfind("--", 0) == 0) option = a;
+        }
+        SCOPED_TRACE(joined);
+        try {
+            ParseCommandLine(r.args);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(option), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(r.mentions), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(CommandLineScreen, AHeadlessRunTakesTheScreenAndSafeAreaGiven) {
+    QuorvaneTest::ScratchDir scratch{"quorvane-screen"};
+    const auto o = Quorvane::App::ParseCommandLine({"--headless", "--data-dir", (scratch.path / "d").string(), "--screen", "390x844",
+                                                    "--safe-area", "0", "34", "390", "763"});
+    Quorvane::App::Game game(o);
+    EXPECT_EQ(game.World().System<engine::Input>().Screen(), (engine::Screen{390, 844, {0, 34, 390, 763}}));
+    EXPECT_EQ(game.World().System<engine::RenderSystem>().Width(), 390);
+    EXPECT_EQ(game.World().System<engine::RenderSystem>().Height(), 844);
 }
 
 // Numbers on the command line are plain decimal: anything else is refused, never read as

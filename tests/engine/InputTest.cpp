@@ -207,6 +207,14 @@ TEST(InputScript, MalformedLinesNameTheFileAndTheLine) {
         {"5 axis 1.5 0", "axis value '1.5' is outside [-1, 1]"},
         {"5 axis 0 -1.01", "axis value '-1.01' is outside [-1, 1]"},
         {"5 axis nan 0", "axis value 'nan' is outside [-1, 1]"},
+        {"5 key K sideways", "not 'sideways' after the name"},
+        {"5 pointer down 10", "expected 'FRAME pointer down|move|up X Y'"},
+        {"5 pointer down 10 20 30", "expected 'FRAME pointer down|move|up X Y'"},
+        {"5 pointer drag 10 20", "unknown pointer action 'drag'"},
+        {"5 pointer move ten 20", "pointer position 'ten' is not a number"},
+        {"5 pointer up 10 -1", "pointer position '-1' is not a non-negative number"},
+        {"5 pointer down inf 0", "pointer position 'inf' is not a non-negative number"},
+        {"5 pointer down 0 nan", "pointer position 'nan' is not a non-negative number"},
     };
     for (const Case& c : cases) {
         const std::string text = "# warm-up\n1 key continue\n\n" + std::string(c.line) + "  # the bad one\n2 key K\n";
@@ -281,6 +289,128 @@ TEST_F(InputWorldTest, EventsOfFramesBeforeTheSourceWasAddedAreNotLost) {
     Run(2);
     EXPECT_EQ(recorder.updates, (std::vector<KeySeen>{kNone, kNone, kNone, kDown, kUp}));
     EXPECT_EQ(recorder.horizontal.back(), 1.0f);
+}
+
+TEST_F(InputWorldTest, ScriptedPointerPressesMovesAndReleasesInTheirFrames) {
+    input.AddSource(std::make_unique<ScriptedInput>(ScriptedInput::Parse("2 pointer down 100 200.5\n"
+                                                                         "3 pointer move 110 190\n"
+                                                                         "5 pointer up 120 180\n"
+                                                                         "6 pointer move 1 2\n",
+                                                                         kAliases)));
+    struct Seen {
+        float x, y;
+        bool pressed, down, up;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    for (int i = 0; i < 6; ++i) {
+        Run(1);
+        seen.push_back({input.Pointer().x, input.Pointer().y, input.IsPointerPressed(), input.GetPointerDown(), input.GetPointerUp()});
+    }
+    const std::vector<Seen> expected{{0, 0, false, false, false},       {100, 200.5f, true, true, false},
+                                     {110, 190, true, false, false},    {110, 190, true, false, false},
+                                     {120, 180, false, false, true},    {1, 2, false, false, false}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(InputWorldTest, HeldKeysOfAScriptStayDownUntilTheirUpLine) {
+    input.AddSource(std::make_unique<ScriptedInput>(ScriptedInput::Parse("2 key K down\n4 key k up\n", kAliases)));
+    Run(5);
+    EXPECT_EQ(recorder.updates, (std::vector<KeySeen>{kNone, kDown, kHeld, kUp, kNone}));
+}
+
+TEST_F(InputWorldTest, ThePointerIgnoresPositionsThatAreNoNumbers) {
+    input.SetPointer(std::nanf(""), std::numeric_limits<float>::infinity(), true);
+    Run(1);
+    EXPECT_EQ(input.Pointer().x, 0.0f);
+    EXPECT_EQ(input.Pointer().y, 0.0f);
+    EXPECT_TRUE(input.IsPointerPressed());
+}
+
+// --- recording ---
+
+TEST_F(InputWorldTest, TheListenerHearsEachChangeAtTheFrameItTookEffect) {
+    std::vector<std::pair<std::int64_t, InputEvent>> heard;
+    input.SetAppliedListener([&](std::int64_t frame, const InputEvent& e) { heard.emplace_back(frame, e); });
+    input.PushKeyDown(KeyCode::K);
+    input.PushKeyUp(KeyCode::K); // a tap: its release takes effect a frame later
+    input.SetAxes(0.5f, 0.0f);
+    input.SetPointer(3.0f, 4.0f, true);
+    Run(1);
+    input.SetAxes(0.5f, 0.0f); // unchanged: no change heard
+    input.PushKeyDown(KeyCode::K);
+    input.SetPointer(3.0f, 4.0f, true); // neither moved nor pressed anew
+    input.SetPointer(5.0f, 4.0f, false);
+    Run(1);
+    using K = InputEvent::Kind;
+    const std::vector<std::pair<std::int64_t, InputEvent>> expected{
+        {1, {K::KeyDown, KeyCode::K}}, {1, {K::Axes, KeyCode::None, 0.5f, 0.0f}}, {1, {K::PointerDown, KeyCode::None, 3, 4}},
+        {2, {K::KeyUp, KeyCode::K}},   {2, {K::KeyDown, KeyCode::K}},             {2, {K::PointerUp, KeyCode::None, 5, 4}}};
+    EXPECT_EQ(heard, expected);
+}
+
+TEST(InputRecording, LinesReadBackAsTheSameEvents) {
+    using K = InputEvent::Kind;
+    const InputEvent events[] = {{K::KeyDown, KeyCode::Space}, {K::KeyUp, KeyCode::J},
+                                 {K::Axes, KeyCode::None, 0.70710677f, -1e-7f}, {K::PointerDown, KeyCode::None, 359.999f, 0.1f},
+                                 {K::PointerMove, KeyCode::None, 720, 1280}, {K::PointerUp, KeyCode::None, 0, 1e-3f}};
+    const ScriptedEvent::Kind kinds[] = {ScriptedEvent::Kind::KeyDown, ScriptedEvent::Kind::KeyUp, ScriptedEvent::Kind::Axis,
+                                         ScriptedEvent::Kind::PointerDown, ScriptedEvent::Kind::PointerMove,
+                                         ScriptedEvent::Kind::PointerUp};
+    std::string text;
+    for (std::size_t i = 0; i < std::size(events); ++i) text += ScriptRecorder::Line(static_cast<std::int64_t>(i + 1), events[i], kAliases) + "\n";
+    EXPECT_NE(text.find("1 key continue down"), std::string::npos) << text; // the alias bound to the key
+    const auto script = ScriptedInput::Parse(text, kAliases);
+    ASSERT_EQ(script.Events().size(), std::size(events));
+    for (std::size_t i = 0; i < std::size(events); ++i) {
+        const ScriptedEvent& e = script.Events()[i];
+        SCOPED_TRACE(text);
+        EXPECT_EQ(e.frame, static_cast<std::int64_t>(i + 1));
+        EXPECT_EQ(e.kind, kinds[i]);
+        EXPECT_EQ(e.key, events[i].key);
+        EXPECT_EQ(e.horizontal, events[i].x); // bit for bit
+        EXPECT_EQ(e.vertical, events[i].y);
+    }
+}
+
+TEST(InputRecording, AFileThatCannotBeWrittenIsFoundAtOnce) {
+    EXPECT_THROW(ScriptRecorder("/nonexistent-dir/rec.txt", kAliases), InputScriptError);
+    EXPECT_THROW(ScriptRecorder("/", kAliases), InputScriptError);
+    if (std::filesystem::exists("/dev/full")) {
+        try {
+            ScriptRecorder("/dev/full", kAliases, {"header"});
+            ADD_FAILURE() << "wrote the header to a full device";
+        } catch (const InputScriptError& e) {
+            EXPECT_NE(std::string(e.what()).find("cannot write the recording"), std::string::npos);
+        }
+    }
+}
+
+TEST(InputScreen, TheSafeAreaMustLieInsideTheScreen) {
+    EXPECT_NO_THROW(Screen::Full(1, 1).Check());
+    EXPECT_NO_THROW(Screen::Full(8192, 8192).Check());
+    EXPECT_NO_THROW((Screen{1080, 2400, {0, 100, 1080, 2200}}).Check());
+    const Screen refused[] = {Screen::Full(0, 10), Screen::Full(10, 8193),     {100, 100, {0, 0, 101, 100}},
+                              {100, 100, {1, 0, 100, 100}}, {100, 100, {-1, 0, 50, 50}}, {100, 100, {0, 0, 0, 50}},
+                              {100, 100, {0, 100, 1, 1}},   {100, 100, {2147483647, 0, 2, 2}}};
+    for (const Screen& s : refused) {
+        EXPECT_THROW(s.Check(), std::invalid_argument) << s.width << "x" << s.height << " " << s.safeArea.x << " " << s.safeArea.y;
+    }
+    World world;
+    EXPECT_EQ(world.System<Input>().Screen(), Screen::Full(720, 1280));
+    EXPECT_THROW(world.System<Input>().SetScreen(refused[2]), std::invalid_argument);
+    EXPECT_EQ(world.System<Input>().Screen(), Screen::Full(720, 1280));
+}
+
+TEST(InputJoystickStart, EveryPressStartsTheJoystickUntilAPredicateIsSet) {
+    World world;
+    Input& input = world.System<Input>();
+    EXPECT_TRUE(input.StartsJoystick(10, 1200));
+    input.SetJoystickStart([](float, float y) { return y < 640.0f; });
+    EXPECT_TRUE(input.StartsJoystick(10, 100));
+    EXPECT_FALSE(input.StartsJoystick(10, 1200));
+    input.SetJoystickStart({});
+    EXPECT_TRUE(input.StartsJoystick(10, 1200));
 }
 
 TEST(InputScript, LoadsFromAFileAndReportsItsPath) {
