@@ -64,7 +64,7 @@ void UiMeshBuilder::AddQuad(const UiRect& r, const UiRect& uv, const Rgba& color
 
 // --- Graphic ---
 
-RectTransform* Graphic::GetRectTransform() const { return GetGameObject().GetComponent<RectTransform>(); }
+RectTransform* Graphic::GetRectTransform() const { return RectTransform::Of(GetGameObject()); }
 
 // --- Image ---
 

@@ -1,6 +1,7 @@
 // Layout rectangles, the canvas, canvas groups, layout groups and fitters.
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/ui/Ui.h"
 #include "engine/ui/detail/UiDetail.h"
@@ -26,6 +27,35 @@ UiRect ScreenBox(const RectTransform& rect) {
 } // namespace ui_detail
 
 // --- RectTransform ---
+
+RectTransform* RectTransform::Of(const GameObject& object) {
+    // RectTransform is final, so comparing the dynamic type is exact, and much cheaper than a cast.
+    for (const auto& c : object.Components()) {
+        if (typeid(*c) == typeid(RectTransform)) return static_cast<RectTransform*>(c.get());
+    }
+    return nullptr;
+}
+
+const RectTransform::Parts& RectTransform::GetParts() const {
+    const auto& list = GetGameObject().Components();
+    // Components go only at the end of a frame and come only at the end of the list, so the count
+    // and the last one tell whether the list is still the one the parts were found in.
+    if (partsCount == list.size() && !list.empty() && partsLast.Get() == list.back().get()) return parts;
+    parts = Parts{};
+    for (const auto& c : list) {
+        Component* comp = c.get();
+        if (auto* v = dynamic_cast<Canvas*>(comp)) parts.canvas = parts.canvas ? parts.canvas : v;
+        else if (auto* g = dynamic_cast<CanvasGroup*>(comp)) parts.group = parts.group ? parts.group : g;
+        else if (auto* sr = dynamic_cast<ScrollRect*>(comp)) parts.scroll = parts.scroll ? parts.scroll : sr;
+        else if (auto* m = dynamic_cast<RectMask2D*>(comp)) parts.mask = parts.mask ? parts.mask : m;
+        else if (auto* lg = dynamic_cast<LayoutGroup*>(comp)) parts.layoutGroup = parts.layoutGroup ? parts.layoutGroup : lg;
+        else if (auto* f = dynamic_cast<ContentSizeFitter*>(comp)) parts.fitter = parts.fitter ? parts.fitter : f;
+        else if (auto* gr = dynamic_cast<Graphic*>(comp)) parts.graphics.push_back(gr);
+    }
+    partsCount = list.size();
+    partsLast = list.empty() ? Ref<Component>() : Ref<Component>(list.back().get());
+    return parts;
+}
 
 void RectTransform::SetAnchorMin(const Vec2& value) { anchorMin = value; ApplyLayout(); }
 void RectTransform::SetAnchorMax(const Vec2& value) { anchorMax = value; ApplyLayout(); }
@@ -57,7 +87,7 @@ UiRect RectTransform::Rect() const { return ui_detail::RectIn(ParentRect(), anch
 UiRect RectTransform::ParentRect() const {
     const GameObject* parent = GetGameObject().Parent();
     if (!parent) return {};
-    if (const auto* rt = parent->GetComponent<RectTransform>()) return rt->Rect();
+    if (const auto* rt = Of(*parent)) return rt->Rect();
     if (const auto* canvas = parent->GetComponent<Canvas>()) return ui_detail::CanvasRect(*canvas);
     return {};
 }
@@ -87,12 +117,12 @@ Canvas* RectTransform::GetCanvas() const {
 
 RectTransform* RectTransform::ParentRectTransform() const {
     const GameObject* parent = GetGameObject().Parent();
-    return parent ? parent->GetComponent<RectTransform>() : nullptr;
+    return parent ? Of(*parent) : nullptr;
 }
 
 void RectTransform::ApplyPosition(const UiRect& parentRect) {
     // The canvas places its own object.
-    if (GetGameObject().GetComponent<Canvas>()) return;
+    if (GetParts().canvas) return;
     const Vec2 anchorPoint{
         parentRect.x + parentRect.width * (anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x),
         parentRect.y + parentRect.height * (anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y)};
@@ -104,7 +134,7 @@ void RectTransform::ApplyTree(const UiRect& parentRect) {
     ApplyPosition(parentRect);
     const UiRect own = ui_detail::RectIn(parentRect, anchorMin, anchorMax, pivot, sizeDelta);
     for (const auto& child : GetGameObject().Children()) {
-        if (auto* rt = child->GetComponent<RectTransform>()) rt->ApplyTree(own);
+        if (auto* rt = Of(*child)) rt->ApplyTree(own);
     }
 }
 
@@ -209,7 +239,7 @@ void Canvas::Refresh() {
         rt->sizeDelta = own.Size();
     }
     for (const auto& child : GetGameObject().Children()) {
-        if (auto* rt = child->GetComponent<RectTransform>()) rt->ApplyTree(own);
+        if (auto* rt = RectTransform::Of(*child)) rt->ApplyTree(own);
     }
 }
 

@@ -73,6 +73,11 @@ class Canvas;
 class RectTransform;
 class UiSystem;
 class Graphic;
+class CanvasGroup;
+class ScrollRect;
+class RectMask2D;
+class LayoutGroup;
+class ContentSizeFitter;
 
 // An axis-aligned rectangle: position is the lower-left corner.
 struct UiRect {
@@ -148,11 +153,30 @@ public:
     void Awake() override { ApplyLayout(); }
     static void Describe(TypeBuilder<RectTransform>& t);
 
+    // The interface components on this object, found once and found again whenever the object's
+    // component list changes (the walks of every frame would otherwise search it again and again).
+    struct Parts {
+        Canvas* canvas = nullptr;
+        CanvasGroup* group = nullptr;
+        ScrollRect* scroll = nullptr;
+        RectMask2D* mask = nullptr;
+        LayoutGroup* layoutGroup = nullptr;
+        ContentSizeFitter* fitter = nullptr;
+        std::vector<Graphic*> graphics;
+    };
+    const Parts& GetParts() const;
+    // The RectTransform of an object, or null.
+    static RectTransform* Of(const GameObject& object);
+
 private:
     void ApplyPosition(const UiRect& parentRect);
     void ApplyTree(const UiRect& parentRect);
     friend class UiSystem;
     friend class Canvas;
+
+    mutable Parts parts;
+    mutable std::size_t partsCount = 0;
+    mutable Ref<Component> partsLast;
 
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};

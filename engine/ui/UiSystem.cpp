@@ -42,34 +42,38 @@ void VisitObject(const GameObject& object, WalkState state, std::vector<const Ga
     if (!object.ActiveSelf()) return;
     const std::size_t clipperMark = clippers.size();
     bool clips = std::find(clippers.begin(), clippers.end(), &object) != clippers.end();
-    const RectTransform* rect = nullptr;
-    for (const auto& c : object.Components()) {
-        Component* comp = c.get();
-        if (!comp->Enabled()) continue;
-        if (auto* rt = dynamic_cast<const RectTransform*>(comp)) {
-            rect = rt;
-        } else if (auto* g = dynamic_cast<const CanvasGroup*>(comp)) {
-            if (g->ignoreParentGroups) {
-                state.alpha = g->alpha;
-                state.interactable = g->interactable;
-                state.blocksRaycasts = g->blocksRaycasts;
-            } else {
-                state.alpha *= g->alpha;
-                state.interactable = state.interactable && g->interactable;
-                state.blocksRaycasts = state.blocksRaycasts && g->blocksRaycasts;
-            }
-        } else if (auto* s = dynamic_cast<const ScrollRect*>(comp)) {
-            if (const RectTransform* view = s->ViewRect()) {
-                if (&view->GetGameObject() == &object) clips = true;
-                else clippers.push_back(&view->GetGameObject());
-            }
-        } else if (dynamic_cast<const RectMask2D*>(comp)) {
-            clips = true;
+    const RectTransform* rect = RectTransform::Of(object);
+    RectTransform::Parts scratch;
+    const RectTransform::Parts* parts = rect ? &rect->GetParts() : nullptr;
+    if (!parts) {
+        // An object outside the layout (a canvas without a RectTransform): its groups still count.
+        for (const auto& c : object.Components()) {
+            if (auto* g = dynamic_cast<CanvasGroup*>(c.get()); g && !scratch.group) scratch.group = g;
+            if (auto* gr = dynamic_cast<Graphic*>(c.get())) scratch.graphics.push_back(gr);
+        }
+        parts = &scratch;
+    }
+    if (const CanvasGroup* g = parts->group; g && g->Enabled()) {
+        if (g->ignoreParentGroups) {
+            state.alpha = g->alpha;
+            state.interactable = g->interactable;
+            state.blocksRaycasts = g->blocksRaycasts;
+        } else {
+            state.alpha *= g->alpha;
+            state.interactable = state.interactable && g->interactable;
+            state.blocksRaycasts = state.blocksRaycasts && g->blocksRaycasts;
         }
     }
+    if (const ScrollRect* s = parts->scroll; s && s->Enabled()) {
+        if (const RectTransform* view = s->ViewRect()) {
+            if (&view->GetGameObject() == &object) clips = true;
+            else clippers.push_back(&view->GetGameObject());
+        }
+    }
+    if (parts->mask && parts->mask->Enabled()) clips = true;
     if (clips && rect) state.clip = Intersect(state.clip, ui_detail::ScreenBox(*rect));
-    for (const auto& c : object.Components()) {
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->IsActiveAndEnabled()) onGraphic(*g, state);
+    for (Graphic* g : parts->graphics) {
+        if (g->IsActiveAndEnabled()) onGraphic(*g, state);
     }
     for (const auto& child : object.Children()) VisitObject(*child, state, clippers, onGraphic);
     clippers.resize(clipperMark);
@@ -176,10 +180,10 @@ namespace {
 void FitPass(GameObject& object) {
     if (!object.ActiveSelf()) return;
     for (const auto& child : object.Children()) FitPass(*child);
-    auto* fitter = object.GetComponent<ContentSizeFitter>();
-    if (!fitter || !fitter->Enabled()) return;
-    auto* rt = object.GetComponent<RectTransform>();
+    auto* rt = RectTransform::Of(object);
     if (!rt) return;
+    auto* fitter = rt->GetParts().fitter;
+    if (!fitter || !fitter->Enabled()) return;
     const Vec2 preferred = LayoutPreferredSize(object);
     if (fitter->horizontalFit == ContentSizeFitter::FitMode::PreferredSize)
         rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, preferred.x);
@@ -190,7 +194,9 @@ void FitPass(GameObject& object) {
 // Layout groups place their children from the top down, so a child group sees its own final size.
 void GroupPass(GameObject& object) {
     if (!object.ActiveSelf()) return;
-    if (auto* group = object.GetComponent<LayoutGroup>(); group && group->Enabled()) group->SetLayout();
+    if (auto* rt = RectTransform::Of(object)) {
+        if (auto* group = rt->GetParts().layoutGroup; group && group->Enabled()) group->SetLayout();
+    }
     for (const auto& child : object.Children()) GroupPass(*child);
 }
 
