@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/content/Sprite.h"
@@ -657,6 +658,10 @@ public:
     // The element under the pointer in the last event pass, and the pressed one.
     GameObject* HoveredObject() const { return hovered.Get(); }
     GameObject* PressedObject() const { return pressed.Get(); }
+
+    // The screen centre of the first active, interactable control (a Selectable) whose object is
+    // named `name`, in drawing order: where a scripted tap presses. None when there is no such one.
+    std::optional<Vec2> TapPoint(std::string_view name);
 
     // Runs the layout pass now (fitters, layout groups, then every element's position).
     void UpdateLayout();

@@ -225,6 +225,31 @@ std::vector<RaycastResult> UiSystem::RaycastAll(const Vec2& screenPoint) {
     return hits;
 }
 
+namespace {
+const Selectable* FindTapTarget(const GameObject& object, std::string_view name) {
+    if (!object.ActiveSelf()) return nullptr;
+    if (object.Name() == name) {
+        for (const auto& c : object.Components()) {
+            if (auto* s = dynamic_cast<const Selectable*>(c.get()); s && s->IsActiveAndEnabled() && s->IsInteractable()) return s;
+        }
+    }
+    for (const auto& child : object.Children()) {
+        if (const Selectable* s = FindTapTarget(*child, name)) return s;
+    }
+    return nullptr;
+}
+} // namespace
+
+std::optional<Vec2> UiSystem::TapPoint(std::string_view name) {
+    UpdateLayout();
+    for (const Canvas* canvas : CanvasesInOrder()) {
+        if (const Selectable* s = FindTapTarget(canvas->GetGameObject(), name)) {
+            if (const RectTransform* rt = RectTransform::Of(s->GetGameObject())) return rt->ScreenRect().Center();
+        }
+    }
+    return std::nullopt;
+}
+
 bool UiSystem::IsPointerOverUi(const Vec2& screenPoint) { return !RaycastAll(screenPoint).empty(); }
 
 bool UiSystem::IsPointerOverUi() {

@@ -622,6 +622,29 @@ TEST_F(UiTest, SliderFillFollowsTheValue) {
     EXPECT_NEAR(slider.Value(), 75.0f, 0.01f);
 }
 
+TEST_F(UiTest, TapPointIsTheCentreOfTheFirstInteractableControlOfThatName) {
+    Canvas& canvas = MakeCanvas();
+    RectTransform& hidden = Corner("Play", canvas, {0, 0}, {50, 50});
+    hidden.GetGameObject().AddComponent<Button>();
+    hidden.GetGameObject().SetActive(false);
+    RectTransform& locked = Corner("Play", canvas, {100, 0}, {50, 50});
+    locked.GetGameObject().AddComponent<Button>().interactable = false;
+    RectTransform& live = Corner("Play", canvas, {200, 100}, {60, 40});
+    AddImage(live);
+    Button& button = live.GetGameObject().AddComponent<Button>();
+    Corner("Label", canvas, {0, 0}, {10, 10}); // no control
+    const auto point = ui.TapPoint("Play");
+    ASSERT_TRUE(point.has_value());
+    EXPECT_EQ(*point, (Vec2{230, 120}));
+    EXPECT_FALSE(ui.TapPoint("Label").has_value());
+    EXPECT_FALSE(ui.TapPoint("Missing").has_value());
+    int clicks = 0;
+    button.onClick.Subscribe([&] { ++clicks; });
+    Pointer(point->x, point->y, true);
+    Pointer(point->x, point->y, false);
+    EXPECT_EQ(clicks, 1);
+}
+
 // --- drawing ---
 
 std::vector<OverlayBatch> Overlay(World& world) {
@@ -803,6 +826,38 @@ TEST_F(UiDrawTest, GroupsAlphaBatchingAndTheCamerasMask) {
     EXPECT_EQ(canvas.WorldCamera(), nullptr);
     camera.cullingMask = Layers::MaskOf(kUiLayer);
     EXPECT_EQ(canvas.WorldCamera(), &camera);
+    EXPECT_EQ(Overlay(world).size(), 1u);
+}
+
+TEST_F(UiDrawTest, NativeSizeAndPreservedAspect) {
+    Canvas& canvas = MakeCanvas();
+    RectTransform& rt = Element("Icon", canvas, {0, 0}, {1, 0}, {0.5f, 0.5f}, {0, 200}, {-520, 100});
+    Image& image = AddImage(rt);
+    image.sprite = MakeSprite("sprites/icon.png", 40, 20);
+    image.preserveAspect = true;
+    // A square keeps a 2:1 sprite whole by drawing it lower than the rectangle.
+    rt.SetSizeDelta({-620, 100}); // 100x100
+    auto quads = Quads(Overlay(world)[0]);
+    ASSERT_EQ(quads.size(), 1u);
+    ExpectBox(quads[0].pos, {310, 175, 410, 225}, "aspect kept inside a square");
+    rt.SetPivot({0.5f, 0.0f}); // placed by the pivot: the spare height now lies above
+    quads = Quads(Overlay(world)[0]);
+    ExpectBox(quads[0].pos, {310, 200, 410, 250}, "aspect kept, pivot at the bottom");
+
+    image.SetNativeSize();
+    EXPECT_EQ(rt.AnchorMax(), rt.AnchorMin());
+    EXPECT_EQ(rt.Rect().Size(), (Vec2{40, 20}));
+}
+
+TEST_F(UiDrawTest, TheLastCanvasToGoTakesTheOverlayWithIt) {
+    Canvas& canvas = MakeCanvas();
+    AddImage(Corner("A", canvas, {0, 0}, {10, 10}));
+    EXPECT_EQ(Overlay(world).size(), 1u);
+    world.Destroy(canvas.GetGameObject());
+    world.Frame(kDt);
+    EXPECT_TRUE(Overlay(world).empty());
+    Canvas& again = MakeCanvas();
+    AddImage(Corner("B", again, {0, 0}, {10, 10}));
     EXPECT_EQ(Overlay(world).size(), 1u);
 }
 
