@@ -60,7 +60,17 @@ const RectTransform::Parts& RectTransform::GetParts() const {
 void RectTransform::SetAnchorMin(const Vec2& value) { anchorMin = value; ApplyLayout(); }
 void RectTransform::SetAnchorMax(const Vec2& value) { anchorMax = value; ApplyLayout(); }
 void RectTransform::SetPivot(const Vec2& value) { pivot = value; ApplyLayout(); }
-void RectTransform::SetAnchoredPosition(const Vec2& value) { anchoredPosition = value; ApplyLayout(); }
+void RectTransform::SetAnchoredPosition(const Vec2& value) {
+    anchoredPosition = value;
+    applied = false; // the value given wins over where the transform is
+    ApplyLayout();
+}
+
+Vec2 RectTransform::AnchoredPosition() const {
+    if (!applied) return anchoredPosition;
+    const Vec3& local = GetTransform().LocalPosition();
+    return {local.x - appliedReference.x, local.y - appliedReference.y};
+}
 void RectTransform::SetSizeDelta(const Vec2& value) { sizeDelta = value; ApplyLayout(); }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
@@ -123,11 +133,20 @@ RectTransform* RectTransform::ParentRectTransform() const {
 void RectTransform::ApplyPosition(const UiRect& parentRect) {
     // The canvas places its own object.
     if (GetParts().canvas) return;
-    const Vec2 anchorPoint{
+    const Vec2 reference{
         parentRect.x + parentRect.width * (anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x),
         parentRect.y + parentRect.height * (anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y)};
     Transform& t = GetTransform();
-    t.SetLocalPosition({anchorPoint.x + anchoredPosition.x, anchorPoint.y + anchoredPosition.y, t.LocalPosition().z});
+    const Vec3 local = t.LocalPosition();
+    if (applied) {
+        // Whatever moved the transform since moved the anchored position; the field follows, so
+        // that a copy made now starts where this one stands.
+        anchoredPosition = {local.x - appliedReference.x, local.y - appliedReference.y};
+        if (reference == appliedReference) return;
+    }
+    appliedReference = reference;
+    applied = true;
+    t.SetLocalPosition({reference.x + anchoredPosition.x, reference.y + anchoredPosition.y, local.z});
 }
 
 void RectTransform::ApplyTree(const UiRect& parentRect) {

@@ -11,11 +11,12 @@
 //
 // Layout. A RectTransform places its rectangle in its parent's: anchors (fractions of the parent's
 // rectangle), pivot (a fraction of its own), anchored position (pivot from the anchor reference
-// point) and size delta (size beyond the anchors' span). The anchored position is authoritative:
-// the object's local x, y are worked out from it and the parent's rectangle at once whenever either
-// changes (setters carry the change down to the children), and again by every layout pass, so a
-// parent that moved or changed size is always followed. Local z, rotation and scale are the
-// transform's own. Layout groups and content size fitters run in the layout pass, which the UI
+// point) and size delta (size beyond the anchors' span). The object's local x, y are worked out
+// from the anchored position and the parent's rectangle: at creation, on every setter (which carries
+// the change down to the children) and in every layout pass, so a parent that moved or changed size
+// is always followed. The transform's local position stays the truth in between: moving it (a tween
+// of the local position) moves the anchored position with it, and a later change of the parent
+// keeps that anchored position. Local z, rotation and scale are the transform's own. Layout groups and content size fitters run in the layout pass, which the UI
 // system makes in phase 4 (after input sampling, before the pointer is hit-tested) and before the
 // overlay is built in phase 9, and whenever UpdateLayout() is called.
 //
@@ -123,7 +124,7 @@ public:
     void SetAnchorMax(const Vec2& value);
     Vec2 Pivot() const { return pivot; }
     void SetPivot(const Vec2& value);
-    Vec2 AnchoredPosition() const { return anchoredPosition; }
+    Vec2 AnchoredPosition() const;
     void SetAnchoredPosition(const Vec2& value);
     Vec2 SizeDelta() const { return sizeDelta; }
     void SetSizeDelta(const Vec2& value);
@@ -174,6 +175,11 @@ private:
     void ApplyTree(const UiRect& parentRect);
     friend class UiSystem;
     friend class Canvas;
+
+    // The anchor reference point the local position was last worked out from: a move of the
+    // transform itself (a tween) shifts the anchored position with it instead of being undone.
+    Vec2 appliedReference;
+    bool applied = false;
 
     mutable Parts parts;
     mutable std::size_t partsCount = 0;

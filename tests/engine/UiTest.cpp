@@ -69,7 +69,10 @@ public:
     Input& input = world.System<Input>();
     UiSystem& ui = world.System<UiSystem>();
 
-    UiTest() { ui.SetScreenSize(720, 1280); }
+    UiTest() {
+        RegisterUiTypes();
+        ui.SetScreenSize(720, 1280);
+    }
 
     Canvas& MakeCanvas(Vec2 reference = {720, 1280}, float match = 0.0f, int sortOrder = 0, const char* name = "Canvas") {
         GameObject& o = world.CreateObject(name);
@@ -153,6 +156,28 @@ TEST_F(UiTest, ChildrenFollowTheirParentsRectangle) {
     parent.SetSizeDelta({-240, -300});
     ExpectRect(quarter.ScreenRect(), {130, 150, 370, 640}, "quarter after resize");
     ExpectRect(corner.ScreenRect(), {560, 1080, 610, 1130}, "corner after resize");
+}
+
+TEST_F(UiTest, AMoveOfTheTransformIsKeptByTheLayout) {
+    Canvas& canvas = MakeCanvas();
+    RectTransform& parent = Element("Parent", canvas, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    RectTransform& arrow = Element("Arrow", parent, {1, 1}, {1, 1}, {1, 1}, {-10, -10}, {40, 40});
+    world.Frame(kDt);
+    // As a tween of the local position does: the layout of later frames leaves it there.
+    Vec3 local = arrow.GetTransform().LocalPosition();
+    arrow.GetTransform().SetLocalPosition({local.x, local.y + 25, local.z});
+    world.Frame(kDt);
+    world.Frame(kDt);
+    EXPECT_EQ(arrow.AnchoredPosition(), (Vec2{-10, 15}));
+    ExpectRect(arrow.ScreenRect(), {670, 1255, 710, 1295}, "moved up");
+    // The parent shrinks: the moved anchored position is kept from the new corner.
+    parent.SetSizeDelta({-100, -100});
+    ExpectRect(arrow.ScreenRect(), {620, 1205, 660, 1245}, "after the parent shrank");
+    world.Frame(kDt);
+    ExpectRect(arrow.ScreenRect(), {620, 1205, 660, 1245}, "a frame later");
+    // A copy starts where the original stands.
+    GameObject& copy = world.Instantiate(arrow.GetGameObject(), &parent.GetTransform());
+    EXPECT_EQ(RectTransform::Of(copy)->AnchoredPosition(), (Vec2{-10, 15}));
 }
 
 TEST_F(UiTest, ScaledAndRotatedParentsCarryTheirChildren) {
