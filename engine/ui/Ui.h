@@ -2,7 +2,8 @@
 // layout groups and scroll views, laid out and hit-tested headless and drawn over the 3D picture
 // through the render system's overlay.
 //
-// Space. A Canvas sits on a root object. Its rectangle is the screen divided by the scale factor
+// Space. A Canvas sits on a root object (the system sets that object's local position and scale).
+// Its rectangle is the screen divided by the scale factor
 // (canvas units), and the UI system drives the canvas object's transform so that its world space is
 // the screen: x, y in pixels from the bottom-left of the render target, like
 // Camera::WorldToScreenPoint. Every element below it is an object with a RectTransform whose
@@ -16,9 +17,10 @@
 // the change down to the children) and in every layout pass, so a parent that moved or changed size
 // is always followed. The transform's local position stays the truth in between: moving it (a tween
 // of the local position) moves the anchored position with it, and a later change of the parent
-// keeps that anchored position. Local z, rotation and scale are the transform's own. Layout groups and content size fitters run in the layout pass, which the UI
-// system makes in phase 4 (after input sampling, before the pointer is hit-tested) and before the
-// overlay is built in phase 9, and whenever UpdateLayout() is called.
+// keeps that anchored position. Local z, rotation and scale are the transform's own. Layout groups
+// and content size fitters run in the layout pass, which the UI system makes in phase 4 (after input
+// sampling, before the pointer is hit-tested), again before the overlay is built in phase 9, and
+// whenever UpdateLayout() is called.
 //
 // Scale factor: 2 ^ lerp(log2(screen w / reference w), log2(screen h / reference h), match). The
 // screen is the render system's size unless the UI system is told another (tests, headless phone
@@ -27,7 +29,7 @@
 // Drawing and hit order: canvases in rising sort order (equal orders in enabling order), inside a
 // canvas depth first, a parent before its children, children in sibling order. A canvas is drawn
 // for each camera whose culling mask holds the canvas object's layer; the pointer reaches it
-// whichever camera draws it. Inactive objects, disabled components and what a scroll view's
+// whichever camera draws it (a canvas no camera draws still catches it). Inactive objects, disabled components and what a scroll view's
 // viewport (or a RectMask2D) clips away are neither drawn nor hit; a fully transparent group is not
 // drawn but still catches the pointer unless it stops blocking raycasts. A Canvas below another
 // canvas is an ordinary element of the outer one.
@@ -37,12 +39,18 @@
 // under groups that all block raycasts) is found. Down goes to the nearest object, from that element
 // up, with an IPointerDownHandler; up to the same object on release; click to the nearest
 // IPointerClickHandler from the pressed element up, on a release over that same handler without a
-// drag; a drag starts when the pointer has moved dragThreshold canvas units (times the scale factor
+// drag; a drag starts when the pointer has moved kDragThreshold canvas units (times the scale factor
 // in pixels) from where it went down, and goes to the nearest IDragHandler from the pressed element
 // up: begin-drag (IBeginDragHandler) and end-drag (IEndDragHandler) on that object too. Enter and
 // exit go to the objects that the pointer comes to lie over or leaves, the whole chain of parents.
 // Every active and enabled component of the receiving object that implements the interface gets
-// the call, in component order.
+// the call, in component order (so a view beside a ScrollRect hears its drags). Handlers may change
+// the scene; what they destroy stays readable until the end of the frame, as everywhere.
+//
+// Drawing: the system is the render system's overlay source while any canvas is enabled. Each
+// Graphic adds triangles through a UiMeshBuilder; runs of the same image and clip share a batch.
+// Colours carry the groups' alpha; a scroll view's viewport becomes the batch's clip (its screen
+// box), and what lies wholly outside a clip is left out.
 #pragma once
 
 #include <cstdint>
