@@ -24,6 +24,7 @@
 #include "engine/navigation/Navigation.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Render.h"
+#include "engine/ui/Ui.h"
 
 namespace Quorvane::App {
 
@@ -49,6 +50,7 @@ void RegisterGameTypes() {
     engine::RegisterPhysicsTypes();
     engine::RegisterNavigationTypes();
     engine::RegisterAnimationTypes();
+    engine::RegisterUiTypes();
     engine::RegisterType<Cameras::GameplayCameraFollow>();
     engine::RegisterType<Environment::GameplayCamera>();
     engine::RegisterType<Pool::VfxManager>();
