@@ -654,7 +654,8 @@ public:
     ~UiSystem() override;
 
     // --- the device ---
-    // The screen (default: the render system's size) and its safe area (default: all of it).
+    // The screen (default: the render system's size) and its safe area (default: the safe area of
+    // the input's Screen while that describes a screen of this size, else all of it).
     void SetScreenSize(int width, int height);
     void ClearScreenSize();
     int ScreenWidth() const;

@@ -142,6 +142,15 @@ void UiSystem::ClearSafeArea() { safeArea.reset(); }
 
 UiRect UiSystem::SafeArea() const {
     if (safeArea) return *safeArea;
+    // The device's description (--safe-area on a desktop) holds while it describes this screen.
+    if (const auto* input = world.FindSystem<Input>()) {
+        const Screen& screen = input->Screen();
+        if (screen.width == ScreenWidth() && screen.height == ScreenHeight()) {
+            const ScreenRect& a = screen.safeArea;
+            return {static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.width),
+                    static_cast<float>(a.height)};
+        }
+    }
     return {0.0f, 0.0f, static_cast<float>(ScreenWidth()), static_cast<float>(ScreenHeight())};
 }
 

@@ -249,6 +249,23 @@ TEST_F(UiTest, SafeAreaFitsAScreenRectangleThroughTheScaleFactor) {
     ExpectRect(safe.ScreenRect(), {0, 100, 1080, 2200}, "safe rectangle", 0.05f);
 }
 
+TEST_F(UiTest, SafeAreaComesFromTheInputsScreenWhileItDescribesThisScreen) {
+    ui.ClearScreenSize();
+    ui.ClearSafeArea();
+    world.System<RenderSystem>().SetSize(1080, 2300);
+    Screen screen = Screen::Full(1080, 2300);
+    screen.safeArea = {0, 100, 1080, 2100};
+    world.System<Input>().SetScreen(screen);
+    Canvas& canvas = MakeCanvas({1080, 1920}, 0.5f);
+    EXPECT_EQ(canvas.SafeArea(), (UiRect{0, 100, 1080, 2100}));
+    // A render size that is not the described screen's keeps the whole screen.
+    world.System<RenderSystem>().SetSize(720, 1280);
+    EXPECT_EQ(canvas.SafeArea(), (UiRect{0, 0, 720, 1280}));
+    // Set on the interface, it wins.
+    ui.SetSafeArea({10, 20, 30, 40});
+    EXPECT_EQ(canvas.SafeArea(), (UiRect{10, 20, 30, 40}));
+}
+
 // --- pointer ---
 
 TEST_F(UiTest, PointerHitsTheTopmostElementAndBubblesToItsHandler) {
