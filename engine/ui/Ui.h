@@ -54,6 +54,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -322,6 +323,8 @@ public:
     virtual void PopulateMesh(UiMeshBuilder& mesh) const = 0;
     // The size a layout group gives it when it controls the child's size and nothing else says.
     virtual Vec2 PreferredSize() const { return {}; }
+    // Called for every graphic to be drawn before any of them adds triangles.
+    virtual void PrepareMesh() const {}
 
     static void Describe(TypeBuilder<Graphic>& t);
 
@@ -360,6 +363,44 @@ public:
     void PopulateMesh(UiMeshBuilder& mesh) const override;
     Vec2 PreferredSize() const override;
     static void Describe(TypeBuilder<Image>& t);
+};
+
+// A text label in DejaVu Sans (regular or bold), laid out in its rectangle; colour tags (<#rrggbb>,
+// <#rrggbbaa>, <color=#...>...</color>) colour what follows. Glyphs are rasterised at the font size
+// times the canvas scale, so they are drawn 1:1 and crisp; the fonts are loaded once per process and
+// shared by every label, which then share the fonts' atlases (and batches). Its preferred size is
+// the text's own: the widest line unwrapped, and the height of its lines wrapped at the rectangle's
+// width when wrap is on.
+class Text final : public Graphic {
+public:
+    enum class HorizontalAlign : std::int32_t { Left = 0, Center = 1, Right = 2 };
+    enum class VerticalAlign : std::int32_t { Top = 0, Middle = 1, Bottom = 2 };
+    // Overflow draws every line; Truncate keeps the lines that fit whole and cuts a too-wide line;
+    // Ellipsis does the same and ends with "…" when anything was cut.
+    enum class Overflow : std::int32_t { Overflow = 0, Truncate = 1, Ellipsis = 2 };
+
+    std::string text;
+    float fontSize = 32.0f; // canvas units per em
+    bool bold = false;
+    HorizontalAlign horizontalAlign = HorizontalAlign::Left;
+    VerticalAlign verticalAlign = VerticalAlign::Top;
+    bool wrap = true;
+    Overflow overflow = Overflow::Overflow;
+    float lineSpacing = 1.0f; // times the font's line height
+
+    void SetText(std::string value) { text = std::move(value); }
+
+    void PopulateMesh(UiMeshBuilder& mesh) const override;
+    Vec2 PreferredSize() const override;
+    // Lays the text out again when it, its settings, the rectangle, the scale or the font's atlas
+    // changed; the UI system does this for every drawn label before any of them makes vertices,
+    // since one label's new glyphs can re-pack the atlas under another's.
+    void PrepareMesh() const override;
+    static void Describe(TypeBuilder<Text>& t);
+
+private:
+    struct Cache;
+    mutable std::shared_ptr<Cache> cache; // shared_ptr: a clone starts empty rather than aliased
 };
 
 // --- pointer events ---

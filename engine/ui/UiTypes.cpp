@@ -94,6 +94,26 @@ void Graphic::Describe(TypeBuilder<Graphic>& t) {
     t.Name("Graphic").Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget);
 }
 
+void Text::Describe(TypeBuilder<Text>& t) {
+    t.Name("Text")
+        .Base<Graphic>()
+        .Field("text", &Text::text)
+        .Field("fontSize", &Text::fontSize)
+        .Field("bold", &Text::bold)
+        .Field("horizontalAlign", &Text::horizontalAlign)
+        .Field("verticalAlign", &Text::verticalAlign)
+        .Field("wrap", &Text::wrap)
+        .Field("overflow", &Text::overflow)
+        .Field("lineSpacing", &Text::lineSpacing)
+        .Validate([](const Text& x, ReadContext& ctx) {
+            CheckRange(ctx, "fontSize", x.fontSize, 1.0f, 1024.0f);
+            CheckEnum(ctx, "horizontalAlign", x.horizontalAlign, 3);
+            CheckEnum(ctx, "verticalAlign", x.verticalAlign, 3);
+            CheckEnum(ctx, "overflow", x.overflow, 3);
+            CheckRange(ctx, "lineSpacing", x.lineSpacing, 0.0f, 100.0f);
+        });
+}
+
 void Image::Describe(TypeBuilder<Image>& t) {
     t.Name("Image")
         .Base<Graphic>()
@@ -219,6 +239,7 @@ void RegisterUiTypes() {
     RegisterType<CanvasGroup>();
     RegisterType<RectMask2D>();
     RegisterType<Image>();
+    RegisterType<Text>();
     RegisterType<Button>();
     RegisterType<Slider>();
     RegisterType<LayoutElement>();
