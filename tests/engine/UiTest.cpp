@@ -687,6 +687,78 @@ TEST_F(UiTest, TapPointIsTheCentreOfTheFirstInteractableControlOfThatName) {
     EXPECT_EQ(clicks, 1);
 }
 
+// --- scripted taps ---
+
+// Adds a script whose taps resolve through the UI system, as the game wires it.
+void AddTapScript(World& world, const std::string& text) {
+    auto script = std::make_unique<ScriptedInput>(ScriptedInput::Parse(text, {}, "taps.txt"));
+    UiSystem& ui = world.System<UiSystem>();
+    script->SetTapResolver([&ui](std::string_view name) -> std::optional<PointerPosition> {
+        const auto at = ui.TapPoint(name);
+        if (!at) return std::nullopt;
+        return PointerPosition{at->x, at->y};
+    });
+    world.System<Input>().AddSource(std::move(script));
+}
+
+TEST_F(UiTest, ScriptedTapClicksTheButtonOfThatName) {
+    Canvas& canvas = MakeCanvas();
+    RectTransform& rt = Corner("Play", canvas, {100, 100}, {200, 80});
+    AddImage(rt);
+    Button& button = rt.GetGameObject().AddComponent<Button>();
+    int clicks = 0;
+    button.onClick.Subscribe([&] { ++clicks; });
+    AddTapScript(world, "# start\n2 tap Play\n");
+    world.Frame(kDt);
+    EXPECT_EQ(clicks, 0);
+    world.Frame(kDt);
+    EXPECT_TRUE(input.IsPointerPressed());
+    EXPECT_NEAR(input.Pointer().x, 200.0f, 0.01f);
+    EXPECT_NEAR(input.Pointer().y, 140.0f, 0.01f);
+    EXPECT_EQ(ui.PressedObject(), &rt.GetGameObject());
+    world.Frame(kDt);
+    EXPECT_FALSE(input.IsPointerPressed());
+    EXPECT_EQ(clicks, 1);
+    world.Frame(kDt);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiTest, ScriptedTapOfANameNotThereFailsNamingFileLineAndName) {
+    Canvas& canvas = MakeCanvas();
+    RectTransform& rt = Corner("Play", canvas, {100, 100}, {200, 80});
+    AddImage(rt);
+    Button& button = rt.GetGameObject().AddComponent<Button>();
+    struct Case {
+        const char* what;
+        const char* script;
+        int failingFrame;
+        int line;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"no such name", "1 tap Play\n\n3 tap Shop Button\n", 3, 3, "Shop Button"},
+        {"the button is not interactable", "2 tap Play\n", 2, 1, "Play"},
+    };
+    for (const Case& c : cases) {
+        World w;
+        w.System<UiSystem>().SetScreenSize(720, 1280);
+        GameObject& root = w.Instantiate(canvas.GetGameObject());
+        root.FindChild("Play")->GetComponent<Button>()->interactable = std::string(c.what) != "the button is not interactable";
+        AddTapScript(w, c.script);
+        for (int frame = 1; frame < c.failingFrame; ++frame) ASSERT_NO_THROW(w.Frame(kDt)) << c.what;
+        try {
+            w.Frame(kDt);
+            ADD_FAILURE() << c.what << ": the tap did not fail";
+        } catch (const InputScriptError& e) {
+            EXPECT_EQ(e.file, "taps.txt") << c.what;
+            EXPECT_EQ(e.line, c.line) << c.what;
+            EXPECT_NE(std::string(e.what()).find(std::string("taps.txt:") + std::to_string(c.line) + ":"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(std::string("'") + c.name + "'"), std::string::npos) << e.what();
+        }
+    }
+    (void)button;
+}
+
 // --- drawing ---
 
 std::vector<OverlayBatch> Overlay(World& world) {
