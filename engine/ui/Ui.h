@@ -547,6 +547,38 @@ private:
     float value = 0.0f;
 };
 
+// The on-screen joystick of touch play: hidden until a press lands where no interface element
+// catches the pointer (it makes the input's joystick-start hook say so while it is enabled: a press
+// on a button is the button's), then shown with the base centred where the press landed and the
+// knob off the base's centre by the input's axes times knobRange, hidden again on release. The
+// axes are the input's own (the window's drag, a controller, scripted axes): the picture only
+// shows them, so what moves the player and what the knob shows cannot disagree.
+// The base is a child of this object with its pivot at its centre, the knob a child of the base;
+// neither catches the pointer (it would cover the screen's press test with itself).
+class FloatingJoystick final : public Component {
+public:
+    Ref<RectTransform> base;
+    Ref<RectTransform> knob;
+    float knobRange = 80.0f; // canvas units from the base's centre at full deflection
+
+    bool Shown() const { return shown; }
+
+    // Both hide the base and take its images off the pointer: Start for references set after the
+    // creation call (code that builds the joystick rather than content).
+    void Awake() override { Prepare(); }
+    void Start() override { Prepare(); }
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+    static void Describe(TypeBuilder<FloatingJoystick>& t);
+
+private:
+    void Prepare();
+    void Show(bool value);
+    bool shown = false;
+    bool hookSet = false;
+};
+
 // --- layout ---
 
 enum class TextAnchor : std::int32_t {

@@ -114,6 +114,14 @@ void Text::Describe(TypeBuilder<Text>& t) {
         });
 }
 
+void FloatingJoystick::Describe(TypeBuilder<FloatingJoystick>& t) {
+    t.Name("FloatingJoystick")
+        .Field("base", &FloatingJoystick::base)
+        .Field("knob", &FloatingJoystick::knob)
+        .Field("knobRange", &FloatingJoystick::knobRange)
+        .Validate([](const FloatingJoystick& j, ReadContext& ctx) { CheckRange(ctx, "knobRange", j.knobRange, 0.0f, 10000.0f); });
+}
+
 void Image::Describe(TypeBuilder<Image>& t) {
     t.Name("Image")
         .Base<Graphic>()
@@ -240,6 +248,7 @@ void RegisterUiTypes() {
     RegisterType<RectMask2D>();
     RegisterType<Image>();
     RegisterType<Text>();
+    RegisterType<FloatingJoystick>();
     RegisterType<Button>();
     RegisterType<Slider>();
     RegisterType<LayoutElement>();

@@ -759,6 +759,56 @@ TEST_F(UiTest, ScriptedTapOfANameNotThereFailsNamingFileLineAndName) {
     (void)button;
 }
 
+// --- the floating joystick ---
+
+TEST_F(UiTest, FloatingJoystickShowsWhereAFreePressLandsAndFollowsTheAxes) {
+    // Scale 2: the canvas is 360x640 units on the 720x1280 screen.
+    Canvas& canvas = MakeCanvas({360, 640});
+    RectTransform& area = Element("Joystick", canvas, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    RectTransform& base = Element("Base", area, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {128, 128});
+    RectTransform& knob = Element("Knob", base, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {64, 64});
+    AddImage(base);
+    AddImage(knob);
+    RectTransform& play = Corner("Play", canvas, {0, 0}, {100, 50}); // screen 0..200 x 0..100
+    AddImage(play);
+    auto& stick = area.GetGameObject().AddComponent<FloatingJoystick>();
+    stick.base = &base;
+    stick.knob = &knob;
+    stick.knobRange = 40;
+    world.Frame(kDt);
+    EXPECT_FALSE(stick.Shown());
+    EXPECT_FALSE(base.GetGameObject().ActiveInHierarchy());
+    // Its own images never count as interface under the pointer.
+    EXPECT_FALSE(ui.IsPointerOverUi({360, 640}));
+    EXPECT_TRUE(input.StartsJoystick(500, 900));
+    EXPECT_FALSE(input.StartsJoystick(50, 50));
+
+    // A press on the button is the button's.
+    Pointer(50, 50, true);
+    EXPECT_FALSE(stick.Shown());
+    Pointer(50, 50, false);
+
+    // A free press shows the base centred under it; the knob shows the axes the input reports.
+    Pointer(500, 900, true);
+    ASSERT_TRUE(stick.Shown());
+    ExpectRect(base.ScreenRect(), {500 - 128, 900 - 128, 500 + 128, 900 + 128}, "base at the press");
+    ExpectRect(knob.ScreenRect(), {500 - 64, 900 - 64, 500 + 64, 900 + 64}, "knob centred");
+    input.SetAxes(0.6f, -0.8f); // what the window's drag reports
+    Pointer(560, 820, true);
+    const Vec2 c = knob.ScreenRect().Center();
+    EXPECT_NEAR(c.x, 500 + 0.6f * 40 * 2, 0.01f);
+    EXPECT_NEAR(c.y, 900 - 0.8f * 40 * 2, 0.01f);
+    ExpectRect(base.ScreenRect(), {500 - 128, 900 - 128, 500 + 128, 900 + 128}, "base stays");
+
+    Pointer(560, 820, false);
+    EXPECT_FALSE(stick.Shown());
+    EXPECT_FALSE(base.GetGameObject().ActiveInHierarchy());
+
+    // Disabled, it gives the joystick-start hook back: every press starts the joystick again.
+    stick.SetEnabled(false);
+    EXPECT_TRUE(input.StartsJoystick(50, 50));
+}
+
 // --- drawing ---
 
 std::vector<OverlayBatch> Overlay(World& world) {
