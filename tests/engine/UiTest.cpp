@@ -1201,6 +1201,41 @@ TEST_F(UiTest, LabelPreferredSizeDrivesAContentSizeFitter) {
     EXPECT_GT(lines.Rect().height, 1.8f * p.y);
 }
 
+TEST_F(UiTest, ALabelIsDrawnByTheGlBackEndInsideItsRectangle) {
+    RenderSystem& render = world.System<RenderSystem>();
+    render.SetSize(240, 120);
+    try {
+        render.StartOffscreen();
+    } catch (const RenderError& e) {
+        GTEST_SKIP() << "no offscreen GL here: " << e.what();
+    }
+    ui.SetScreenSize(240, 120);
+    Camera& camera = world.CreateObject("Camera").AddComponent<Camera>();
+    camera.clearColor = {0, 0, 1, 1};
+    Canvas& canvas = MakeCanvas({240, 120});
+    Text& label = Corner("Label", canvas, {20, 30}, {200, 60}).GetGameObject().AddComponent<Text>();
+    label.text = "Hi <#ff0000>there";
+    label.fontSize = 40;
+    label.verticalAlign = Text::VerticalAlign::Middle;
+    world.Frame(kDt);
+    const FrameImage frame = render.ReadFrame();
+    int white = 0, red = 0, outside = 0;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const std::uint8_t* p = frame.Pixel(x, frame.height - 1 - y);
+            const bool clear = p[0] < 8 && p[1] < 8 && p[2] > 247;
+            if (clear) continue;
+            const bool in = x >= 20 && x < 220 && y >= 30 && y < 90;
+            if (!in) ++outside;
+            if (p[0] > 200 && p[1] > 200 && p[2] > 200) ++white;
+            if (p[0] > 200 && p[1] < 60 && p[2] < 60) ++red;
+        }
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(white, 40);  // "Hi" in the base colour
+    EXPECT_GT(red, 100);   // "there" in the tag's
+}
+
 // --- content ---
 
 class UiContentTest : public ::testing::Test {
