@@ -210,6 +210,10 @@ private:
 //   FRAME pointer down X Y  the pointer is pressed at X Y (screen pixels from the bottom-left)
 //   FRAME pointer move X Y  the pointer moves to X Y, pressed or not as it was
 //   FRAME pointer up X Y    the pointer is released at X Y
+//   FRAME tap NAME          the pointer is pressed in FRAME, and released in the next, at the point
+//                           the tap resolver gives for NAME (the rest of the line, words joined by
+//                           one space): the interface's element of that name. No such element in
+//                           FRAME (or no resolver) is an InputScriptError naming file, line, NAME.
 // X and Y are non-negative numbers (fractions allowed); the script does not know the screen, so
 // it does not bound them above.
 // FRAME is the 1-based frame pass (World::Time().frameCount). NAME is one of the game's aliases
@@ -231,12 +235,13 @@ public:
 };
 
 struct ScriptedEvent {
-    enum class Kind { Key, KeyDown, KeyUp, Axis, PointerDown, PointerMove, PointerUp };
+    enum class Kind { Key, KeyDown, KeyUp, Axis, PointerDown, PointerMove, PointerUp, Tap };
     std::int64_t frame = 0;
     Kind kind = Kind::Key;
     KeyCode key = KeyCode::None;
     float horizontal = 0.0f; // axis: H; pointer: X
     float vertical = 0.0f;   // axis: V; pointer: Y
+    std::string name;        // tap: what to tap
     int line = 0;
 };
 
@@ -250,13 +255,20 @@ public:
     // first polled are reported late rather than lost.
     void Poll(std::int64_t frame, IInputSink& sink) override;
 
+    // Where a tap of a name presses, asked in the frame of the tap; none when nothing of that name
+    // can be tapped then. The game sets it (the interface canvas knows its elements; this module
+    // does not).
+    using TapResolver = std::function<std::optional<PointerPosition>(std::string_view name)>;
+    void SetTapResolver(TapResolver resolver) { tapResolver = std::move(resolver); }
+
     // In frame order, file order within a frame.
     const std::vector<ScriptedEvent>& Events() const { return events; }
     // Every event reported and every scripted press released.
-    bool Finished() const { return next == events.size() && releases.empty(); }
+    bool Finished() const { return next == events.size() && releases.empty() && !tapRelease; }
 
 private:
-    explicit ScriptedInput(std::vector<ScriptedEvent> sorted) : events(std::move(sorted)) {}
+    ScriptedInput(std::vector<ScriptedEvent> sorted, std::string file)
+        : events(std::move(sorted)), fileName(std::move(file)) {}
 
     struct Release {
         std::int64_t frame;
@@ -266,6 +278,14 @@ private:
     std::size_t next = 0;
     std::vector<Release> releases;
     bool pointerPressed = false;
+    std::string fileName;
+    TapResolver tapResolver;
+    // The release of a tap, due in the frame after its press.
+    struct TapRelease {
+        std::int64_t frame;
+        PointerPosition at;
+    };
+    std::optional<TapRelease> tapRelease;
 };
 
 // --- recording (the --record file) ---

@@ -46,7 +46,7 @@ public:
         ScriptedEvent e;
         e.line = line;
         e.frame = Frame(words[0]);
-        if (words.size() < 2) Fail("missing verb after the frame number (expected 'key', 'axis' or 'pointer')");
+        if (words.size() < 2) Fail("missing verb after the frame number (expected 'key', 'axis', 'pointer' or 'tap')");
         const std::string_view verb = words[1];
         if (verb == "key") {
             if (words.size() != 3 && words.size() != 4) Fail("expected 'FRAME key NAME' or 'FRAME key NAME down|up'");
@@ -71,8 +71,15 @@ public:
             e.kind = ScriptedEvent::Kind::Axis;
             e.horizontal = Axis(words[2]);
             e.vertical = Axis(words[3]);
+        } else if (verb == "tap") {
+            if (words.size() < 3) Fail("expected 'FRAME tap NAME'");
+            e.kind = ScriptedEvent::Kind::Tap;
+            for (std::size_t i = 2; i < words.size(); ++i) {
+                if (i > 2) e.name += ' ';
+                e.name += words[i];
+            }
         } else {
-            Fail("unknown verb '" + std::string(verb) + "' (expected 'key', 'axis' or 'pointer')");
+            Fail("unknown verb '" + std::string(verb) + "' (expected 'key', 'axis', 'pointer' or 'tap')");
         }
         return e;
     }
@@ -164,7 +171,7 @@ ScriptedInput ScriptedInput::Parse(std::string_view text, const KeyAliases& alia
     }
     std::stable_sort(events.begin(), events.end(),
                      [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
-    return ScriptedInput(std::move(events));
+    return ScriptedInput(std::move(events), fileName);
 }
 
 ScriptedInput ScriptedInput::Load(const std::filesystem::path& file, const KeyAliases& aliases) {
@@ -200,6 +207,13 @@ void ScriptedInput::Poll(std::int64_t frame, IInputSink& sink) {
         else stillHeld.push_back(r);
     }
     releases = std::move(stillHeld);
+    // A tap's release goes to the sink in a later sampling than its press: both in one would be
+    // no press at all for whoever reads the pointer's state once a frame.
+    if (tapRelease && tapRelease->frame <= frame) {
+        pointerPressed = false;
+        sink.SetPointer(tapRelease->at.x, tapRelease->at.y, false);
+        tapRelease.reset();
+    }
 
     for (; next < events.size() && events[next].frame <= frame; ++next) {
         const ScriptedEvent& e = events[next];
@@ -218,6 +232,14 @@ void ScriptedInput::Poll(std::int64_t frame, IInputSink& sink) {
             if (e.kind == ScriptedEvent::Kind::PointerUp) pointerPressed = false;
             sink.SetPointer(e.horizontal, e.vertical, pointerPressed);
             break;
+        case ScriptedEvent::Kind::Tap: {
+            const std::optional<PointerPosition> at = tapResolver ? tapResolver(e.name) : std::nullopt;
+            if (!at) throw InputScriptError(fileName, e.line, "nothing to tap: no active, interactable element named '" + e.name + "' in frame " + std::to_string(frame));
+            pointerPressed = true;
+            sink.SetPointer(at->x, at->y, true);
+            tapRelease = TapRelease{frame + 1, *at};
+            break;
+        }
         }
     }
 }

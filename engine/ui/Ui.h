@@ -54,6 +54,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -322,6 +323,8 @@ public:
     virtual void PopulateMesh(UiMeshBuilder& mesh) const = 0;
     // The size a layout group gives it when it controls the child's size and nothing else says.
     virtual Vec2 PreferredSize() const { return {}; }
+    // Called for every graphic to be drawn before any of them adds triangles.
+    virtual void PrepareMesh() const {}
 
     static void Describe(TypeBuilder<Graphic>& t);
 
@@ -360,6 +363,44 @@ public:
     void PopulateMesh(UiMeshBuilder& mesh) const override;
     Vec2 PreferredSize() const override;
     static void Describe(TypeBuilder<Image>& t);
+};
+
+// A text label in DejaVu Sans (regular or bold), laid out in its rectangle; colour tags (<#rrggbb>,
+// <#rrggbbaa>, <color=#...>...</color>) colour what follows. Glyphs are rasterised at the font size
+// times the canvas scale, so they are drawn 1:1 and crisp; the fonts are loaded once per process and
+// shared by every label, which then share the fonts' atlases (and batches). Its preferred size is
+// the text's own: the widest line unwrapped, and the height of its lines wrapped at the rectangle's
+// width when wrap is on.
+class Text final : public Graphic {
+public:
+    enum class HorizontalAlign : std::int32_t { Left = 0, Center = 1, Right = 2 };
+    enum class VerticalAlign : std::int32_t { Top = 0, Middle = 1, Bottom = 2 };
+    // Overflow draws every line; Truncate keeps the lines that fit whole and cuts a too-wide line;
+    // Ellipsis does the same and ends with "…" when anything was cut.
+    enum class Overflow : std::int32_t { Overflow = 0, Truncate = 1, Ellipsis = 2 };
+
+    std::string text;
+    float fontSize = 32.0f; // canvas units per em
+    bool bold = false;
+    HorizontalAlign horizontalAlign = HorizontalAlign::Left;
+    VerticalAlign verticalAlign = VerticalAlign::Top;
+    bool wrap = true;
+    Overflow overflow = Overflow::Overflow;
+    float lineSpacing = 1.0f; // times the font's line height
+
+    void SetText(std::string value) { text = std::move(value); }
+
+    void PopulateMesh(UiMeshBuilder& mesh) const override;
+    Vec2 PreferredSize() const override;
+    // Lays the text out again when it, its settings, the rectangle, the scale or the font's atlas
+    // changed; the UI system does this for every drawn label before any of them makes vertices,
+    // since one label's new glyphs can re-pack the atlas under another's.
+    void PrepareMesh() const override;
+    static void Describe(TypeBuilder<Text>& t);
+
+private:
+    struct Cache;
+    mutable std::shared_ptr<Cache> cache; // shared_ptr: a clone starts empty rather than aliased
 };
 
 // --- pointer events ---
@@ -504,6 +545,38 @@ private:
     void UpdateVisuals();
     void SetFromPointer(const Vec2& screenPoint);
     float value = 0.0f;
+};
+
+// The on-screen joystick of touch play: hidden until a press lands where no interface element
+// catches the pointer (it makes the input's joystick-start hook say so while it is enabled: a press
+// on a button is the button's), then shown with the base centred where the press landed and the
+// knob off the base's centre by the input's axes times knobRange, hidden again on release. The
+// axes are the input's own (the window's drag, a controller, scripted axes): the picture only
+// shows them, so what moves the player and what the knob shows cannot disagree.
+// The base is a child of this object with its pivot at its centre, the knob a child of the base;
+// neither catches the pointer (it would cover the screen's press test with itself).
+class FloatingJoystick final : public Component {
+public:
+    Ref<RectTransform> base;
+    Ref<RectTransform> knob;
+    float knobRange = 80.0f; // canvas units from the base's centre at full deflection
+
+    bool Shown() const { return shown; }
+
+    // Both hide the base and take its images off the pointer: Start for references set after the
+    // creation call (code that builds the joystick rather than content).
+    void Awake() override { Prepare(); }
+    void Start() override { Prepare(); }
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+    static void Describe(TypeBuilder<FloatingJoystick>& t);
+
+private:
+    void Prepare();
+    void Show(bool value);
+    bool shown = false;
+    bool hookSet = false;
 };
 
 // --- layout ---

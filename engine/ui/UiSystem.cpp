@@ -193,9 +193,12 @@ void FitPass(GameObject& object) {
     if (!rt) return;
     auto* fitter = rt->GetParts().fitter;
     if (!fitter || !fitter->Enabled()) return;
-    const Vec2 preferred = LayoutPreferredSize(object);
-    if (fitter->horizontalFit == ContentSizeFitter::FitMode::PreferredSize)
+    Vec2 preferred = LayoutPreferredSize(object);
+    if (fitter->horizontalFit == ContentSizeFitter::FitMode::PreferredSize) {
         rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, preferred.x);
+        // Wrapped text is as tall as the lines it makes at the width it now has.
+        if (fitter->verticalFit == ContentSizeFitter::FitMode::PreferredSize) preferred = LayoutPreferredSize(object);
+    }
     if (fitter->verticalFit == ContentSizeFitter::FitMode::PreferredSize)
         rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, preferred.y);
 }
@@ -372,8 +375,22 @@ void UiSystem::AppendCanvas(const Canvas& canvas, std::vector<OverlayBatch>& out
 
 std::vector<OverlayBatch> UiSystem::BuildOverlay(const Camera& camera) {
     UpdateLayout();
+    const std::vector<Canvas*> order = CanvasesInOrder();
+    // Every label lays out before any makes vertices: new glyphs of one can re-pack a shared atlas
+    // and move the glyphs of labels already laid out, which then lay out again. A few rounds settle
+    // it unless the glyphs of one frame do not fit the largest atlas at all.
+    for (int round = 0; round < 3; ++round) {
+        const std::uint64_t stamp = ui_detail::LoadedFontsUvStamp();
+        for (const Canvas* canvas : order) {
+            if (!camera.Draws(canvas->GetGameObject().Layer())) continue;
+            VisitCanvas(*canvas, [&](Graphic& g, const WalkState& state) {
+                if (state.alpha > 0.0f && g.DrawColor().a > 0.0f) g.PrepareMesh();
+            });
+        }
+        if (ui_detail::LoadedFontsUvStamp() == stamp) break;
+    }
     std::vector<OverlayBatch> out;
-    for (const Canvas* canvas : CanvasesInOrder()) {
+    for (const Canvas* canvas : order) {
         if (camera.Draws(canvas->GetGameObject().Layer())) AppendCanvas(*canvas, out);
     }
     return out;

@@ -94,6 +94,34 @@ void Graphic::Describe(TypeBuilder<Graphic>& t) {
     t.Name("Graphic").Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget);
 }
 
+void Text::Describe(TypeBuilder<Text>& t) {
+    t.Name("Text")
+        .Base<Graphic>()
+        .Field("text", &Text::text)
+        .Field("fontSize", &Text::fontSize)
+        .Field("bold", &Text::bold)
+        .Field("horizontalAlign", &Text::horizontalAlign)
+        .Field("verticalAlign", &Text::verticalAlign)
+        .Field("wrap", &Text::wrap)
+        .Field("overflow", &Text::overflow)
+        .Field("lineSpacing", &Text::lineSpacing)
+        .Validate([](const Text& x, ReadContext& ctx) {
+            CheckRange(ctx, "fontSize", x.fontSize, 1.0f, 1024.0f);
+            CheckEnum(ctx, "horizontalAlign", x.horizontalAlign, 3);
+            CheckEnum(ctx, "verticalAlign", x.verticalAlign, 3);
+            CheckEnum(ctx, "overflow", x.overflow, 3);
+            CheckRange(ctx, "lineSpacing", x.lineSpacing, 0.0f, 100.0f);
+        });
+}
+
+void FloatingJoystick::Describe(TypeBuilder<FloatingJoystick>& t) {
+    t.Name("FloatingJoystick")
+        .Field("base", &FloatingJoystick::base)
+        .Field("knob", &FloatingJoystick::knob)
+        .Field("knobRange", &FloatingJoystick::knobRange)
+        .Validate([](const FloatingJoystick& j, ReadContext& ctx) { CheckRange(ctx, "knobRange", j.knobRange, 0.0f, 10000.0f); });
+}
+
 void Image::Describe(TypeBuilder<Image>& t) {
     t.Name("Image")
         .Base<Graphic>()
@@ -219,6 +247,8 @@ void RegisterUiTypes() {
     RegisterType<CanvasGroup>();
     RegisterType<RectMask2D>();
     RegisterType<Image>();
+    RegisterType<Text>();
+    RegisterType<FloatingJoystick>();
     RegisterType<Button>();
     RegisterType<Slider>();
     RegisterType<LayoutElement>();

@@ -26,6 +26,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Render.h"
+#include "engine/ui/Ui.h"
 #include "engine/window/Window.h"
 
 #ifndef QUORVANE_CONTENT_DIR
@@ -84,8 +85,16 @@ Game::Game(const Options& opts) : options(opts) {
     engine::Input& input = world->System<engine::Input>();
     StartRendering();
     if (!options.inputFile.empty()) {
-        input.AddSource(std::make_unique<engine::ScriptedInput>(
-            engine::ScriptedInput::Load(options.inputFile, AliasesOf(config->InputScheme()))));
+        auto script = std::make_unique<engine::ScriptedInput>(
+            engine::ScriptedInput::Load(options.inputFile, AliasesOf(config->InputScheme())));
+        // A scripted tap presses where the interface draws the element of that name in that frame.
+        engine::UiSystem& ui = world->System<engine::UiSystem>();
+        script->SetTapResolver([&ui](std::string_view name) -> std::optional<engine::PointerPosition> {
+            const std::optional<engine::Vec2> at = ui.TapPoint(name);
+            if (!at) return std::nullopt;
+            return engine::PointerPosition{at->x, at->y};
+        });
+        input.AddSource(std::move(script));
     }
     if (!options.recordFile.empty()) {
         std::error_code same;

@@ -215,6 +215,7 @@ TEST(InputScript, MalformedLinesNameTheFileAndTheLine) {
         {"5 pointer up 10 -1", "pointer position '-1' is not a non-negative number"},
         {"5 pointer down inf 0", "pointer position 'inf' is not a non-negative number"},
         {"5 pointer down 0 nan", "pointer position 'nan' is not a non-negative number"},
+        {"5 tap", "expected 'FRAME tap NAME'"},
     };
     for (const Case& c : cases) {
         const std::string text = "# warm-up\n1 key continue\n\n" + std::string(c.line) + "  # the bad one\n2 key K\n";

@@ -687,6 +687,128 @@ TEST_F(UiTest, TapPointIsTheCentreOfTheFirstInteractableControlOfThatName) {
     EXPECT_EQ(clicks, 1);
 }
 
+// --- scripted taps ---
+
+// Adds a script whose taps resolve through the UI system, as the game wires it.
+void AddTapScript(World& world, const std::string& text) {
+    auto script = std::make_unique<ScriptedInput>(ScriptedInput::Parse(text, {}, "taps.txt"));
+    UiSystem& ui = world.System<UiSystem>();
+    script->SetTapResolver([&ui](std::string_view name) -> std::optional<PointerPosition> {
+        const auto at = ui.TapPoint(name);
+        if (!at) return std::nullopt;
+        return PointerPosition{at->x, at->y};
+    });
+    world.System<Input>().AddSource(std::move(script));
+}
+
+TEST_F(UiTest, ScriptedTapClicksTheButtonOfThatName) {
+    Canvas& canvas = MakeCanvas();
+    RectTransform& rt = Corner("Play", canvas, {100, 100}, {200, 80});
+    AddImage(rt);
+    Button& button = rt.GetGameObject().AddComponent<Button>();
+    int clicks = 0;
+    button.onClick.Subscribe([&] { ++clicks; });
+    AddTapScript(world, "# start\n2 tap Play\n");
+    world.Frame(kDt);
+    EXPECT_EQ(clicks, 0);
+    world.Frame(kDt);
+    EXPECT_TRUE(input.IsPointerPressed());
+    EXPECT_NEAR(input.Pointer().x, 200.0f, 0.01f);
+    EXPECT_NEAR(input.Pointer().y, 140.0f, 0.01f);
+    EXPECT_EQ(ui.PressedObject(), &rt.GetGameObject());
+    world.Frame(kDt);
+    EXPECT_FALSE(input.IsPointerPressed());
+    EXPECT_EQ(clicks, 1);
+    world.Frame(kDt);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiTest, ScriptedTapOfANameNotThereFailsNamingFileLineAndName) {
+    Canvas& canvas = MakeCanvas();
+    RectTransform& rt = Corner("Play", canvas, {100, 100}, {200, 80});
+    AddImage(rt);
+    Button& button = rt.GetGameObject().AddComponent<Button>();
+    struct Case {
+        const char* what;
+        const char* script;
+        int failingFrame;
+        int line;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"no such name", "1 tap Play\n\n3 tap Shop Button\n", 3, 3, "Shop Button"},
+        {"the button is not interactable", "2 tap Play\n", 2, 1, "Play"},
+    };
+    for (const Case& c : cases) {
+        World w;
+        w.System<UiSystem>().SetScreenSize(720, 1280);
+        GameObject& root = w.Instantiate(canvas.GetGameObject());
+        root.FindChild("Play")->GetComponent<Button>()->interactable = std::string(c.what) != "the button is not interactable";
+        AddTapScript(w, c.script);
+        for (int frame = 1; frame < c.failingFrame; ++frame) ASSERT_NO_THROW(w.Frame(kDt)) << c.what;
+        try {
+            w.Frame(kDt);
+            ADD_FAILURE() << c.what << ": the tap did not fail";
+        } catch (const InputScriptError& e) {
+            EXPECT_EQ(e.file, "taps.txt") << c.what;
+            EXPECT_EQ(e.line, c.line) << c.what;
+            EXPECT_NE(std::string(e.what()).find(std::string("taps.txt:") + std::to_string(c.line) + ":"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(std::string("'") + c.name + "'"), std::string::npos) << e.what();
+        }
+    }
+    (void)button;
+}
+
+// --- the floating joystick ---
+
+TEST_F(UiTest, FloatingJoystickShowsWhereAFreePressLandsAndFollowsTheAxes) {
+    // Scale 2: the canvas is 360x640 units on the 720x1280 screen.
+    Canvas& canvas = MakeCanvas({360, 640});
+    RectTransform& area = Element("Joystick", canvas, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    RectTransform& base = Element("Base", area, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {128, 128});
+    RectTransform& knob = Element("Knob", base, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {64, 64});
+    AddImage(base);
+    AddImage(knob);
+    RectTransform& play = Corner("Play", canvas, {0, 0}, {100, 50}); // screen 0..200 x 0..100
+    AddImage(play);
+    auto& stick = area.GetGameObject().AddComponent<FloatingJoystick>();
+    stick.base = &base;
+    stick.knob = &knob;
+    stick.knobRange = 40;
+    world.Frame(kDt);
+    EXPECT_FALSE(stick.Shown());
+    EXPECT_FALSE(base.GetGameObject().ActiveInHierarchy());
+    // Its own images never count as interface under the pointer.
+    EXPECT_FALSE(ui.IsPointerOverUi({360, 640}));
+    EXPECT_TRUE(input.StartsJoystick(500, 900));
+    EXPECT_FALSE(input.StartsJoystick(50, 50));
+
+    // A press on the button is the button's.
+    Pointer(50, 50, true);
+    EXPECT_FALSE(stick.Shown());
+    Pointer(50, 50, false);
+
+    // A free press shows the base centred under it; the knob shows the axes the input reports.
+    Pointer(500, 900, true);
+    ASSERT_TRUE(stick.Shown());
+    ExpectRect(base.ScreenRect(), {500 - 128, 900 - 128, 500 + 128, 900 + 128}, "base at the press");
+    ExpectRect(knob.ScreenRect(), {500 - 64, 900 - 64, 500 + 64, 900 + 64}, "knob centred");
+    input.SetAxes(0.6f, -0.8f); // what the window's drag reports
+    Pointer(560, 820, true);
+    const Vec2 c = knob.ScreenRect().Center();
+    EXPECT_NEAR(c.x, 500 + 0.6f * 40 * 2, 0.01f);
+    EXPECT_NEAR(c.y, 900 - 0.8f * 40 * 2, 0.01f);
+    ExpectRect(base.ScreenRect(), {500 - 128, 900 - 128, 500 + 128, 900 + 128}, "base stays");
+
+    Pointer(560, 820, false);
+    EXPECT_FALSE(stick.Shown());
+    EXPECT_FALSE(base.GetGameObject().ActiveInHierarchy());
+
+    // Disabled, it gives the joystick-start hook back: every press starts the joystick again.
+    stick.SetEnabled(false);
+    EXPECT_TRUE(input.StartsJoystick(50, 50));
+}
+
 // --- drawing ---
 
 std::vector<OverlayBatch> Overlay(World& world) {
@@ -932,6 +1054,188 @@ TEST_F(UiDrawTest, ScrollContentIsClippedToItsViewport) {
     EXPECT_EQ(ui.RaycastAll({150, 150}).front().graphic, &inside);
 }
 
+// --- text ---
+
+// The quads of every batch that samples a run-time image (the glyph atlas).
+std::vector<QuadBox> GlyphQuads(const std::vector<OverlayBatch>& batches) {
+    std::vector<QuadBox> out;
+    for (const auto& b : batches) {
+        if (!b.image.pixels) continue;
+        const auto q = Quads(b);
+        out.insert(out.end(), q.begin(), q.end());
+    }
+    return out;
+}
+
+Box Bounds(const std::vector<QuadBox>& quads) {
+    Box b{1e9f, 1e9f, -1e9f, -1e9f};
+    for (const auto& q : quads) b = {std::min(b.x0, q.pos.x0), std::min(b.y0, q.pos.y0), std::max(b.x1, q.pos.x1), std::max(b.y1, q.pos.y1)};
+    return b;
+}
+
+TEST_F(UiDrawTest, LabelGlyphsLieInsideItsRectangleAsAligned) {
+    struct Case {
+        const char* name;
+        Text::HorizontalAlign h;
+        Text::VerticalAlign v;
+        int screenScale; // the canvas's scale factor
+    };
+    const Case cases[] = {
+        {"upper left", Text::HorizontalAlign::Left, Text::VerticalAlign::Top, 1},
+        {"middle centre", Text::HorizontalAlign::Center, Text::VerticalAlign::Middle, 1},
+        {"lower right", Text::HorizontalAlign::Right, Text::VerticalAlign::Bottom, 1},
+        {"middle centre at scale 2", Text::HorizontalAlign::Center, Text::VerticalAlign::Middle, 2},
+        {"lower right at scale 2", Text::HorizontalAlign::Right, Text::VerticalAlign::Bottom, 2},
+    };
+    constexpr float kSize = 32.0f;
+    for (const Case& c : cases) {
+        World w;
+        w.System<UiSystem>().SetScreenSize(720 * c.screenScale, 1280 * c.screenScale);
+        w.CreateObject("Camera").AddComponent<Camera>();
+        GameObject& root = w.CreateObject("Canvas");
+        root.AddComponent<RectTransform>();
+        Canvas& canvas = root.AddComponent<Canvas>();
+        canvas.referenceResolution = {720, 1280};
+        canvas.Refresh();
+        GameObject& o = w.CreateObject("Label", &root.GetTransform());
+        RectTransform& rt = o.AddComponent<RectTransform>();
+        rt.SetAnchorMin({0, 0});
+        rt.SetAnchorMax({0, 0});
+        rt.SetPivot({0, 0});
+        rt.SetSizeDelta({400, 100});
+        rt.SetAnchoredPosition({100, 200});
+        Text& label = o.AddComponent<Text>();
+        label.text = "Hello";
+        label.fontSize = kSize;
+        label.horizontalAlign = c.h;
+        label.verticalAlign = c.v;
+        const auto batches = Overlay(w);
+        const auto quads = GlyphQuads(batches);
+        ASSERT_EQ(quads.size(), 5u) << c.name;
+        const float k = static_cast<float>(c.screenScale);
+        const Box rect{100 * k, 200 * k, 500 * k, 300 * k};
+        const Box b = Bounds(quads);
+        EXPECT_GE(b.x0, rect.x0) << c.name;
+        EXPECT_LE(b.x1, rect.x1) << c.name;
+        EXPECT_GE(b.y0, rect.y0) << c.name;
+        EXPECT_LE(b.y1, rect.y1) << c.name;
+        // A glyph's side bearing and the gap between the line's and the capitals' tops are small
+        // parts of the em.
+        const float near = kSize * k * 0.3f;
+        switch (c.h) {
+        case Text::HorizontalAlign::Left: EXPECT_LT(b.x0 - rect.x0, near) << c.name; break;
+        case Text::HorizontalAlign::Right: EXPECT_LT(rect.x1 - b.x1, near) << c.name; break;
+        case Text::HorizontalAlign::Center: EXPECT_NEAR((b.x0 + b.x1) * 0.5f, (rect.x0 + rect.x1) * 0.5f, kSize * k * 0.1f) << c.name; break;
+        }
+        switch (c.v) {
+        case Text::VerticalAlign::Top: EXPECT_LT(rect.y1 - b.y1, near) << c.name; break;
+        case Text::VerticalAlign::Bottom: EXPECT_LT(b.y0 - rect.y0, near) << c.name; break;
+        case Text::VerticalAlign::Middle: EXPECT_NEAR((b.y0 + b.y1) * 0.5f, (rect.y0 + rect.y1) * 0.5f, near) << c.name; break;
+        }
+        // Glyphs are drawn 1:1 at the canvas's scale: "Hello" at 32 units is some 80 units wide.
+        EXPECT_GT(b.x1 - b.x0, 60 * k) << c.name;
+        EXPECT_LT(b.x1 - b.x0, 100 * k) << c.name;
+    }
+}
+
+TEST_F(UiDrawTest, ColourTagsTintTheTailOfALabel) {
+    Canvas& canvas = MakeCanvas();
+    Text& label = Corner("Count", canvas, {10, 10}, {300, 60}).GetGameObject().AddComponent<Text>();
+    label.text = "12<#ffffff80>/40";
+    label.color = {1, 1, 1, 1};
+    const auto batches = Overlay(world);
+    std::vector<float> alphas; // one per quad, in text order
+    for (const auto& b : batches) {
+        if (!b.image.pixels) continue;
+        for (std::size_t i = 0; i < b.triangles.size(); i += 6) alphas.push_back(b.triangles[i].color.a);
+    }
+    ASSERT_EQ(alphas.size(), 5u);
+    for (std::size_t i = 0; i < alphas.size(); ++i) {
+        EXPECT_NEAR(alphas[i], i < 2 ? 1.0f : 128.0f / 255.0f, 1e-3f) << "glyph " << i;
+    }
+}
+
+TEST_F(UiDrawTest, LabelsShareTheFontsAtlasAndOneBatch) {
+    Canvas& canvas = MakeCanvas();
+    Corner("A", canvas, {10, 10}, {300, 60}).GetGameObject().AddComponent<Text>().text = "Score";
+    Corner("B", canvas, {10, 100}, {300, 60}).GetGameObject().AddComponent<Text>().text = "Gems";
+    const auto batches = Overlay(world);
+    ASSERT_EQ(batches.size(), 1u);
+    ASSERT_TRUE(batches[0].image.pixels);
+    EXPECT_GT(batches[0].image.version, 0u);
+    EXPECT_EQ(batches[0].triangles.size(), 9u * 6u);
+    // UVs point into the atlas as it is now: every one lies inside it.
+    for (const auto& v : batches[0].triangles) {
+        EXPECT_GE(v.uv.x, 0.0f);
+        EXPECT_LE(v.uv.x, 1.0f);
+        EXPECT_GE(v.uv.y, 0.0f);
+        EXPECT_LE(v.uv.y, 1.0f);
+    }
+}
+
+TEST_F(UiTest, LabelPreferredSizeDrivesAContentSizeFitter) {
+    Canvas& canvas = MakeCanvas();
+    auto makeLabel = [&](const char* name, const char* text) -> RectTransform& {
+        RectTransform& rt = Corner(name, canvas, {0, 0}, {10, 10});
+        Text& t = rt.GetGameObject().AddComponent<Text>();
+        t.text = text;
+        t.fontSize = 40;
+        auto& fit = rt.GetGameObject().AddComponent<ContentSizeFitter>();
+        fit.horizontalFit = ContentSizeFitter::FitMode::PreferredSize;
+        fit.verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+        return rt;
+    };
+    RectTransform& one = makeLabel("One", "Hello");
+    RectTransform& two = makeLabel("Two", "Hello Hello");
+    RectTransform& lines = makeLabel("Lines", "Hello\nHello");
+    world.Frame(kDt);
+    const Vec2 p = one.GetGameObject().GetComponent<Text>()->PreferredSize();
+    EXPECT_GT(p.x, 40.0f);
+    EXPECT_NEAR(one.Rect().width, p.x, 0.01f);
+    EXPECT_NEAR(one.Rect().height, p.y, 0.01f);
+    // The fitted width did not wrap the longer label: it is one line, twice as wide and a space.
+    EXPECT_GT(two.Rect().width, 2 * p.x);
+    EXPECT_LT(two.Rect().width, 2 * p.x + 40 * 0.5f);
+    EXPECT_NEAR(two.Rect().height, p.y, 0.01f);
+    EXPECT_NEAR(lines.Rect().width, p.x, 0.01f);
+    EXPECT_GT(lines.Rect().height, 1.8f * p.y);
+}
+
+TEST_F(UiTest, ALabelIsDrawnByTheGlBackEndInsideItsRectangle) {
+    RenderSystem& render = world.System<RenderSystem>();
+    render.SetSize(240, 120);
+    try {
+        render.StartOffscreen();
+    } catch (const RenderError& e) {
+        GTEST_SKIP() << "no offscreen GL here: " << e.what();
+    }
+    ui.SetScreenSize(240, 120);
+    Camera& camera = world.CreateObject("Camera").AddComponent<Camera>();
+    camera.clearColor = {0, 0, 1, 1};
+    Canvas& canvas = MakeCanvas({240, 120});
+    Text& label = Corner("Label", canvas, {20, 30}, {200, 60}).GetGameObject().AddComponent<Text>();
+    label.text = "Hi <#ff0000>there";
+    label.fontSize = 40;
+    label.verticalAlign = Text::VerticalAlign::Middle;
+    world.Frame(kDt);
+    const FrameImage frame = render.ReadFrame();
+    int white = 0, red = 0, outside = 0;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const std::uint8_t* p = frame.Pixel(x, frame.height - 1 - y);
+            const bool clear = p[0] < 8 && p[1] < 8 && p[2] > 247;
+            if (clear) continue;
+            const bool in = x >= 20 && x < 220 && y >= 30 && y < 90;
+            if (!in) ++outside;
+            if (p[0] > 200 && p[1] > 200 && p[2] > 200) ++white;
+            if (p[0] > 200 && p[1] < 60 && p[2] < 60) ++red;
+        }
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(white, 40);  // "Hi" in the base colour
+    EXPECT_GT(red, 100);   // "there" in the tag's
+}
+
 // --- content ---
 
 class UiContentTest : public ::testing::Test {
@@ -990,6 +1294,8 @@ TEST_F(UiContentTest, BadFieldsAreRejectedNamingFileAndField) {
         {R"({"type": "Slider", "fields": {"minValue": 5, "maxValue": 1}})", "fields.maxValue", "must not be below"},
         {R"({"type": "ScrollRect", "fields": {"decelerationRate": 2}})", "fields.decelerationRate", "must lie in 0..1"},
         {R"({"type": "CanvasGroup", "fields": {"alpha": -1}})", "fields.alpha", "must lie in 0..1"},
+        {R"({"type": "Text", "fields": {"text": "Hi", "fontSize": 0}})", "fields.fontSize", "must lie in 1..1024"},
+        {R"({"type": "Text", "fields": {"overflow": 3}})", "fields.overflow", "must be 0..2"},
     };
     for (const Case& c : cases) {
         QuorvaneTest::ScratchDir dir("ui");

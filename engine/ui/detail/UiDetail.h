@@ -1,6 +1,9 @@
 // Small helpers shared by the interface module's files.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "engine/ui/Ui.h"
 
 namespace engine::ui_detail {
@@ -22,6 +25,17 @@ inline UiRect CanvasRect(const Canvas& canvas) {
     const Vec2 size = canvas.Size();
     return {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
 }
+
+class Font;
+
+inline constexpr const char* kRegularFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr const char* kBoldFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// The label fonts, loaded on first use and shared by every label of the process; null (logged once)
+// when the file cannot be loaded.
+std::shared_ptr<Font> SharedFont(bool bold);
+// Grows whenever the atlas of a loaded label font is re-packed (the sum of their UvStamps).
+std::uint64_t LoadedFontsUvStamp();
 
 // The screen-space box of a rectangle's drawn corners.
 UiRect ScreenBox(const RectTransform& rect);
