@@ -4,6 +4,7 @@
 #include "App/ScenesManager.h"
 #include "AnalyticsSystems/SocialSdkManager.h"
 #include "Configuration/GameConfig.h"
+#include "UI/Buttons/BounceClickAnimationButton.h"
 #include "UI/ScreenController.h"
 #include "UI/Tools/CanvasTools.h"
 #include "UI/Views/HeaderView.h"
@@ -37,6 +38,8 @@ void RegisterGameTypes() {
     engine::RegisterType<AnalyticsSystems::SocialSdkManager>();
     engine::RegisterType<UI::ScreenController>();
     engine::RegisterType<UI::Tools::CanvasTools>();
+    engine::RegisterType<UI::Buttons::ClickAnimationButton>();
+    engine::RegisterType<UI::Buttons::BounceClickAnimationButton>();
     engine::RegisterType<UI::Views::HeaderView>();
     engine::RegisterType<Environment::EnvironmentView>();
     engine::RegisterType<Environment::Merchant>();

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "App/Game.h"
+#include "UI/Buttons/BounceClickAnimationButton.h"
 #include "UI/Common/BaseCallbackPopup.h"
 #include "UI/Common/BasePopup.h"
 #include "UI/Common/BaseScreen.h"
@@ -335,6 +338,105 @@ TEST_F(ScreensTest, CanvasToolsInstanceIsGoneWithItsObject) {
     Frames(1);
     EXPECT_EQ(CanvasTools::Instance(), nullptr);
     EXPECT_EQ(ScreenController::Instance(), nullptr);
+}
+
+// --- click-animation buttons ---
+
+class ClickAnimationButtonTest : public ScreensTest {
+protected:
+    engine::GameObject& Make(const char* path) {
+        engine::GameObject& button = world.Instantiate(*store.LoadTemplate(path), &Child("Screens"));
+        Frames(1);
+        return button;
+    }
+    static float Scale(const engine::GameObject& o) { return o.GetTransform().LocalScale().x; }
+    template <typename T>
+    static void Down(engine::GameObject& o) {
+        engine::PointerEventData data;
+        o.GetComponent<T>()->OnPointerDown(data);
+    }
+    template <typename T>
+    static void Up(engine::GameObject& o) {
+        engine::PointerEventData data;
+        o.GetComponent<T>()->OnPointerUp(data);
+    }
+    // Runs n frames and returns the smallest and largest scale seen.
+    std::pair<float, float> Watch(const engine::GameObject& o, int n) {
+        float lo = Scale(o), hi = Scale(o);
+        for (int i = 0; i < n; ++i) {
+            Frames(1);
+            lo = std::min(lo, Scale(o));
+            hi = std::max(hi, Scale(o));
+        }
+        return {lo, hi};
+    }
+};
+
+using Quorvane::UI::Buttons::BounceClickAnimationButton;
+using Quorvane::UI::Buttons::ClickAnimationButton;
+
+TEST_F(ClickAnimationButtonTest, AShortTapRunsThePressToItsEndAndThenTheReleaseAtOnce) {
+    engine::GameObject& button = Make("templates/ClickButton.json");
+    Down<ClickAnimationButton>(button);
+    Up<ClickAnimationButton>(button);
+    const auto [lo, hi] = Watch(button, 30);
+    EXPECT_FLOAT_EQ(lo, 0.8f);
+    EXPECT_FLOAT_EQ(hi, 1.0f);
+    EXPECT_FLOAT_EQ(Scale(button), 1.0f);
+}
+
+TEST_F(ClickAnimationButtonTest, HoldingKeepsTheLastKeyScaleUntilRelease) {
+    engine::GameObject& button = Make("templates/ClickButton.json");
+    Down<ClickAnimationButton>(button);
+    Frames(30);
+    EXPECT_FLOAT_EQ(Scale(button), 0.8f);
+    Up<ClickAnimationButton>(button);
+    Frames(30);
+    EXPECT_FLOAT_EQ(Scale(button), 1.0f);
+}
+
+TEST_F(ClickAnimationButtonTest, ANonInteractableButtonDoesNotAnimate) {
+    engine::GameObject& button = Make("templates/ClickButton.json");
+    button.GetComponent<engine::Button>()->interactable = false;
+    Down<ClickAnimationButton>(button);
+    EXPECT_EQ(Watch(button, 20), (std::pair{1.0f, 1.0f}));
+    Up<ClickAnimationButton>(button);
+    EXPECT_EQ(Watch(button, 20), (std::pair{1.0f, 1.0f}));
+}
+
+TEST_F(ClickAnimationButtonTest, PressingDuringTheReleaseResumesFromThePresentCurvePosition) {
+    engine::GameObject& button = Make("templates/ClickButton.json");
+    Down<ClickAnimationButton>(button);
+    Frames(30);
+    Up<ClickAnimationButton>(button);
+    Frames(3); // part of the way back
+    const float midway = Scale(button);
+    ASSERT_GT(midway, 0.8f);
+    ASSERT_LT(midway, 1.0f);
+    Down<ClickAnimationButton>(button);
+    EXPECT_LT(Scale(button), 1.0f) << "not restarted from the curve's start";
+    EXPECT_NEAR(Scale(button), midway, 0.05f);
+    Frames(30);
+    EXPECT_FLOAT_EQ(Scale(button), 0.8f);
+}
+
+TEST_F(ClickAnimationButtonTest, BounceRepeatsWhileIdleAndStopsWhilePressed) {
+    engine::GameObject& button = Make("templates/BounceButton.json");
+    EXPECT_EQ(Watch(button, 25), (std::pair{1.0f, 1.0f})) << "nothing before the first period";
+    const auto [lo, hi] = Watch(button, 25);
+    EXPECT_GT(hi, 1.1f);
+    EXPECT_FLOAT_EQ(Scale(button), 1.0f);
+    EXPECT_GT(Watch(button, 40).second, 1.1f) << "bounces again a period later";
+
+    Frames(20); // past the bounce in progress
+    Down<BounceClickAnimationButton>(button);
+    const auto held = Watch(button, 90);
+    EXPECT_LE(held.second, 1.0f) << "no bounce while held";
+    EXPECT_FLOAT_EQ(Scale(button), 0.8f);
+    Up<BounceClickAnimationButton>(button);
+    Frames(20);
+    EXPECT_FLOAT_EQ(Scale(button), 1.0f);
+    EXPECT_GT(Watch(button, 40).second, 1.1f) << "bouncing again after the release";
 }
 
 } // namespace
