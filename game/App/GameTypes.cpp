@@ -4,7 +4,9 @@
 #include "App/ScenesManager.h"
 #include "AnalyticsSystems/SocialSdkManager.h"
 #include "Configuration/GameConfig.h"
+#include "UI/Buttons/BounceClickAnimationButton.h"
 #include "UI/ScreenController.h"
+#include "UI/Tools/CanvasTools.h"
 #include "UI/Views/HeaderView.h"
 #include "View/Battle/ChapterView.h"
 #include "View/Characters/EnemyCharacter.h"
@@ -35,6 +37,9 @@ void RegisterGameTypes() {
     engine::RegisterType<Context::FirstSceneContext>();
     engine::RegisterType<AnalyticsSystems::SocialSdkManager>();
     engine::RegisterType<UI::ScreenController>();
+    engine::RegisterType<UI::Tools::CanvasTools>();
+    engine::RegisterType<UI::Buttons::ClickAnimationButton>();
+    engine::RegisterType<UI::Buttons::BounceClickAnimationButton>();
     engine::RegisterType<UI::Views::HeaderView>();
     engine::RegisterType<Environment::EnvironmentView>();
     engine::RegisterType<Environment::Merchant>();
