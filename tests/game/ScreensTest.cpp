@@ -45,12 +45,12 @@ public:
     engine::Button& Play() const { return *play; }
     void Awake() override {
         BaseScreen::Awake();
-        AddOnEnableSubscription(play->onClick, [this] { ++clicks; });
+        AddOnEnableSubscription(*play, [this] { ++clicks; });
     }
     void OnEnable() override { BaseScreen::OnEnable(); ++enables; }
     void OnDisable() override { BaseScreen::OnDisable(); ++disables; }
     // A second callback on an event that has one already.
-    void SubscribeAgain() { AddOnEnableSubscription(play->onClick, [this] { clicks += 100; }); }
+    void SubscribeAgain() { AddOnEnableSubscription(*play, [this] { clicks += 100; }); }
 
     static void Describe(engine::TypeBuilder<MenuScreen>& t) {
         t.Name("ScreensTest.MenuScreen").Base<BaseScreen>().Field("play", &MenuScreen::play);
@@ -196,6 +196,21 @@ TEST_F(ScreensTest, ShowingTheCurrentScreenAgainAttachesItsCallbacksExactlyOnce)
     EXPECT_EQ(menu.Play().onClick.SubscriberCount(), 1);
     menu.Play().onClick.Raise();
     EXPECT_EQ(menu.clicks, 1);
+}
+
+TEST_F(ScreensTest, AButtonDestroyedBeforeItsViewIsLeftAloneWhenTheViewHides) {
+    MenuScreen& menu = Screens().ShowScreen<MenuScreen>();
+    Frames(1);
+    world.Destroy(menu.Play().GetGameObject());
+    Frames(1);
+    // Hiding the view detaches its callbacks: the gone button's event is not touched.
+    Screens().ShowScreen<ShopScreen>();
+    Frames(1);
+    EXPECT_FALSE(menu.IsActiveAndEnabled());
+    Screens().ShowScreen<MenuScreen>();
+    Frames(1);
+    EXPECT_TRUE(menu.IsActiveAndEnabled());
+    EXPECT_EQ(menu.clicks, 0);
 }
 
 TEST_F(ScreensTest, GetScreenMakesTheScreenInItsTemplatesStateWithoutShowingIt) {

@@ -5,7 +5,16 @@
 namespace Quorvane::UI::Common {
 
 void BaseView::AddOnEnableSubscription(engine::Event<>& clickEvent, std::function<void()> callback) {
-    auto [it, added] = subscriptions.try_emplace(&clickEvent, Subscription{std::move(callback), 0});
+    Add(clickEvent, Subscription{std::move(callback), 0, {}, false});
+}
+
+void BaseView::AddOnEnableSubscription(engine::Button& button, std::function<void()> callback) {
+    Add(button.onClick, Subscription{std::move(callback), 0, engine::Ref<engine::Object>(&button), true});
+}
+
+void BaseView::Add(engine::Event<>& clickEvent, Subscription subscription) {
+    std::erase_if(subscriptions, [](const auto& entry) { return !entry.second.Alive(); });
+    auto [it, added] = subscriptions.try_emplace(&clickEvent, std::move(subscription));
     if (!added) {
         engine::Log::Error("BaseView on '" + GetGameObject().Name() +
                            "': a callback is already subscribed to this event; the first one stays");
@@ -15,7 +24,7 @@ void BaseView::AddOnEnableSubscription(engine::Event<>& clickEvent, std::functio
 }
 
 void BaseView::Attach(engine::Event<>& clickEvent, Subscription& subscription) {
-    if (subscription.token != 0) return;
+    if (subscription.token != 0 || !subscription.Alive()) return;
     subscription.token = clickEvent.Subscribe(subscription.callback);
 }
 
@@ -26,7 +35,7 @@ void BaseView::OnEnable() {
 void BaseView::OnDisable() {
     for (auto& [clickEvent, subscription] : subscriptions) {
         if (subscription.token == 0) continue;
-        clickEvent->Unsubscribe(subscription.token);
+        if (subscription.Alive()) clickEvent->Unsubscribe(subscription.token);
         subscription.token = 0;
     }
 }

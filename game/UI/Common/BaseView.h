@@ -26,7 +26,10 @@ protected:
     // Attaches callback to clickEvent whenever the view is enabled (at once, when it is enabled
     // now). Called on creation, once per event; a second callback for the same event is reported and
     // dropped, the first stays.
+    // The event must live as long as the view (an event of the view's own).
     void AddOnEnableSubscription(engine::Event<>& clickEvent, std::function<void()> callback);
+    // A button's click: the button may be destroyed before the view, and is then left alone.
+    void AddOnEnableSubscription(engine::Button& button, std::function<void()> callback);
 
     engine::RectTransform* RectTransform() const { return engine::RectTransform::Of(GetGameObject()); }
 
@@ -34,10 +37,14 @@ private:
     struct Subscription {
         std::function<void()> callback;
         engine::Event<>::Token token = 0; // 0: not attached now
+        engine::Ref<engine::Object> owner;  // the control whose event it is, when it has one
+        bool owned = false;
+        bool Alive() const { return !owned || owner; }
     };
+    void Add(engine::Event<>& clickEvent, Subscription subscription);
     void Attach(engine::Event<>& clickEvent, Subscription& subscription);
 
-    // Entries are only added; the events belong to controls inside the view, which live as long as it.
+    // By event; entries of a control that is gone are dropped before its address can be reused.
     std::map<engine::Event<>*, Subscription> subscriptions;
 };
 
