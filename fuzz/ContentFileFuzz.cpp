@@ -17,62 +17,27 @@
 
 #include "App/Game.h"
 #include "engine/content/Content.h"
+#include "ScratchContent.h"
 #include "engine/core/Log.h"
 
-#ifndef QUORVANE_CONTENT_DIR
-#define QUORVANE_CONTENT_DIR "content"
-#endif
-
 namespace fs = std::filesystem;
+using fuzz::ReadFile;
+using fuzz::ScratchContent;
+using fuzz::WriteFile;
 
 namespace {
 
 // Larger files add nothing the parser has not seen; they only slow the run down.
 constexpr std::size_t kMaxInput = 1 << 20;
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// False when the path cannot hold a file (a folder of that name, a file where a folder should be).
-bool WriteFile(const fs::path& file, std::string_view bytes) {
-    std::error_code ec;
-    if (fs::is_directory(file, ec)) return false;
-    fs::create_directories(file.parent_path(), ec);
-    if (ec) return false;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-// A copy of the shipped content under the temporary directory, removed at exit.
-class ScratchContent {
-public:
-    ScratchContent() {
-        const char* fromEnv = std::getenv("QUORVANE_CONTENT_DIR");
-        const fs::path source = fromEnv && *fromEnv ? fs::path(fromEnv) : fs::path(QUORVANE_CONTENT_DIR);
-        std::string pattern = (fs::temp_directory_path() / "quorvane-fuzz-content-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort(); // no scratch space: nothing can be tested
-        root = fs::path(pattern) / "content";
-        fs::copy(source, root, fs::copy_options::recursive);
+ScratchContent& Scratch() {
+    static ScratchContent scratch("quorvane-fuzz-content");
+    static const bool ready = [] {
         engine::Log::SetConsoleEnabled(false);
         Quorvane::App::RegisterGameTypes();
-    }
-    ~ScratchContent() {
-        std::error_code ec;
-        fs::remove_all(root.parent_path(), ec);
-    }
-    ScratchContent(const ScratchContent&) = delete;
-    ScratchContent& operator=(const ScratchContent&) = delete;
-
-    fs::path root;
-};
-
-ScratchContent& Scratch() {
-    static ScratchContent scratch;
+        return true;
+    }();
+    (void)ready;
     return scratch;
 }
 

@@ -21,13 +21,13 @@
 
 #include "App/Game.h"
 #include "engine/content/Content.h"
+#include "ScratchContent.h"
 #include "engine/core/Log.h"
 
-#ifndef QUORVANE_CONTENT_DIR
-#define QUORVANE_CONTENT_DIR "content"
-#endif
-
 namespace fs = std::filesystem;
+using fuzz::ReadFile;
+using fuzz::ScratchContent;
+using fuzz::WriteFile;
 
 namespace {
 
@@ -35,23 +35,6 @@ constexpr std::size_t kMaxInput = 1 << 20;
 constexpr std::size_t kMaxFiles = 4;
 // Boot, the gameplay load, the first gameplay frames.
 constexpr int kFrames = 4;
-
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool WriteFile(const fs::path& file, std::string_view bytes) {
-    std::error_code ec;
-    if (fs::is_directory(file, ec)) return false;
-    fs::create_directories(file.parent_path(), ec);
-    if (ec) return false;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
 
 struct Record {
     bool remove = false;
@@ -101,31 +84,13 @@ std::vector<Record> Records(std::string_view input) {
     return records;
 }
 
-class ScratchContent {
-public:
-    ScratchContent() {
-        const char* fromEnv = std::getenv("QUORVANE_CONTENT_DIR");
-        const fs::path source = fromEnv && *fromEnv ? fs::path(fromEnv) : fs::path(QUORVANE_CONTENT_DIR);
-        std::string pattern = (fs::temp_directory_path() / "quorvane-fuzz-tree-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort(); // no scratch space: nothing can be tested
-        base = pattern;
-        root = base / "content";
-        fs::copy(source, root, fs::copy_options::recursive);
-        engine::Log::SetConsoleEnabled(false);
-    }
-    ~ScratchContent() {
-        std::error_code ec;
-        fs::remove_all(base, ec);
-    }
-    ScratchContent(const ScratchContent&) = delete;
-    ScratchContent& operator=(const ScratchContent&) = delete;
-
-    fs::path base;
-    fs::path root;
-};
-
 ScratchContent& Scratch() {
-    static ScratchContent scratch;
+    static ScratchContent scratch("quorvane-fuzz-tree");
+    static const bool ready = [] {
+        engine::Log::SetConsoleEnabled(false);
+        return true;
+    }();
+    (void)ready;
     return scratch;
 }
 
