@@ -130,7 +130,7 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--screen") {
             o.screen = ParseScreenSize(a, value());
         } else if (a == "--safe-area") {
-            SafeArea area;
+            engine::ScreenRect area;
             area.x = ParsePixels(a, value());
             area.y = ParsePixels(a, value());
             area.width = ParsePixels(a, value());
@@ -153,7 +153,7 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
 engine::Screen ScreenOf(const Options& o) {
     engine::Screen s;
     if (o.screen) s = engine::Screen::Full(o.screen->width, o.screen->height);
-    if (o.safeArea) s.safeArea = {o.safeArea->x, o.safeArea->y, o.safeArea->width, o.safeArea->height};
+    if (o.safeArea) s.safeArea = *o.safeArea;
     return s;
 }
 

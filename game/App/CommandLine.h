@@ -6,22 +6,12 @@
 #include <string>
 #include <vector>
 
-namespace engine {
-struct Screen;
-}
+#include "engine/input/Input.h"
 
 namespace Quorvane::App {
 
 // --screen WxH, in pixels.
 struct ScreenSize {
-    int width = 0;
-    int height = 0;
-};
-
-// --safe-area X Y W H, in screen pixels from the bottom-left.
-struct SafeArea {
-    int x = 0;
-    int y = 0;
     int width = 0;
     int height = 0;
 };
@@ -38,7 +28,7 @@ struct Options {
     std::string screenshotFile;           // the last rendered frame, as PNG
     std::string recordFile;               // the session's input, written as an --input script
     std::optional<ScreenSize> screen;     // headless and offscreen screen size (default 720x1280)
-    std::optional<SafeArea> safeArea;     // its safe area (default the whole screen)
+    std::optional<engine::ScreenRect> safeArea; // its safe area (default the whole screen)
     bool help = false;
 };
 
