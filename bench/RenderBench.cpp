@@ -34,15 +34,21 @@ void BuildScene(engine::World& world) {
     }
 }
 
-void BM_OffscreenFrameOf100Boxes(benchmark::State& state) {
-    engine::World world;
-    auto& system = world.System<engine::RenderSystem>();
+// False, with the benchmark marked skipped, where no GL context can be made.
+bool StartOffscreen(engine::World& world, benchmark::State& state) {
     try {
-        system.StartOffscreen();
+        world.System<engine::RenderSystem>().StartOffscreen();
+        return true;
     } catch (const engine::RenderError& e) {
         state.SkipWithError(e.what());
-        return;
+        return false;
     }
+}
+
+void BM_OffscreenFrameOf100Boxes(benchmark::State& state) {
+    engine::World world;
+    if (!StartOffscreen(world, state)) return;
+    auto& system = world.System<engine::RenderSystem>();
     BuildScene(world);
     world.Frame(1.0f / 60.0f); // first frame uploads the meshes
     for (auto _ : state) {
@@ -115,13 +121,8 @@ struct HealthBars final : engine::IOverlaySource {
 
 void BM_OffscreenFrameOf200HealthBars(benchmark::State& state) {
     engine::World world;
+    if (!StartOffscreen(world, state)) return;
     auto& system = world.System<engine::RenderSystem>();
-    try {
-        system.StartOffscreen();
-    } catch (const engine::RenderError& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
     world.CreateObject("Camera").AddComponent<engine::Camera>().isMain = true;
     HealthBars bars;
     bars.font = engine::ui_detail::Font::Load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
