@@ -36,6 +36,25 @@ void Screen::Check() const {
     }
 }
 
+void VirtualJoystick::Describe(TypeBuilder<VirtualJoystick>& t) {
+    t.Name("VirtualJoystick")
+        .Field("radius", &VirtualJoystick::radius)
+        .Field("deadZone", &VirtualJoystick::deadZone)
+        .Validate([](const VirtualJoystick& j, ReadContext& ctx) {
+            if (!(j.radius > 0.0f)) ctx.Error("radius must be positive");
+            if (!(j.deadZone >= 0.0f && j.deadZone < 1.0f)) ctx.Error("deadZone must be in [0, 1)");
+        });
+}
+
+void Input::SetJoystick(const VirtualJoystick& settings) {
+    if (!(settings.radius > 0.0f) || !std::isfinite(settings.radius)) {
+        throw std::invalid_argument("joystick radius must be a positive number");
+    }
+    if (!(settings.deadZone >= 0.0f && settings.deadZone < 1.0f)) throw std::invalid_argument("joystick dead zone must be in [0, 1)");
+    joystickSettings = settings;
+    UpdateDrag();
+}
+
 void Input::SetScreen(const engine::Screen& s) {
     s.Check();
     screen = s;
@@ -50,9 +69,24 @@ bool Input::GetKeyDown(KeyCode key) const { return down.count(key) != 0; }
 bool Input::GetKeyUp(KeyCode key) const { return up.count(key) != 0; }
 
 float Input::GetAxis(std::string_view axisName) const {
-    if (axisName == "Horizontal") return horizontal;
-    if (axisName == "Vertical") return vertical;
+    if (axisName == "Horizontal") return dragging ? dragHorizontal : horizontal;
+    if (axisName == "Vertical") return dragging ? dragVertical : vertical;
     return 0.0f;
+}
+
+void Input::UpdateDrag() {
+    dragHorizontal = dragVertical = 0.0f;
+    if (!dragging) return;
+    float h = (pointer.x - dragOrigin.x) / joystickSettings.radius;
+    float v = (pointer.y - dragOrigin.y) / joystickSettings.radius;
+    const float length = std::sqrt(h * h + v * v);
+    if (!(length >= joystickSettings.deadZone) || length == 0.0f) return;
+    if (length > 1.0f) {
+        h /= length;
+        v /= length;
+    }
+    dragHorizontal = ClampAxis(h);
+    dragVertical = ClampAxis(v);
 }
 
 IInputSource& Input::AddSource(std::unique_ptr<IInputSource> source) {
@@ -140,6 +174,13 @@ void Input::Apply(const Report& r, std::set<KeyCode>& wentDownNow, std::vector<R
         const bool moved = r.x != pointer.x || r.y != pointer.y;
         pointer = {r.x, r.y};
         pointerPressed = r.pressed;
+        if (kind == InputEvent::Kind::PointerDown) {
+            dragging = StartsJoystick(r.x, r.y);
+            dragOrigin = pointer;
+        } else if (!r.pressed) {
+            dragging = false;
+        }
+        UpdateDrag();
         if (moved || kind != InputEvent::Kind::PointerMove) Tell(kind, KeyCode::None, r.x, r.y);
         break;
     }

@@ -1,5 +1,14 @@
 // Input: keyboard keys, the virtual joystick's two axes and a pointer, sampled once per frame.
 //
+// The virtual joystick is dragged by the pointer: a press that the joystick-start predicate
+// accepts (SetJoystickStart) starts a drag there, and while it is held the axes are the drag
+// vector divided by VirtualJoystick::radius (up on the screen is +Vertical, right +Horizontal),
+// its length clamped to 1, nothing inside the dead zone. The rule is applied here, at sampling,
+// to every pointer report whatever its source (a window, a script, a replayed recording), so all
+// of them give the same axes. A drag wins over the axes that sources report (SetAxes: keys, a
+// controller stick, scripted axis lines); releasing the pointer gives those back. The drag is no
+// change of its own for the applied listener: a recording writes the pointer lines that make it.
+//
 // Sources (a window backend, a scripted input file) report what happened through IInputSink;
 // their reports are queued and take effect at the next sampling, which the world runs in phase 4
 // of every frame, before Update. So a key that went down or up is seen by that frame's Update and
@@ -119,6 +128,14 @@ struct InputEvent {
     bool operator==(const InputEvent&) const = default;
 };
 
+// How a pointer drag becomes joystick axes.
+struct VirtualJoystick {
+    float radius = 80.0f;   // screen pixels of drag for a full deflection
+    float deadZone = 0.05f; // deflections below this share of the radius read as 0
+
+    static void Describe(TypeBuilder<VirtualJoystick>& t);
+};
+
 class Input final : public WorldSystem, public IInputSink {
 public:
     explicit Input(World& w) : WorldSystem(w) {}
@@ -129,7 +146,8 @@ public:
     bool GetKeyDown(KeyCode key) const;
     // Went up in this frame's sampling.
     bool GetKeyUp(KeyCode key) const;
-    // "Horizontal" or "Vertical", in [-1, 1]; 0 for any other name.
+    // "Horizontal" or "Vertical", in [-1, 1]; 0 for any other name. The drag's axes while the
+    // pointer drags the joystick, else the axes sources last reported.
     float GetAxis(std::string_view axisName) const;
 
     PointerPosition Pointer() const { return pointer; }
@@ -144,12 +162,18 @@ public:
 
     // --- who owns a press: the joystick or the interface ---
     // Whether a press of the pointer at x, y (screen pixels, bottom-left origin) starts a drag of
-    // the window's virtual joystick. The interface canvas sets this (a press on one of its
-    // interactable elements is the element's, not the joystick's); without it every press starts
-    // the joystick. The window asks it at each press; scripted pointer lines never move the axes.
+    // the virtual joystick. The interface canvas sets this (a press on one of its interactable
+    // elements is the element's, not the joystick's); without it every press starts the joystick.
+    // Asked once per press, at the sampling that applies it.
     using JoystickStartPredicate = std::function<bool(float x, float y)>;
     void SetJoystickStart(JoystickStartPredicate predicate) { joystickStart = std::move(predicate); }
     bool StartsJoystick(float x, float y) const { return !joystickStart || joystickStart(x, y); }
+    // Throws std::invalid_argument unless the radius is positive and the dead zone in [0, 1).
+    void SetJoystick(const VirtualJoystick& settings);
+    const VirtualJoystick& Joystick() const { return joystickSettings; }
+    // Whether the pointer's current press drags the joystick, and where that press landed.
+    bool JoystickDragging() const { return dragging; }
+    PointerPosition JoystickOrigin() const { return dragOrigin; }
 
     // --- observing what takes effect ---
     // Called for every change a sampling applies, in order, with that pass's frame number; an
@@ -180,6 +204,7 @@ private:
     };
     void Apply(const Report& report, std::set<KeyCode>& wentDownNow, std::vector<Report>& deferred);
     void Tell(InputEvent::Kind kind, KeyCode key, float x, float y) const;
+    void UpdateDrag();
 
     std::vector<std::unique_ptr<IInputSource>> sources;
     std::vector<Report> pending;
@@ -193,6 +218,11 @@ private:
     float vertical = 0.0f;
     PointerPosition pointer;
     bool pointerPressed = false;
+    VirtualJoystick joystickSettings;
+    bool dragging = false;
+    PointerPosition dragOrigin;
+    float dragHorizontal = 0.0f;
+    float dragVertical = 0.0f;
     bool pointerDown = false;
     bool pointerUp = false;
     engine::Screen screen;

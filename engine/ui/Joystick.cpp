@@ -37,8 +37,9 @@ void FloatingJoystick::Update() {
     const auto* input = GetWorld().FindSystem<Input>();
     RectTransform* b = base.Get();
     if (!input || !b) return;
-    const PointerPosition p = input->Pointer();
-    if (input->GetPointerDown() && input->StartsJoystick(p.x, p.y)) {
+    const PointerPosition p = input->JoystickOrigin();
+    // The input has already decided whether this press drags the joystick; the picture follows it.
+    if (input->GetPointerDown() && input->JoystickDragging()) {
         const RectTransform* area = b->ParentRectTransform();
         Vec2 local;
         if (area && RectTransformUtility::ScreenPointToLocalPointInRectangle(*area, {p.x, p.y}, local)) {

@@ -551,7 +551,7 @@ private:
 // catches the pointer (it makes the input's joystick-start hook say so while it is enabled: a press
 // on a button is the button's), then shown with the base centred where the press landed and the
 // knob off the base's centre by the input's axes times knobRange, hidden again on release. The
-// axes are the input's own (the window's drag, a controller, scripted axes): the picture only
+// axes are the input's own (a pointer drag, a controller, keys, scripted axes): the picture only
 // shows them, so what moves the player and what the knob shows cannot disagree.
 // The base is a child of this object with its pivot at its centre, the knob a child of the base;
 // neither catches the pointer (it would cover the screen's press test with itself).

@@ -16,16 +16,6 @@
 
 namespace engine {
 
-void VirtualJoystick::Describe(TypeBuilder<VirtualJoystick>& t) {
-    t.Name("VirtualJoystick")
-        .Field("radius", &VirtualJoystick::radius)
-        .Field("deadZone", &VirtualJoystick::deadZone)
-        .Validate([](const VirtualJoystick& j, ReadContext& ctx) {
-            if (!(j.radius > 0.0f)) ctx.Error("radius must be positive");
-            if (!(j.deadZone >= 0.0f && j.deadZone < 1.0f)) ctx.Error("deadZone must be in [0, 1)");
-        });
-}
-
 FitRect FitRect::Fit(int outerWidth, int outerHeight, int innerWidth, int innerHeight) {
     if (outerWidth <= 0 || outerHeight <= 0 || innerWidth <= 0 || innerHeight <= 0) return {};
     const double scale = std::min(static_cast<double>(outerWidth) / innerWidth, static_cast<double>(outerHeight) / innerHeight);
@@ -65,29 +55,17 @@ MinimisePause::Step MinimisePause::Update(bool minimised, float timeScale) {
     return {timeScale, false};
 }
 
+// The drag of the joystick is the input's (Input.h), so that a script and a replay drag it alike.
 void WindowInputMapper::PointerDown(float x, float y, IInputSink& sink) {
     pressed = true;
-    dragging = !startsJoystick || startsJoystick(x, y);
-    originX = pointerX = x;
-    originY = pointerY = y;
     sink.SetPointer(x, y, true);
-    Recompute();
 }
 
-void WindowInputMapper::PointerMove(float x, float y, IInputSink& sink) {
-    pointerX = x;
-    pointerY = y;
-    sink.SetPointer(x, y, pressed);
-    Recompute();
-}
+void WindowInputMapper::PointerMove(float x, float y, IInputSink& sink) { sink.SetPointer(x, y, pressed); }
 
 void WindowInputMapper::PointerUp(float x, float y, IInputSink& sink) {
     pressed = false;
-    dragging = false;
-    pointerX = x;
-    pointerY = y;
     sink.SetPointer(x, y, false);
-    Recompute();
 }
 
 void WindowInputMapper::Key(KeyCode key, bool isDown, IInputSink&) {
@@ -109,17 +87,7 @@ void WindowInputMapper::Stick(StickAxes s) {
 void WindowInputMapper::Recompute() {
     float h = 0.0f;
     float v = 0.0f;
-    if (dragging) {
-        h = (pointerX - originX) / settings.radius;
-        v = (pointerY - originY) / settings.radius;
-        const float length = std::sqrt(h * h + v * v);
-        if (length < settings.deadZone) {
-            h = v = 0.0f;
-        } else if (length > 1.0f) {
-            h /= length;
-            v /= length;
-        }
-    } else if (stick.horizontal != 0.0f || stick.vertical != 0.0f) {
+    if (stick.horizontal != 0.0f || stick.vertical != 0.0f) {
         h = stick.horizontal;
         v = stick.vertical;
     } else {
@@ -398,7 +366,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
 }
 
 Window::Window(void* sdlWindow, WindowOptions options_)
-    : handle(sdlWindow), options(std::move(options_)), mapper(options.joystick),
+    : handle(sdlWindow), options(std::move(options_)),
       pads(options.controller, options.southButtonKey) {}
 
 Window::~Window() {

@@ -6,12 +6,9 @@
 // (WindowToPicture) turns window positions into those pixels for the pointer and the joystick
 // alike; a position in the letterbox bars is clamped to the picture's edge.
 //
-// Virtual joystick: a press of the pointer starts a drag of the joystick when the joystick-start
-// predicate says so (SetJoystickStart; without one, every press does, anywhere on the screen; the
-// game passes Input::StartsJoystick, the hook the interface sets). The drag sets the axes from
-// the drag vector divided by VirtualJoystick::radius, its length clamped to 1; up on the screen
-// is +Vertical, right is +Horizontal. Releasing centres the stick. A press that the predicate
-// refuses (one on a button of the interface) moves the pointer only.
+// Virtual joystick: the window only reports the pointer; the input turns a drag into the axes
+// (see engine/input/Input.h), the same way for the window, a script and a replay. A press on a
+// button of the interface therefore presses the button only.
 //
 // Game controller (SDL's game-controller interface; plugged in or out at any time): the left
 // stick drives the same two axes, through a radial dead zone (ControllerOptions::deadZone) with
@@ -19,9 +16,9 @@
 // key WindowOptions::southButtonKey, which the game sets to the key its input scheme binds to
 // "continue", so everything that reads that key reads the button too.
 //
-// Priority of the axes: a joystick drag, else a deflected controller stick, else W/A/S/D and the
-// arrow keys (diagonals have length 1). The axes are reported only when they change, so scripted
-// axes are left alone while nobody touches the window.
+// The axes the window reports: a deflected controller stick, else W/A/S/D and the arrow keys
+// (diagonals have length 1); a pointer drag wins over both inside the input. The axes are
+// reported only when they change, so scripted axes are left alone while nobody touches the window.
 //
 // The window: resizable; F11 toggles desktop full-screen (F11 is the window's and is not reported
 // as a key). The renderer draws the picture at its own size and scales it to fit the window,
@@ -41,14 +38,6 @@
 
 namespace engine {
 
-// Part of the game's input scheme.
-struct VirtualJoystick {
-    float radius = 80.0f;   // render pixels of drag for a full deflection
-    float deadZone = 0.05f; // deflections below this share of the radius read as 0
-
-    static void Describe(TypeBuilder<VirtualJoystick>& t);
-};
-
 struct ControllerOptions {
     float deadZone = 0.2f; // stick deflections below this read as 0 (worn sticks drift)
 };
@@ -58,7 +47,6 @@ struct WindowOptions {
     int width = 720;   // the picture's size; the window is scaled down to fit the display
     int height = 1280;
     bool resizable = true;
-    VirtualJoystick joystick;
     ControllerOptions controller;
     KeyCode southButtonKey = KeyCode::None; // the key a controller's south button reports; None: none
 };
@@ -115,23 +103,13 @@ struct FitRect {
 // A window position (pixels from the top-left of a window of windowWidth x windowHeight) in the
 // pixels of a picture shown letterboxed in it (FitRect), origin bottom-left; positions in the bars
 // are clamped to the picture's edge. False when either size is empty. The one mapping of the
-// pointer, touches and the joystick.
+// pointer and touches (and so of the joystick they drag).
 bool WindowToPicture(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight, float windowX, float windowY,
                      float& x, float& y);
 
-// Whether a press of the pointer at x, y (render pixels, bottom-left origin) starts a joystick
-// drag. The game hands the window Input::StartsJoystick, which the interface canvas sets, so
-// that a press on a button presses the button only.
-using JoystickStartPredicate = Input::JoystickStartPredicate;
-
-// Joystick and pointer logic, apart from SDL so that it can be tested.
+// Pointer, key and stick logic, apart from SDL so that it can be tested.
 class WindowInputMapper {
 public:
-    explicit WindowInputMapper(VirtualJoystick joystick = {}) : settings(joystick) {}
-
-    // Empty (the default): every press starts the joystick.
-    void SetJoystickStart(JoystickStartPredicate predicate) { startsJoystick = std::move(predicate); }
-
     // Positions in render pixels, bottom-left origin.
     void PointerDown(float x, float y, IInputSink& sink);
     void PointerMove(float x, float y, IInputSink& sink);
@@ -144,17 +122,12 @@ public:
 
     float Horizontal() const { return horizontal; }
     float Vertical() const { return vertical; }
-    bool Dragging() const { return dragging; }
 
 private:
     void Recompute();
 
-    VirtualJoystick settings;
-    JoystickStartPredicate startsJoystick;
-    bool pressed = false;  // the pointer
-    bool dragging = false; // the joystick, by a press it started
+    bool pressed = false; // the pointer
     StickAxes stick;
-    float originX = 0.0f, originY = 0.0f, pointerX = 0.0f, pointerY = 0.0f;
     bool left = false, right = false, up = false, down = false;
     float horizontal = 0.0f, vertical = 0.0f;
     float reportedH = 0.0f, reportedV = 0.0f;
@@ -233,8 +206,6 @@ public:
     bool Minimised() const { return minimised; }
     bool FullScreen() const;
     void SetFullScreen(bool on);
-    // See WindowInputMapper::SetJoystickStart.
-    void SetJoystickStart(JoystickStartPredicate predicate) { mapper.SetJoystickStart(std::move(predicate)); }
 
     int PictureWidth() const { return options.width; }
     int PictureHeight() const { return options.height; }

@@ -145,8 +145,6 @@ void Game::StartRendering() {
         }
         render.SetSize(window->PictureWidth(), window->PictureHeight());
         input.SetScreen(engine::Screen::Full(window->PictureWidth(), window->PictureHeight()));
-        // Who owns a press is the input's to say (the interface sets it there); the window asks.
-        window->SetJoystickStart([&input](float x, float y) { return input.StartsJoystick(x, y); });
         render.StartInWindow(*window);
         return;
     }

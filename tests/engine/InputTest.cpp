@@ -414,6 +414,97 @@ TEST(InputJoystickStart, EveryPressStartsTheJoystickUntilAPredicateIsSet) {
     EXPECT_TRUE(input.StartsJoystick(10, 1200));
 }
 
+// --- the joystick drag ---
+
+// One table for every source of pointer reports: the window pushes them between samplings, a
+// script reports them at its frames; both must drag the joystick alike.
+TEST(InputJoystickDrag, PointerReportsDragTheAxesWhateverTheirSource) {
+    struct Step {
+        const char* line; // a script line without its frame, or "" for none
+        float h, v;       // the axes Update sees in that frame
+        bool dragging;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"right, up, clamped, released",
+         {{"pointer down 300 200", 0, 0, true},
+          {"pointer move 340 200", 0.5f, 0, true},
+          {"pointer move 300 280", 0, 1, true},
+          {"pointer move 600 600", 0.6f, 0.8f, true}, // (300, 400) is 5 radii: clamped to length 1
+          {"pointer move 302 201", 0, 0, true},       // inside the dead zone
+          {"pointer up 340 200", 0, 0, false}}},
+        {"a press the predicate refuses moves nothing",
+         {{"pointer down 300 1000", 0, 0, false}, {"pointer move 380 1000", 0, 0, false}, {"pointer up 380 1000", 0, 0, false}}},
+        {"a drag wins over reported axes, and gives them back on release",
+         {{"axis -1 0", -1, 0, false},
+          {"pointer down 100 100", 0, 0, true},
+          {"pointer move 100 60", 0, -0.5f, true},
+          {"pointer up 100 60", -1, 0, false}}},
+        {"a move without a press drags nothing",
+         {{"pointer move 100 100", 0, 0, false}, {"pointer move 200 100", 0, 0, false}}},
+    };
+    for (const bool scripted : {false, true}) {
+        for (const Case& c : cases) {
+            World world;
+            Input& input = world.System<Input>();
+            Recorder& seen = world.CreateObject("recorder").AddComponent<Recorder>();
+            // The bottom half of the screen is the joystick's, the top half the interface's.
+            input.SetJoystickStart([](float, float y) { return y < 640.0f; });
+            std::string script;
+            for (std::size_t i = 0; i < c.steps.size(); ++i) {
+                script += std::to_string(i + 1) + " " + c.steps[i].line + "\n";
+            }
+            if (scripted) input.AddSource(std::make_unique<ScriptedInput>(ScriptedInput::Parse(script)));
+            for (std::size_t i = 0; i < c.steps.size(); ++i) {
+                if (!scripted) {
+                    const ScriptedEvent e = ScriptedInput::Parse(std::string("1 ") + c.steps[i].line).Events().front();
+                    if (e.kind == ScriptedEvent::Kind::Axis) input.SetAxes(e.horizontal, e.vertical);
+                    else if (e.kind == ScriptedEvent::Kind::PointerMove) input.SetPointer(e.horizontal, e.vertical, input.IsPointerPressed());
+                    else input.SetPointer(e.horizontal, e.vertical, e.kind == ScriptedEvent::Kind::PointerDown);
+                }
+                world.Frame(1.0f / 60.0f);
+                const std::string where = std::string(scripted ? "script: " : "pushed: ") + c.what + ", step " + std::to_string(i + 1);
+                EXPECT_NEAR(seen.horizontal.back(), c.steps[i].h, 1e-6f) << where;
+                EXPECT_NEAR(seen.vertical.back(), c.steps[i].v, 1e-6f) << where;
+                EXPECT_EQ(input.JoystickDragging(), c.steps[i].dragging) << where;
+            }
+        }
+    }
+}
+
+TEST_F(InputWorldTest, ADragIsHeardAsPointerChangesOnlyAndStartsWherePressed) {
+    std::vector<InputEvent> heard;
+    input.SetAppliedListener([&](std::int64_t, const InputEvent& e) { heard.push_back(e); });
+    input.SetPointer(100, 100, true);
+    Run(1);
+    input.SetPointer(180, 100, true);
+    Run(1);
+    EXPECT_EQ(input.GetAxis("Horizontal"), 1.0f);
+    EXPECT_EQ(input.JoystickOrigin().x, 100.0f);
+    EXPECT_EQ(input.JoystickOrigin().y, 100.0f);
+    input.SetPointer(180, 100, false);
+    Run(1);
+    using K = InputEvent::Kind;
+    const std::vector<InputEvent> expected{{K::PointerDown, KeyCode::None, 100, 100},
+                                           {K::PointerMove, KeyCode::None, 180, 100},
+                                           {K::PointerUp, KeyCode::None, 180, 100}};
+    EXPECT_EQ(heard, expected);
+}
+
+TEST_F(InputWorldTest, TheJoystickRadiusSetsTheFullDeflection) {
+    EXPECT_THROW(input.SetJoystick({0.0f, 0.05f}), std::invalid_argument);
+    EXPECT_THROW(input.SetJoystick({80.0f, 1.0f}), std::invalid_argument);
+    EXPECT_THROW(input.SetJoystick({std::nanf(""), 0.05f}), std::invalid_argument);
+    input.SetJoystick({40.0f, 0.0f});
+    input.SetPointer(100, 100, true);
+    input.SetPointer(120, 100, true);
+    Run(1);
+    EXPECT_EQ(input.GetAxis("Horizontal"), 0.5f);
+}
+
 TEST(InputScript, LoadsFromAFileAndReportsItsPath) {
     const auto dir = std::filesystem::temp_directory_path() / ("quorvane_input_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::create_directories(dir);

@@ -722,24 +722,18 @@ struct RecordingSink : IInputSink {
     Vec3 pointer;
 };
 
-TEST(RenderTest, JoystickFromDragAndKeys) {
-    WindowInputMapper mapper({80.0f, 0.05f});
+TEST(RenderTest, JoystickFromKeysWhileADragIsTheInputs) {
+    WindowInputMapper mapper;
     RecordingSink sink;
+    // The drag becomes axes inside the input (InputJoystickDrag tests): here it is the pointer only.
     mapper.PointerDown(300, 500, sink);
+    mapper.PointerMove(300, 800, sink);
     mapper.Flush(sink);
-    EXPECT_TRUE(sink.axes.empty()); // nothing changed yet
-    mapper.PointerMove(340, 500, sink);
-    mapper.Flush(sink);
-    ASSERT_EQ(sink.axes.size(), 1u);
-    EXPECT_EQ(sink.axes.back(), (Vec2{0.5f, 0.0f}));
-    mapper.PointerMove(300, 800, sink); // far up: clamped to full deflection
-    mapper.Flush(sink);
-    EXPECT_NEAR(sink.axes.back().x, 0.0f, 1e-6f);
-    EXPECT_NEAR(sink.axes.back().y, 1.0f, 1e-6f);
+    EXPECT_TRUE(sink.axes.empty());
     EXPECT_EQ(sink.pointer, (Vec3{300, 800, 1}));
     mapper.PointerUp(300, 800, sink);
     mapper.Flush(sink);
-    EXPECT_EQ(sink.axes.back(), (Vec2{0, 0}));
+    EXPECT_TRUE(sink.axes.empty());
 
     mapper.Key(KeyCode::D, true, sink);
     mapper.Key(KeyCode::UpArrow, true, sink);

@@ -793,7 +793,7 @@ TEST_F(UiTest, FloatingJoystickShowsWhereAFreePressLandsAndFollowsTheAxes) {
     ASSERT_TRUE(stick.Shown());
     ExpectRect(base.ScreenRect(), {500 - 128, 900 - 128, 500 + 128, 900 + 128}, "base at the press");
     ExpectRect(knob.ScreenRect(), {500 - 64, 900 - 64, 500 + 64, 900 + 64}, "knob centred");
-    input.SetAxes(0.6f, -0.8f); // what the window's drag reports
+    // The drag (60, -80) is 1.25 radii of 80 pixels: clamped to (0.6, -0.8).
     Pointer(560, 820, true);
     const Vec2 c = knob.ScreenRect().Center();
     EXPECT_NEAR(c.x, 500 + 0.6f * 40 * 2, 0.01f);

@@ -1,5 +1,5 @@
-// The window's input logic that runs without a display: the joystick-start predicate, controller
-// sticks, the pause while minimised and the mapping of window positions to picture pixels.
+// The window's input logic that runs without a display: the pointer, controller sticks, the pause
+// while minimised and the mapping of window positions to picture pixels.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,41 +25,20 @@ struct Sink : IInputSink {
     std::vector<Pointer> pointers;
 };
 
-TEST(WindowJoystick, APressThePredicateRefusesMovesThePointerOnly) {
-    WindowInputMapper mapper({80.0f, 0.05f});
-    std::vector<std::pair<float, float>> asked;
-    // The bottom half of the screen is the joystick's, the top half the interface's.
-    mapper.SetJoystickStart([&](float x, float y) {
-        asked.emplace_back(x, y);
-        return y < 640.0f;
-    });
+// The window reports the pointer as it is and leaves the drag to the input, so that a script and
+// a replay of the same pointer lines drag the joystick the same way.
+TEST(WindowPointer, APressAndItsDragAreReportedAsThePointerOnly) {
+    WindowInputMapper mapper;
     Sink sink;
-    mapper.PointerDown(300, 1000, sink);
-    mapper.PointerMove(380, 1000, sink);
-    mapper.Flush(sink);
-    EXPECT_TRUE(sink.axes.empty());
-    EXPECT_FALSE(mapper.Dragging());
-    mapper.PointerUp(380, 1000, sink);
     mapper.PointerDown(300, 200, sink);
     mapper.PointerMove(380, 200, sink);
     mapper.Flush(sink);
-    EXPECT_TRUE(mapper.Dragging());
-    ASSERT_EQ(sink.axes.size(), 1u);
-    EXPECT_EQ(sink.axes.back(), std::make_pair(1.0f, 0.0f));
-    EXPECT_EQ(asked, (std::vector<std::pair<float, float>>{{300, 1000}, {300, 200}}));
-    const std::vector<Sink::Pointer> pointers{{300, 1000, true}, {380, 1000, true}, {380, 1000, false},
-                                              {300, 200, true},  {380, 200, true}};
-    EXPECT_EQ(sink.pointers, pointers);
-}
-
-TEST(WindowJoystick, WithoutAPredicateEveryPressStartsTheJoystick) {
-    WindowInputMapper mapper({80.0f, 0.05f});
-    Sink sink;
-    mapper.PointerDown(700, 1270, sink);
-    mapper.PointerMove(700, 1230, sink);
+    mapper.PointerUp(380, 200, sink);
+    mapper.PointerMove(390, 210, sink);
     mapper.Flush(sink);
-    ASSERT_EQ(sink.axes.size(), 1u);
-    EXPECT_EQ(sink.axes.back(), std::make_pair(0.0f, -0.5f));
+    EXPECT_TRUE(sink.axes.empty());
+    const std::vector<Sink::Pointer> pointers{{300, 200, true}, {380, 200, true}, {380, 200, false}, {390, 210, false}};
+    EXPECT_EQ(sink.pointers, pointers);
 }
 
 TEST(WindowController, StickAxesHaveARadialDeadZoneAndReachFullDeflection) {
@@ -84,8 +63,8 @@ TEST(WindowController, StickAxesHaveARadialDeadZoneAndReachFullDeflection) {
     }
 }
 
-TEST(WindowController, ADragWinsOverTheStickWhichWinsOverTheKeys) {
-    WindowInputMapper mapper({80.0f, 0.05f});
+TEST(WindowController, TheStickWinsOverTheKeys) {
+    WindowInputMapper mapper;
     Sink sink;
     mapper.Key(KeyCode::A, true, sink);
     mapper.Flush(sink);
@@ -93,13 +72,12 @@ TEST(WindowController, ADragWinsOverTheStickWhichWinsOverTheKeys) {
     mapper.Stick({0.0f, 0.5f});
     mapper.Flush(sink);
     EXPECT_EQ(sink.axes.back(), std::make_pair(0.0f, 0.5f));
+    // A press does not take the axes from the stick here: a drag wins inside the input.
     mapper.PointerDown(100, 100, sink);
     mapper.PointerMove(140, 100, sink);
     mapper.Flush(sink);
-    EXPECT_EQ(sink.axes.back(), std::make_pair(0.5f, 0.0f));
-    mapper.PointerUp(140, 100, sink);
-    mapper.Flush(sink);
     EXPECT_EQ(sink.axes.back(), std::make_pair(0.0f, 0.5f));
+    mapper.PointerUp(140, 100, sink);
     mapper.Stick({}); // centred, or the pad pulled out
     mapper.Flush(sink);
     EXPECT_EQ(sink.axes.back(), std::make_pair(-1.0f, 0.0f));
