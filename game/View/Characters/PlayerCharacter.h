@@ -21,7 +21,6 @@ public:
     // Where the walking direction comes from; without one the player stands still.
     void SetInputHandler(std::unique_ptr<InputHandler> handler) { inputHandler = std::move(handler); }
     InputHandler* GetInputHandler() const { return inputHandler.get(); }
-    const CharacterMovement::Config& MovementConfig() const { return movementConfig; }
 
     // Each frame: the handler's direction to the movement.
     void Update() override;
@@ -33,10 +32,12 @@ public:
             .Field("controller", &PlayerCharacter::controller);
     }
 
-private:
-    bool isSetUp = false;
+    // Editor-set: the walking and turning speeds, and the body the movement moves.
     CharacterMovement::Config movementConfig;
     engine::Ref<engine::CharacterController> controller;
+
+private:
+    bool isSetUp = false;
     std::unique_ptr<CharacterMovement> movement;
     std::unique_ptr<InputHandler> inputHandler;
 };
