@@ -169,10 +169,14 @@ TEST_F(CommandLineRun, ARecordedSessionReplaysToTheSameSaveAndReports) {
                                                 "11 pointer up 130 260\n"
                                                 "12 key K down\n"
                                                 "20 key K up\n"
-                                                "25 axis 0 0\n");
+                                                "25 axis 0 0\n"
+                                                "# a drag of the joystick, still held as the run ends\n"
+                                                "100 pointer down 360 400\n"
+                                                "101 pointer move 420 460\n");
     const std::string recorded = Quote((dir / "recorded.txt").string());
     const RunResult live = RunGame(Headless(dir / "d1", dir / "a1.jsonl", "--seed 11 --input " + Quote((dir / "played.txt").string()) +
-                                                                              " --record " + recorded));
+                                                                              " --record " + recorded + " --screenshot " +
+                                                                              Quote((dir / "live.png").string())));
     ASSERT_EQ(live.exitCode, 0) << live.output;
     const std::string recording = ReadText(dir / "recorded.txt");
     EXPECT_EQ(recording, "# input recorded by quorvane\n"
@@ -185,12 +189,18 @@ TEST_F(CommandLineRun, ARecordedSessionReplaysToTheSameSaveAndReports) {
                          "11 pointer up 130 260\n"
                          "12 key damagePlayer down\n" // the input scheme's name for K
                          "20 key damagePlayer up\n"
-                         "25 axis 0 0\n");
+                         "25 axis 0 0\n"
+                         "100 pointer down 360 400\n" // the drag is its pointer lines only
+                         "101 pointer move 420 460\n");
 
     const RunResult replay = RunGame(Headless(dir / "d2", dir / "a2.jsonl", "--fixed-dt 0.0166667 --seed 11 --input " + recorded +
-                                                                                " --record " + Quote((dir / "again.txt").string())));
+                                                                                " --record " + Quote((dir / "again.txt").string()) +
+                                                                                " --screenshot " + Quote((dir / "replay.png").string())));
     ASSERT_EQ(replay.exitCode, 0) << replay.output;
     EXPECT_EQ(ReadText(dir / "again.txt"), recording);
+    // The same walk and the same joystick on the screen.
+    EXPECT_FALSE(ReadText(dir / "live.png").empty());
+    EXPECT_EQ(ReadText(dir / "replay.png"), ReadText(dir / "live.png"));
     EXPECT_FALSE(ReadText(dir / "d1/prefs/PlayerData").empty());
     EXPECT_EQ(ReadText(dir / "d2/prefs/PlayerData"), ReadText(dir / "d1/prefs/PlayerData"));
     EXPECT_FALSE(ReadText(dir / "a1.jsonl").empty());
