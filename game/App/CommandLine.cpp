@@ -191,6 +191,7 @@ std::string BuildUsageText() {
         "                        FRAME key NAME down|up     held from one line to the other\n"
         "                        FRAME axis H V             joystick axes from FRAME on, each in [-1, 1]\n"
         "                        FRAME pointer down|move|up X Y   screen pixels from the bottom-left\n"
+        "                                                   (a press off the interface drags the joystick)\n"
         "                        FRAME tap NAME             press in FRAME, release in the next, on the centre\n"
         "                                                   of the first active, interactable element named\n"
         "                                                   NAME (an error naming file and line if none)\n"
