@@ -293,6 +293,15 @@ std::vector<StartupContentCase> StartupContentCases() {
              EditJson(c / "templates/chapters/Chapter0.json", [](engine::Json& d) { d["root"]["children"][0]["position"][0] = 1e30; });
          },
          "templates/chapters/Chapter0.json", "root.children[0].position", "element 0 (1e+30) is beyond the sane extent"},
+        {"PlayerWithoutAWalkingSpeed",
+         [](const fs::path& c) {
+             EditJson(c / "templates/Environment.json", [](engine::Json& d) {
+                 for (auto& o : d["root"]["children"]) {
+                     if (o["name"] == "Player") o["components"][0]["fields"]["movementConfig"]["moveSpeed"] = 0;
+                 }
+             });
+         },
+         "templates/Environment.json", "root.children[1].components[0].fields.movementConfig", "moveSpeed must be a positive number"},
         {"NumberBeyondADouble",
          [](const fs::path& c) { EditJson(c / "config/Items.json", [](engine::Json& d) { d["fields"]["cheatCoins"] = "@"; });
              // No JSON value holds 1e400, so it goes in as text.
