@@ -188,6 +188,32 @@ void BM_RenderPhaseOverlay_DrawingCameras(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderPhaseOverlay_DrawingCameras)->Unit(benchmark::kMicrosecond);
 
+// Each label finds its canvas every time it is drawn (for the scale its glyphs are made at). Before:
+// a search of every component of the label and of each parent; now RectTransform::GetCanvas reads
+// the interface parts each element keeps.
+Canvas* CanvasBySearch(const GameObject& object) {
+    for (const GameObject* o = &object; o; o = o->Parent()) {
+        if (auto* c = o->GetComponent<Canvas>()) return c;
+    }
+    return nullptr;
+}
+
+void BM_LabelCanvas_ComponentSearch(benchmark::State& state) {
+    Scene scene;
+    for (auto _ : state) {
+        for (const Bar& bar : scene.bars) benchmark::DoNotOptimize(CanvasBySearch(bar.label->GetGameObject()));
+    }
+}
+BENCHMARK(BM_LabelCanvas_ComponentSearch)->Unit(benchmark::kMicrosecond);
+
+void BM_LabelCanvas_GetCanvas(benchmark::State& state) {
+    Scene scene;
+    for (auto _ : state) {
+        for (const Bar& bar : scene.bars) benchmark::DoNotOptimize(bar.label->GetRectTransform()->GetCanvas());
+    }
+}
+BENCHMARK(BM_LabelCanvas_GetCanvas)->Unit(benchmark::kMicrosecond);
+
 // Whole frames drawn offscreen by the GL back end (Mesa's software renderer here): the bars over a
 // cleared picture, the shipped sprites read from the content.
 void BM_HealthBars_OffscreenFrame(benchmark::State& state) {

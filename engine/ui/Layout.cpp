@@ -119,8 +119,15 @@ void RectTransform::GetWorldCorners(Vec3 (&corners)[4]) const {
 UiRect RectTransform::ScreenRect() const { return ui_detail::ScreenBox(*this); }
 
 Canvas* RectTransform::GetCanvas() const {
+    // Labels ask this for every drawing: the parts found once per element answer it without
+    // searching every component of every parent again.
     for (const GameObject* o = &GetGameObject(); o; o = o->Parent()) {
-        if (auto* c = o->GetComponent<Canvas>()) return c;
+        if (const RectTransform* rt = Of(*o)) {
+            // A canvas being destroyed no longer counts, as for GetComponent.
+            if (Canvas* c = rt->GetParts().canvas; c && !c->IsMarkedForDestroy()) return c;
+        } else if (auto* c = o->GetComponent<Canvas>()) {
+            return c;
+        }
     }
     return nullptr;
 }

@@ -1238,6 +1238,25 @@ TEST_F(UiTest, ALabelIsDrawnByTheGlBackEndInsideItsRectangle) {
     EXPECT_GT(red, 100);   // "there" in the tag's
 }
 
+TEST_F(UiTest, AnElementsCanvasIsTheNearestOneThatIsNotBeingDestroyed) {
+    Canvas& outer = MakeCanvas();
+    RectTransform& panel = Corner("Panel", outer, {0, 0}, {300, 300});
+    Canvas& inner = panel.GetGameObject().AddComponent<Canvas>();
+    RectTransform& label = Corner("Label", panel, {10, 10}, {100, 40});
+    GameObject& bare = world.CreateObject("NoRect", &label.GetTransform()); // an object without a rectangle between
+    RectTransform& deep = Corner("Deep", bare.GetTransform(), {0, 0}, {10, 10});
+    world.Frame(kDt);
+    EXPECT_EQ(outer.GetGameObject().GetComponent<RectTransform>()->GetCanvas(), &outer);
+    EXPECT_EQ(panel.GetCanvas(), &inner);
+    EXPECT_EQ(label.GetCanvas(), &inner);
+    EXPECT_EQ(deep.GetCanvas(), &inner);
+    world.Destroy(inner);
+    EXPECT_EQ(label.GetCanvas(), &outer) << "marked for destruction, the inner canvas no longer counts";
+    EXPECT_EQ(deep.GetCanvas(), &outer);
+    world.Frame(kDt);
+    EXPECT_EQ(label.GetCanvas(), &outer);
+}
+
 // A small canvas of the shipped sprites, drawn by the GL back end and checked pixel by pixel where
 // each element must be (no stored picture to compare with). QUORVANE_UI_PICTURE=FILE keeps it.
 TEST_F(UiTest, ATestCanvasIsDrawnWhereItsElementsAre) {
