@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Layers.h"
@@ -213,6 +214,38 @@ void BM_LabelCanvas_GetCanvas(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LabelCanvas_GetCanvas)->Unit(benchmark::kMicrosecond);
+
+// Finding an element's rectangle, which the layout and drawing do for every element and parent.
+// Before: the type of every component compared, the object's Transform first; now the Transform
+// is passed over by its address.
+RectTransform* RectBySearch(const GameObject& object) {
+    for (const auto& c : object.Components()) {
+        if (typeid(*c) == typeid(RectTransform)) return static_cast<RectTransform*>(c.get());
+    }
+    return nullptr;
+}
+
+void BM_ElementRect_TypeOfEveryComponent(benchmark::State& state) {
+    Scene scene;
+    for (auto _ : state) {
+        for (const Bar& bar : scene.bars) {
+            benchmark::DoNotOptimize(RectBySearch(bar.label->GetGameObject()));
+            benchmark::DoNotOptimize(RectBySearch(bar.fill->GetGameObject()));
+        }
+    }
+}
+BENCHMARK(BM_ElementRect_TypeOfEveryComponent)->Unit(benchmark::kMicrosecond);
+
+void BM_ElementRect_Of(benchmark::State& state) {
+    Scene scene;
+    for (auto _ : state) {
+        for (const Bar& bar : scene.bars) {
+            benchmark::DoNotOptimize(RectTransform::Of(bar.label->GetGameObject()));
+            benchmark::DoNotOptimize(RectTransform::Of(bar.fill->GetGameObject()));
+        }
+    }
+}
+BENCHMARK(BM_ElementRect_Of)->Unit(benchmark::kMicrosecond);
 
 // Whole frames drawn offscreen by the GL back end (Mesa's software renderer here): the bars over a
 // cleared picture, the shipped sprites read from the content.

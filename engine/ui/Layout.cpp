@@ -30,7 +30,11 @@ UiRect ScreenBox(const RectTransform& rect) {
 
 RectTransform* RectTransform::Of(const GameObject& object) {
     // RectTransform is final, so comparing the dynamic type is exact, and much cheaper than a cast.
+    // Every object's Transform comes first and is never one: passing it over by its address spares
+    // the comparison of type names that a different type costs.
+    const Component* transform = &object.GetTransform();
     for (const auto& c : object.Components()) {
+        if (c.get() == transform) continue;
         if (typeid(*c) == typeid(RectTransform)) return static_cast<RectTransform*>(c.get());
     }
     return nullptr;
