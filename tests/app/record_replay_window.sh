@@ -34,7 +34,10 @@ fail() {
 }
 
 # --- the recorded session, in the window ---
-"$bin" --record "$work/session.txt" --seed 7 --frames "$frames" \
+# In a sanitized build the window run loads the system's X11, D-Bus and GL driver libraries, whose
+# allocations kept until exit LeakSanitizer reports (from modules unloaded by then, so they cannot be
+# suppressed by name); leaks stay checked in the headless replay and everywhere else in the suite.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$bin" --record "$work/session.txt" --seed 7 --frames "$frames" \
   --data-dir "$work/window" --analytics "$work/window.jsonl" >"$work/window.log" 2>&1 &
 game_pid=$!
 win=$(timeout 30 xdotool search --sync --onlyvisible --pid "$game_pid" 2>/dev/null | head -n 1) || true
