@@ -30,7 +30,11 @@ UiRect ScreenBox(const RectTransform& rect) {
 
 RectTransform* RectTransform::Of(const GameObject& object) {
     // RectTransform is final, so comparing the dynamic type is exact, and much cheaper than a cast.
+    // Every object's Transform comes first and is never one: passing it over by its address spares
+    // the comparison of type names that a different type costs.
+    const Component* transform = &object.GetTransform();
     for (const auto& c : object.Components()) {
+        if (c.get() == transform) continue;
         if (typeid(*c) == typeid(RectTransform)) return static_cast<RectTransform*>(c.get());
     }
     return nullptr;
@@ -119,8 +123,15 @@ void RectTransform::GetWorldCorners(Vec3 (&corners)[4]) const {
 UiRect RectTransform::ScreenRect() const { return ui_detail::ScreenBox(*this); }
 
 Canvas* RectTransform::GetCanvas() const {
+    // Labels ask this for every drawing: the parts found once per element answer it without
+    // searching every component of every parent again.
     for (const GameObject* o = &GetGameObject(); o; o = o->Parent()) {
-        if (auto* c = o->GetComponent<Canvas>()) return c;
+        if (const RectTransform* rt = Of(*o)) {
+            // A canvas being destroyed no longer counts, as for GetComponent.
+            if (Canvas* c = rt->GetParts().canvas; c && !c->IsMarkedForDestroy()) return c;
+        } else if (auto* c = o->GetComponent<Canvas>()) {
+            return c;
+        }
     }
     return nullptr;
 }

@@ -397,6 +397,11 @@ std::vector<OverlayBatch> UiSystem::BuildOverlay(const Camera& camera) {
 }
 
 void UiSystem::AppendOverlay(const Camera& camera, std::vector<OverlayBatch>& out) const {
+    // A camera that draws no canvas (the 3D camera under a separate interface camera) adds nothing;
+    // laying the canvases out for it would only repeat the pass the next camera makes.
+    if (std::none_of(canvases.begin(), canvases.end(),
+                     [&](const Canvas* c) { return camera.Draws(c->GetGameObject().Layer()); }))
+        return;
     // The render system holds sources as const; laying out first is what drawing the canvas needs.
     auto& self = const_cast<UiSystem&>(*this);
     auto batches = self.BuildOverlay(camera);

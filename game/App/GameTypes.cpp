@@ -5,6 +5,7 @@
 #include "AnalyticsSystems/SocialSdkManager.h"
 #include "Configuration/GameConfig.h"
 #include "UI/Buttons/BounceClickAnimationButton.h"
+#include "UI/Controls/ControlTypes.h"
 #include "UI/ScreenController.h"
 #include "UI/Tools/CanvasTools.h"
 #include "UI/Views/HeaderView.h"
@@ -42,6 +43,7 @@ void RegisterGameTypes() {
     engine::RegisterType<UI::Buttons::ClickAnimationButton>();
     engine::RegisterType<UI::Buttons::BounceClickAnimationButton>();
     engine::RegisterType<UI::Views::HeaderView>();
+    UI::Controls::RegisterControlTypes();
     engine::RegisterType<Environment::EnvironmentView>();
     engine::RegisterType<Environment::Merchant>();
     engine::RegisterType<Battle::ChapterView>();

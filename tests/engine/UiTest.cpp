@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -1234,6 +1236,147 @@ TEST_F(UiTest, ALabelIsDrawnByTheGlBackEndInsideItsRectangle) {
     EXPECT_EQ(outside, 0);
     EXPECT_GT(white, 40);  // "Hi" in the base colour
     EXPECT_GT(red, 100);   // "there" in the tag's
+}
+
+TEST_F(UiTest, AnElementsCanvasIsTheNearestOneThatIsNotBeingDestroyed) {
+    Canvas& outer = MakeCanvas();
+    RectTransform& panel = Corner("Panel", outer, {0, 0}, {300, 300});
+    Canvas& inner = panel.GetGameObject().AddComponent<Canvas>();
+    RectTransform& label = Corner("Label", panel, {10, 10}, {100, 40});
+    GameObject& bare = world.CreateObject("NoRect", &label.GetTransform()); // an object without a rectangle between
+    RectTransform& deep = Corner("Deep", bare.GetTransform(), {0, 0}, {10, 10});
+    world.Frame(kDt);
+    EXPECT_EQ(outer.GetGameObject().GetComponent<RectTransform>()->GetCanvas(), &outer);
+    EXPECT_EQ(panel.GetCanvas(), &inner);
+    EXPECT_EQ(label.GetCanvas(), &inner);
+    EXPECT_EQ(deep.GetCanvas(), &inner);
+    world.Destroy(inner);
+    EXPECT_EQ(label.GetCanvas(), &outer) << "marked for destruction, the inner canvas no longer counts";
+    EXPECT_EQ(deep.GetCanvas(), &outer);
+    world.Frame(kDt);
+    EXPECT_EQ(label.GetCanvas(), &outer);
+}
+
+// A small canvas of the shipped sprites, drawn by the GL back end and checked pixel by pixel where
+// each element must be (no stored picture to compare with). QUORVANE_UI_PICTURE=FILE keeps it.
+TEST_F(UiTest, ATestCanvasIsDrawnWhereItsElementsAre) {
+    constexpr int kW = 360, kH = 640;
+    RenderSystem& render = world.System<RenderSystem>();
+    render.SetSize(kW, kH);
+    try {
+        render.StartOffscreen();
+    } catch (const RenderError& e) {
+        GTEST_SKIP() << "no offscreen GL here: " << e.what();
+    }
+    render.SetContentRoot(QUORVANE_CONTENT_DIR);
+    ui.SetScreenSize(kW, kH);
+    ContentStore shipped{QUORVANE_CONTENT_DIR};
+    const auto sprite = [&](const char* path) {
+        AssetRef<Sprite> s;
+        s.asset = shipped.LoadAsset<Sprite>(path);
+        s.path = path;
+        return s;
+    };
+    Camera& camera = world.CreateObject("Camera").AddComponent<Camera>();
+    camera.clearColor = {0, 0, 1, 1};
+    Canvas& canvas = MakeCanvas({kW, kH}); // one canvas unit per pixel
+
+    Image& panel = AddImage(Corner("Panel", canvas, {20, 20}, {320, 600}));
+    panel.sprite = sprite("sprites/ui/panel.png");
+    panel.type = Image::Type::Sliced;
+    panel.border = {32, 32, 32, 32};
+    panel.color = {0.2f, 0.25f, 0.35f, 1};
+    RectTransform& panelRect = *panel.GetRectTransform();
+
+    Text& label = Corner("Label", panelRect, {20, 500}, {280, 80}).GetGameObject().AddComponent<Text>();
+    label.text = "SCORE";
+    label.fontSize = 48;
+    label.bold = true;
+    label.horizontalAlign = Text::HorizontalAlign::Center;
+    label.verticalAlign = Text::VerticalAlign::Middle;
+
+    RectTransform& buttonRect = Corner("Play", panelRect, {60, 360}, {200, 100});
+    Image& buttonImage = AddImage(buttonRect);
+    buttonImage.sprite = sprite("sprites/ui/button.png");
+    buttonImage.type = Image::Type::Sliced;
+    buttonImage.border = {.left = 40, .right = 40, .top = 44, .bottom = 48};
+    buttonImage.color = {0.2f, 0.8f, 0.3f, 1};
+    buttonRect.GetGameObject().AddComponent<Button>();
+
+    Image& half = AddImage(Corner("Half", panelRect, {20, 240}, {280, 80}));
+    half.color = {1, 0, 0, 1};
+    half.type = Image::Type::Filled;
+    half.fillMethod = Image::FillMethod::Horizontal;
+    half.fillAmount = 0.5f;
+
+    // The bars are authored for their image's height, 32 px: their ends stay round.
+    RectTransform& sliderRect = Corner("Slider", panelRect, {20, 100}, {280, 32});
+    Image& back = AddImage(sliderRect);
+    back.sprite = sprite("sprites/ui/bar_bg.png");
+    back.type = Image::Type::Sliced;
+    back.border = {.left = 16, .right = 16};
+    back.color = {0.5f, 0.5f, 0.5f, 1};
+    RectTransform& fillRect = Element("Fill", sliderRect, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    Image& fill = AddImage(fillRect);
+    fill.sprite = sprite("sprites/ui/bar_fill.png");
+    fill.type = Image::Type::Sliced;
+    fill.border = {.left = 16, .right = 16};
+    fill.color = {1, 0.85f, 0, 1};
+    Slider& slider = sliderRect.GetGameObject().AddComponent<Slider>();
+    slider.fillRect = Ref<RectTransform>(&fillRect);
+    slider.SetValue(0.25f);
+
+    world.Frame(kDt);
+    const FrameImage frame = render.ReadFrame();
+    ASSERT_EQ(frame.width, kW);
+    if (const char* keep = std::getenv("QUORVANE_UI_PICTURE")) WritePng(frame, keep);
+
+    // x, y in screen pixels from the bottom-left.
+    const auto at = [&](int x, int y) {
+        const std::uint8_t* p = frame.Pixel(x, kH - 1 - y);
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const auto near = [](std::array<int, 3> got, std::array<int, 3> want, int tol) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(got[i] - want[i]) > tol) return testing::AssertionFailure() << got[0] << "," << got[1] << "," << got[2];
+        return testing::AssertionSuccess();
+    };
+    const std::array<int, 3> clear{0, 0, 255}, panelFill{51, 64, 89};
+    struct Spot {
+        const char* what;
+        int x, y;
+        std::array<int, 3> color;
+    } spots[] = {
+        {"outside the panel, left", 8, 320, clear},
+        {"outside the panel, top", 180, 632, clear},
+        {"the panel's rounded corner", 21, 21, clear},
+        {"the button's rounded corner", 81, 381, panelFill},
+        {"panel, below the slider", 180, 70, panelFill},
+        {"panel, between image and slider", 180, 200, panelFill},
+        {"button face", 180, 450, {51, 204, 77}},
+        {"filled half, left", 80, 300, {255, 0, 0}},
+        {"filled half, just inside", 176, 300, {255, 0, 0}},
+        {"filled half, the empty right", 300, 300, panelFill},
+        {"slider fill", 80, 136, {255, 217, 0}},
+        {"slider fill, its end at a quarter", 104, 136, {255, 217, 0}},
+        {"slider background past the fill", 130, 136, {128, 128, 128}},
+        {"slider background", 260, 136, {128, 128, 128}},
+        {"slider background, its round end", 318, 122, panelFill},
+    };
+    for (const Spot& s : spots) EXPECT_TRUE(near(at(s.x, s.y), s.color, 12)) << s.what;
+
+    // The label: light glyph pixels inside its rectangle, none above or below it on the panel.
+    int glyphs = 0, stray = 0;
+    for (int y = 500; y < 620; ++y) {
+        for (int x = 40; x < 320; ++x) {
+            const auto c = at(x, y);
+            const bool light = c[0] > 200 && c[1] > 200 && c[2] > 200;
+            if (y >= 540 && y < 600) glyphs += light;
+            else stray += light;
+        }
+    }
+    EXPECT_GT(glyphs, 400);
+    EXPECT_EQ(stray, 0);
 }
 
 // --- content ---

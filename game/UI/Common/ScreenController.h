@@ -53,6 +53,11 @@ public:
     engine::Camera* UICamera() const { return canvas ? canvas->WorldCamera() : nullptr; }
 
     BaseScreen* CurrentScreen() const { return currentScreen.Get(); }
+    // Where screens and popups are made; popups sit after the screens, so they draw over them.
+    engine::Transform* ScreensRoot() const { return screensRoot.Get(); }
+    engine::Transform* PopupsRoot() const { return popupsRoot.Get(); }
+    std::size_t ScreenTemplateCount() const { return screenPrefabs.size(); }
+    std::size_t PopupTemplateCount() const { return popupPrefabs.size(); }
     std::vector<BasePopup*> CurrentPopups() const;
 
     static void Describe(engine::TypeBuilder<ScreenController>& t) {
