@@ -8,7 +8,10 @@ namespace Quorvane::View::Characters {
 class PlayerCharacter : public Character {
 public:
     // Prepares the character for a new environment: skin, health, movement and effects.
-    void Setup() { isSetUp = true; }
+    void Setup() {
+        Character::Setup();
+        isSetUp = true;
+    }
     bool IsSetUp() const { return isSetUp; }
 
     static void Describe(engine::TypeBuilder<PlayerCharacter>& t) { t.Name("PlayerCharacter").Base<Character>(); }
