@@ -31,11 +31,12 @@ void Character::SetWeapon(const engine::Prefab<Weapons::Weapon>& weaponTemplate)
 
 void Character::SetWeapon(const Weapons::Weapon& weaponTemplate) {
     engine::World& world = GetWorld();
-    // Destruction waits for the end of the frame, so a template that is the held weapon itself
-    // is still there to copy below.
-    if (weapon) world.Destroy(weapon->GetGameObject());
     const Weapons::WeaponFormat format = weaponTemplate.Format();
+    // Copy first, then mark the old one: the template may be the held weapon itself (SetSkin), and
+    // a copy of an object already marked for destruction would come without its components. The
+    // old weapon still stays readable until the end of the frame.
     engine::GameObject& instance = world.Instantiate(weaponTemplate.GetGameObject(), MountFor(format));
+    if (weapon) world.Destroy(weapon->GetGameObject());
     weapon = engine::Ref<Weapons::Weapon>(instance.GetComponent<Weapons::Weapon>());
     if (skin && skin->Animation()) skin->Animation()->SetWeaponFormat(format);
     if (weapon) weapon->Attacked.Subscribe(this, &Character::OnWeaponAttacked);
