@@ -18,6 +18,7 @@
 #include "View/Weapons/Weapon.h"
 #include "engine/animation/Animation.h"
 #include "engine/content/Content.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/Render.h"
 #include "support/ScratchDir.h"
@@ -300,6 +301,25 @@ TEST_F(FigureTest, TheBlinkSwitchesTheLastMaterialOfEveryRendererOfThatFigureOnl
     Frames(30);
     EXPECT_FALSE(hit.Blinking()->IsBlinked());
     for (engine::Renderer* r : RenderersOf(hit)) EXPECT_FLOAT_EQ(r->SharedMaterials().back()->GetFloat("_Switch"), 0.0f);
+}
+
+TEST_F(FigureTest, ASkinWithoutRenderersSaysSoAndItsLookCallsDoNothing) {
+    engine::LogCapture log;
+    engine::GameObject& bare = world->CreateObject("Bare");
+    CharacterSkin& skin = bare.AddComponent<CharacterSkin>();
+    skin.Setup();
+    ASSERT_EQ(log.Messages(engine::LogLevel::Error).size(), 1u);
+    EXPECT_NE(log.Messages(engine::LogLevel::Error)[0].find("Bare"), std::string::npos);
+    EXPECT_EQ(skin.Animation(), nullptr) << "no animator, no animation";
+    skin.FadeIn();
+    skin.SetDeathColor();
+    skin.RemoveOutline();
+    skin.EnableOutline();
+    skin.ResetColor();
+    skin.ActivateRagdoll({0, 0, 1});
+    skin.ReviveAnimation();
+    Frames(3);
+    EXPECT_FALSE(skin.IsFadingIn());
 }
 
 // --- animation ---
