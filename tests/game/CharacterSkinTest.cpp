@@ -162,6 +162,7 @@ TEST_F(FigureTest, SetSkinClonesTheWeaponOntoTheNewSkinAndDropsTheOld) {
     ASSERT_NE(skin, oldSkin.Get());
     EXPECT_EQ(skin->GetTransform().Parent(), parent);
     EXPECT_NE(skin->Animation(), nullptr) << "the new skin is set up";
+    ASSERT_NE(enemy.CurrentWeapon(), nullptr) << "the held weapon is copied, components and all";
     ASSERT_NE(enemy.CurrentWeapon(), oldWeapon.Get());
     EXPECT_EQ(enemy.CurrentWeapon()->GetTransform().Parent(), skin->StaveRoot());
     EXPECT_EQ(enemy.CurrentWeapon()->Format(), WeaponFormat::Stave);
@@ -170,7 +171,7 @@ TEST_F(FigureTest, SetSkinClonesTheWeaponOntoTheNewSkinAndDropsTheOld) {
     world->Frame(kDt);
     EXPECT_FALSE(oldSkin);
     EXPECT_FALSE(oldWeapon);
-    EXPECT_TRUE(enemy.CurrentWeapon());
+    ASSERT_TRUE(enemy.CurrentWeapon()) << "the copy outlives the old weapon";
     // The clone answers the new skin: its attacks play there.
     enemy.CurrentWeapon()->Attacked.Raise();
     EXPECT_TRUE(AnimatorOf(enemy).GetBool("Attack"));
