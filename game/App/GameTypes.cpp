@@ -10,8 +10,10 @@
 #include "UI/Tools/CanvasTools.h"
 #include "UI/Views/HeaderView.h"
 #include "View/Battle/ChapterView.h"
+#include "View/Characters/CharacterSkin.h"
 #include "View/Characters/EnemyCharacter.h"
 #include "View/Characters/PlayerCharacter.h"
+#include "View/Characters/Ragdoll.h"
 #include "View/Environment/EnvironmentView.h"
 #include "View/Environment/Merchant.h"
 #include "View/Items/Coin.h"
@@ -51,6 +53,8 @@ void RegisterGameTypes() {
     engine::RegisterType<Battle::EnvironmentSeller>();
     engine::RegisterType<Characters::PlayerCharacter>();
     engine::RegisterType<Characters::EnemyCharacter>();
+    engine::RegisterType<Characters::CharacterSkin>();
+    engine::RegisterType<Characters::Ragdoll>();
     engine::RegisterType<Weapons::Weapon>();
     engine::RegisterType<Weapons::HitTrigger>();
     engine::RegisterType<Coin>();

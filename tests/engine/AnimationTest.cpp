@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -458,8 +459,16 @@ TEST_F(ShippedAnimationTest, ControllersDefineTheParametersTheGameSets) {
 TEST_F(ShippedAnimationTest, CharacterAttacksWithThePoseOfItsWeapon) {
     World world;
     GameObject& figure = world.CreateObject("Figure");
-    Transform& body = world.CreateObject("Body", &figure.GetTransform()).GetTransform();
-    for (const char* limb : {"Head", "ArmL", "ArmR", "LegL", "LegR"}) world.CreateObject(limb, &body);
+    // The humanoid figures' bones (content/templates/figures), parents before children.
+    std::map<std::string, Transform*> bones{{"", &figure.GetTransform()}};
+    for (const char* path : {"Hips", "Hips/Spine", "Hips/Spine/Head", "Hips/Spine/UpperArmL", "Hips/Spine/UpperArmL/LowerArmL",
+                             "Hips/Spine/UpperArmR", "Hips/Spine/UpperArmR/LowerArmR", "Hips/UpperLegL",
+                             "Hips/UpperLegL/LowerLegL", "Hips/UpperLegR", "Hips/UpperLegR/LowerLegR"}) {
+        const std::string p = path;
+        const std::size_t slash = p.rfind('/');
+        Transform* parent = bones.at(slash == std::string::npos ? "" : p.substr(0, slash));
+        bones[p] = &world.CreateObject(p.substr(slash + 1), parent).GetTransform();
+    }
     auto& animator = figure.AddComponent<Animator>();
     animator.SetController(store.LoadAsset<AnimatorController>("animation/CharacterController.json"));
     LogCapture log;
@@ -476,7 +485,7 @@ TEST_F(ShippedAnimationTest, CharacterAttacksWithThePoseOfItsWeapon) {
     animator.SetFloat("Velocity", 5.0f);
     for (int i = 0; i < 20; ++i) world.Frame(0.02f);
     EXPECT_EQ(animator.CurrentStateName(), "Run");
-    EXPECT_TRUE(log.Messages(LogLevel::Warning).empty()); // the clips name the placeholder figure's nodes
+    EXPECT_TRUE(log.Messages(LogLevel::Warning).empty()); // the clips name the figure's bones
 }
 
 TEST_F(ShippedAnimationTest, PopupOpensClosesAndSaysWhenItHasClosed) {

@@ -4,14 +4,62 @@
 
 namespace Quorvane::View::Characters {
 
+void Character::Setup() {
+    if (skin) skin->Setup();
+}
+
+engine::Transform* Character::MountFor(Weapons::WeaponFormat format) const {
+    using Weapons::WeaponFormat;
+    if (format == WeaponFormat::None) return nullptr;
+    engine::Transform* mount = nullptr;
+    if (skin) {
+        switch (format) {
+        case WeaponFormat::Melee: mount = skin->MeleeRoot(); break;
+        case WeaponFormat::Throwing: mount = skin->ThrowingRoot(); break;
+        case WeaponFormat::Stave: mount = skin->StaveRoot(); break;
+        case WeaponFormat::Bow: mount = skin->BowRoot(); break;
+        case WeaponFormat::None: break;
+        }
+    }
+    // A figure without that mount still carries the weapon, on its own transform.
+    return mount ? mount : &GetTransform();
+}
+
 void Character::SetWeapon(const engine::Prefab<Weapons::Weapon>& weaponTemplate) {
+    if (const Weapons::Weapon* w = weaponTemplate.Get()) SetWeapon(*w);
+}
+
+void Character::SetWeapon(const Weapons::Weapon& weaponTemplate) {
     engine::World& world = GetWorld();
+    const Weapons::WeaponFormat format = weaponTemplate.Format();
+    // Copy first, then mark the old one: the template may be the held weapon itself (SetSkin), and
+    // a copy of an object already marked for destruction would come without its components. The
+    // old weapon still stays readable until the end of the frame.
+    engine::GameObject& instance = world.Instantiate(weaponTemplate.GetGameObject(), MountFor(format));
     if (weapon) world.Destroy(weapon->GetGameObject());
-    weapon.Reset();
-    if (!weaponTemplate) return;
-    engine::Transform* mount = weaponRoot ? weaponRoot.Get() : &GetTransform();
-    engine::GameObject& instance = world.Instantiate(*weaponTemplate.root, mount);
     weapon = engine::Ref<Weapons::Weapon>(instance.GetComponent<Weapons::Weapon>());
+    if (skin && skin->Animation()) skin->Animation()->SetWeaponFormat(format);
+    if (weapon) weapon->Attacked.Subscribe(this, &Character::OnWeaponAttacked);
+    WeaponChanged.Raise();
+}
+
+void Character::OnWeaponAttacked() {
+    if (skin && skin->Animation()) skin->Animation()->Attack();
+}
+
+void Character::SetSkin(const engine::Prefab<CharacterSkin>& skinTemplate) {
+    if (const CharacterSkin* s = skinTemplate.Get()) SetSkin(*s);
+}
+
+void Character::SetSkin(const CharacterSkin& skinTemplate) {
+    engine::World& world = GetWorld();
+    engine::Ref<CharacterSkin> old = skin;
+    engine::Transform* parent = old ? old->GetTransform().Parent() : &GetTransform();
+    engine::GameObject& instance = world.Instantiate(skinTemplate.GetGameObject(), parent);
+    skin = engine::Ref<CharacterSkin>(instance.GetComponent<CharacterSkin>());
+    if (skin) skin->Setup();
+    if (weapon) SetWeapon(*weapon);
+    if (old) world.Destroy(old->GetGameObject());
 }
 
 } // namespace Quorvane::View::Characters

@@ -1,30 +1,43 @@
-// The common base of the player and the enemies: a body that holds a weapon.
+// The common base of the player and the enemies: a visual model (the skin) that holds one weapon.
 #pragma once
 
+#include "View/Characters/CharacterSkin.h"
+#include "View/Weapons/Weapon.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
-#include "View/Weapons/Weapon.h"
 
 namespace Quorvane::View::Characters {
 
 class Character : public engine::Component {
 public:
-    // Replaces the held weapon with an instance of the template under the weapon mount.
+    // Destroys the held weapon (at the end of the frame) and mounts an instance of the template on
+    // the skin's mount for its kind; a weapon of kind None goes to the scene root. The template may
+    // be a live weapon: SetSkin clones the held one onto the new skin that way.
+    void SetWeapon(const Weapons::Weapon& weaponTemplate);
     void SetWeapon(const engine::Prefab<Weapons::Weapon>& weaponTemplate);
+    // Replaces the skin with an instance of the template, set up and holding a copy of the weapon.
+    void SetSkin(const CharacterSkin& skinTemplate);
+    void SetSkin(const engine::Prefab<CharacterSkin>& skinTemplate);
+
     Weapons::Weapon* CurrentWeapon() const { return weapon.Get(); }
-    engine::Transform* WeaponRoot() const { return weaponRoot.Get(); }
+    CharacterSkin* Skin() const { return skin.Get(); }
     virtual bool IsDead() const { return false; }
 
     // Raised at the end of every SetWeapon, once the new weapon is mounted.
     engine::Event<> WeaponChanged;
 
-    static void Describe(engine::TypeBuilder<Character>& t) {
-        t.Name("Character").Field("weaponRoot", &Character::weaponRoot);
-    }
+    static void Describe(engine::TypeBuilder<Character>& t) { t.Name("Character").Field("skin", &Character::skin); }
+
+protected:
+    // The derived characters' set-up starts here.
+    void Setup();
 
 private:
-    engine::Ref<engine::Transform> weaponRoot;
+    void OnWeaponAttacked();
+    engine::Transform* MountFor(Weapons::WeaponFormat format) const;
+
+    engine::Ref<CharacterSkin> skin;
     engine::Ref<Weapons::Weapon> weapon;
 };
 
