@@ -13,6 +13,7 @@
 
 #include "App/Game.h"
 #include "View/Characters/Character.h"
+#include "View/Pool/PoolIdCheck.h"
 #include "View/Pool/ProjectilesManager.h"
 #include "View/Pool/VfxManager.h"
 #include "View/Weapons/CharacterAttackController.h"
@@ -27,6 +28,7 @@
 #include "engine/content/Content.h"
 #include "engine/core/World.h"
 #include "engine/json/Json.h"
+#include "engine/render/Render.h"
 #include "support/ScratchDir.h"
 
 using namespace Quorvane::View;
@@ -647,6 +649,73 @@ TEST(WeaponTimingTest, WaitsRoundOrTruncateToWholeMilliseconds) {
         EXPECT_EQ(RoundedMilliseconds(c.seconds), c.rounded);
         EXPECT_EQ(TruncatedMilliseconds(c.seconds), c.truncated);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The shipped weapons: each template is of the class its kind needs, with its pooled projectiles
+// carrying ids of their own.
+TEST(ShippedWeaponsTest, EveryWeaponTemplateLoadsAsItsKind) {
+    Quorvane::App::RegisterGameTypes();
+    engine::ContentStore store{QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames()};
+    struct Case {
+        const char* path;
+        WeaponFormat format;
+        const char* kind; // "melee", "shooting", "throwing"
+        bool volley;
+    };
+    const std::vector<Case> cases = {
+        {"templates/weapons/Sword.json", WeaponFormat::Melee, "melee", false},
+        {"templates/weapons/Bow.json", WeaponFormat::Bow, "shooting", false},
+        {"templates/weapons/Staff.json", WeaponFormat::Stave, "shooting", false},
+        {"templates/weapons/Axe.json", WeaponFormat::Throwing, "throwing", false},
+        {"templates/weapons/Club.json", WeaponFormat::Melee, "melee", false},
+        {"templates/weapons/Sling.json", WeaponFormat::Bow, "shooting", false},
+        {"templates/weapons/BossVolley.json", WeaponFormat::Throwing, "throwing", true},
+    };
+    std::vector<std::string> ids;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const engine::GameObject* root = store.LoadTemplate(c.path);
+        ASSERT_NE(root, nullptr);
+        const Weapon* weapon = root->GetComponent<Weapon>();
+        ASSERT_NE(weapon, nullptr);
+        EXPECT_EQ(weapon->Format(), c.format);
+        EXPECT_GT(weapon->AttackDistance(), 1.0f);
+        const std::string kind = c.kind;
+        if (kind == "melee") {
+            ASSERT_NE(dynamic_cast<const MeleeWeapon*>(weapon), nullptr);
+        } else if (kind == "shooting") {
+            const auto* gun = dynamic_cast<const ShootingWeapon*>(weapon);
+            ASSERT_NE(gun, nullptr);
+            ASSERT_NE(gun->ProjectileTemplate().Get(), nullptr);
+            EXPECT_NE(gun->ShootPoint(), nullptr);
+            ids.push_back(gun->ProjectileTemplate()->Id());
+        } else {
+            const auto* thrower = dynamic_cast<const ThrowingWeapon*>(weapon);
+            ASSERT_NE(thrower, nullptr);
+            ASSERT_NE(thrower->ProjectileTemplate().Get(), nullptr);
+            EXPECT_TRUE(thrower->ProjectileTemplate()->DestinationMarkTemplate());
+            ids.push_back(thrower->ProjectileTemplate()->Id());
+            EXPECT_EQ(thrower->Pattern() != nullptr, c.volley);
+            if (c.volley) {
+                EXPECT_GE(thrower->Pattern()->PointsCount(), 3);
+            }
+        }
+    }
+    for (const std::string& id : ids) EXPECT_TRUE(Pool::IsPoolId(id)) << id;
+
+    const auto& sword = dynamic_cast<const MeleeWeapon&>(*store.LoadTemplate("templates/weapons/Sword.json")->GetComponent<Weapon>());
+    ASSERT_NE(sword.Trail(), nullptr);
+    EXPECT_FALSE(sword.Trail()->ActiveSelf());
+    EXPECT_NE(sword.Trail()->GetComponent<engine::TrailRenderer>(), nullptr);
+    const auto& bow = dynamic_cast<const ShootingWeapon&>(*store.LoadTemplate("templates/weapons/Bow.json")->GetComponent<Weapon>());
+    EXPECT_TRUE(bow.ProjectileTemplate()->IsStucking());
+    EXPECT_TRUE(bow.ProjectileTemplate()->StuckingPrefab());
+    // Every pooled template loaded so far has an id no other shares.
+    EXPECT_NO_THROW(Pool::CheckPoolIds(store));
 }
 
 } // namespace

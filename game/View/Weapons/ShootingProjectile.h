@@ -30,6 +30,8 @@ public:
     float RemainingDistance() const { return distance; }
     float Damage() const { return damage; }
     bool Fading() const { return fade.IsActive(); }
+    bool IsStucking() const { return isStucking; }
+    const engine::Prefab<engine::Transform>& StuckingPrefab() const { return stuckingPrefab; }
 
     void Update() override;
 

@@ -19,6 +19,7 @@ public:
     const engine::Vec3& Destination() const { return destination; }
     float Damage() const { return damage; }
     float FlyDuration() const { return flyDuration; }
+    const engine::Prefab<engine::Transform>& DestinationMarkTemplate() const { return destinationMark; }
     // The landing mark, once one was made (active only on flights that asked for it).
     engine::GameObject* DestinationMark() const { return destinationMarkInst.Get(); }
 

@@ -20,6 +20,7 @@ public:
     float ThrowDelay() const { return throwDelayOverride.value_or(throwDelay); }
     float ProjectileDelay() const { return projectileDelay; }
     ThrowPattern* Pattern() const { return pattern.Get(); }
+    const engine::Prefab<ThrowingProjectile>& ProjectileTemplate() const { return projectile; }
 
     // Starts a throw at `destination`; with a pattern, a volley whose points turn with `direction`
     // (world up as up). The task ends one projectile delay after the last throw, with the thrown
