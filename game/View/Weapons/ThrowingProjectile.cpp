@@ -14,8 +14,8 @@ namespace {
 
 // The landing blast: every enemy-side hit trigger within the radius takes damage scaled by the
 // power curve at its distance over the radius (an empty curve is full power), pushed away and up.
-// A character with two hit triggers inside is hit twice.
-// TODO(merge): the damage model's Explosion::Create does exactly this; call it instead.
+// A character with two hit triggers inside is hit twice. This is the damage model's explosion
+// (Explosion::Create), worked out here until that lands; it is meant to be replaced by the call.
 void ExplodeAt(engine::World& world, const engine::Vec3& position, float radius, float damage, float dieImpulse,
                float damageImpulse, HitMask hitMask, const Utils::Curve& powerCurve) {
     std::array<engine::Collider*, 64> found{};
