@@ -518,6 +518,43 @@ TEST_F(WeaponsTest, ShotsFlyLevelAndEachIsAimedWhereItsTargetStandsAtItsOwnLaunc
     EXPECT_GT(launched[1].x, launched[0].x); // the second aimed at the later position
 }
 
+TEST_F(WeaponsTest, AShotFadesInFromItsLaunchAndAnEndedFlightStopsTheFadeWhereItIs) {
+    const Json body = {{"name", "Body"},
+                       {"components", Json::array({{{"type", "MeshFilter"}, {"fields", {{"mesh", {{"primitive", "Sphere"}, {"radius", 0.1}}}}}},
+                                                   {{"type", "MeshRenderer"}, {"fields", {{"materials", Json::array({"#ff8000"})}}}}})}};
+    const Json trail = {{"name", "Trail"}, {"components", Json::array({{{"type", "TrailRenderer"}, {"fields", {{"materials", Json::array({"#ff8000"})}}}}})}};
+    const std::string arrowPath = "templates/FadingArrow.json";
+    Write(arrowPath, Template("FadingArrow", "ShootingProjectile",
+                              {{"id", kArrowId}, {"speed", 20.0}, {"fadeInDuration", 1.0}, {"renderer", "Body"}, {"trailRenderer", "Trail"}},
+                              Json::array({body, trail})));
+    Target& archer = Spawn({}, Quat::Identity(), "Player");
+    Target& far = Spawn({0, 0, 30});
+    const auto bow = WeaponTemplate("FadingBow", "ShootingWeapon",
+                                    {{"format", 4}, {"attackDistance", 10.0}, {"createProjectileDelay", 0.0}, {"projectile", arrowPath}});
+    Equip(archer, bow);
+    dynamic_cast<ShootingWeapon&>(*archer.CurrentWeapon()).MakeShot(archer.GetTransform(), far.GetTransform(), EnemyMask(), {});
+    world->Frame(0.05f);
+    ASSERT_EQ(Flying().size(), 1u);
+    auto& arrow = dynamic_cast<ShootingProjectile&>(*Flying()[0].Get());
+    engine::GameObject& object = arrow.GetGameObject();
+    const engine::MaterialPtr look = object.GetTransform().Find("Body")->GetGameObject().GetComponent<engine::MeshRenderer>()->GetMaterial();
+    const engine::MaterialPtr streak = object.GetTransform().Find("Trail")->GetGameObject().GetComponent<engine::TrailRenderer>()->GetMaterial();
+    EXPECT_EQ(look->color.a, 0.0f);
+    EXPECT_EQ(streak->GetFloat("_DistortionBlend"), 1.0f);
+    EXPECT_TRUE(arrow.Fading());
+    Frames(5, 0.05f);
+    EXPECT_GT(look->color.a, 0.0f);
+    EXPECT_LT(look->color.a, 1.0f);
+    EXPECT_LT(streak->GetFloat("_DistortionBlend"), 1.0f);
+    Frames(5, 0.05f); // the range of 10 is used up half-way through the fade
+    ASSERT_TRUE(arrow.IsDestroyed());
+    EXPECT_FALSE(arrow.Fading());
+    const float stopped = look->color.a;
+    EXPECT_LT(stopped, 1.0f);
+    Frames(30, 0.05f);
+    EXPECT_EQ(look->color.a, stopped); // stopped where it was, not completed
+}
+
 // --- throwing ---
 
 TEST_F(WeaponsTest, APatternTurnsWithTheThrowersFacing) {
