@@ -64,7 +64,7 @@ public:
     void Goto(float time) {
         if (!IsActive()) return;
         if (LinkGone() || TargetGone()) {
-            killed = true;
+            MarkKilled();
             return;
         }
         if (time < delay) return;
@@ -78,6 +78,7 @@ public:
             Show(1.0f);
             complete = true;
             if (onComplete) onComplete();
+            Ended();
             return;
         }
         const int loop = length > 0.0f ? static_cast<int>(std::floor(active / length)) : 0;
@@ -100,7 +101,25 @@ public:
             complete = true;
             if (onComplete) onComplete();
         }
+        MarkKilled();
+    }
+
+    void MarkKilled() {
         killed = true;
+        Ended();
+    }
+
+    // The one way out of play, whatever ended it: the kill callback runs once, after any completion
+    // callback, and the tweens a sequence still holds end with it.
+    void Ended() {
+        if (endNotified) return;
+        endNotified = true;
+        EndChildren();
+        if (onKill) {
+            const auto callback = std::move(onKill);
+            onKill = nullptr;
+            callback();
+        }
     }
 
     bool LinkGone() const { return linked && (!link || !link->alive); }
@@ -111,6 +130,7 @@ public:
     int loops = 1;
     Ease ease;
     std::function<void()> onComplete;
+    std::function<void()> onKill;
     std::shared_ptr<const LifeBlock> link;
     bool linked = false;
 
@@ -119,6 +139,7 @@ public:
     bool complete = false;
     bool started = false;
     bool nested = false;
+    bool endNotified = false;
     std::int64_t createdFrame = 0;
     double elapsed = 0.0; // played time of a tween the system plays directly
     int currentLoop = 0;
@@ -134,6 +155,8 @@ public:
     // Called when a new loop begins; the loop's own value is shown right after.
     virtual void Rewind() {}
     virtual void JumpToEnd() { Apply(1.0f, 1.0f); }
+    // A sequence kills what it still plays when it ends.
+    virtual void EndChildren() {}
 
     // For replays inside a looping sequence.
     virtual void ResetForReplay() {
@@ -148,7 +171,7 @@ public:
     void FinishQuietly() {
         if (!IsActive()) return;
         if (LinkGone() || TargetGone()) {
-            killed = true;
+            MarkKilled();
             return;
         }
         if (!started) {
@@ -157,6 +180,7 @@ public:
         }
         JumpToEnd();
         complete = true;
+        Ended();
     }
 };
 
@@ -362,6 +386,12 @@ private:
         }
     }
 
+    void EndChildren() override {
+        for (auto& item : items) {
+            if (item.tween && item.tween->IsActive()) item.tween->MarkKilled();
+        }
+    }
+
     void ResetItems() {
         for (auto& item : items) {
             item.fired = false;
@@ -406,6 +436,11 @@ Tween& Tween::OnComplete(std::function<void()> callback) {
     return *this;
 }
 
+Tween& Tween::OnKill(std::function<void()> callback) {
+    if (const auto c = Lock(); c && c->IsActive()) c->onKill = std::move(callback);
+    return *this;
+}
+
 Tween& Tween::SetLink(const GameObject& object) {
     if (const auto c = Lock()) {
         c->link = object.LifeBlock();
@@ -420,7 +455,7 @@ void Tween::Kill(bool complete) {
     if (complete) {
         c->KillCompleting();
     } else {
-        c->killed = true;
+        c->MarkKilled();
     }
 }
 
@@ -490,7 +525,7 @@ void TweenSystem::KillAll(bool complete) {
         if (complete) {
             t->KillCompleting();
         } else {
-            t->killed = true;
+            t->MarkKilled();
         }
     }
     if (!playing) Prune();
@@ -515,10 +550,10 @@ void TweenSystem::Tweens() {
             t->Goto(static_cast<float>(t->elapsed));
         } catch (const std::exception& e) {
             Log::Error(std::string("Tween failed and was killed: ") + e.what());
-            t->killed = true;
+            t->MarkKilled();
         } catch (...) {
             Log::Error("Tween failed and was killed: unknown exception");
-            t->killed = true;
+            t->MarkKilled();
         }
     }
     playing = false;

@@ -53,6 +53,11 @@ public:
     Tween& SetLoops(int loops, LoopType type = LoopType::Restart);
     Tween& SetDelay(float seconds);
     Tween& OnComplete(std::function<void()> callback);
+    // Runs once when the tween ends for any reason: completion (after OnComplete), Kill with or
+    // without completing, its object gone (noticed in the next tween phase), KillAll, or the end of
+    // the sequence that plays it. A tween that has already ended ignores the call. Not run when the
+    // world itself goes away with tweens still playing.
+    Tween& OnKill(std::function<void()> callback);
     // The tween is killed, without completing, once the object is gone.
     Tween& SetLink(const GameObject& object);
 

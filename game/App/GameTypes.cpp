@@ -19,7 +19,9 @@
 #include "View/Items/Coin.h"
 #include "View/Pool/Vfx.h"
 #include "View/Weapons/HitTrigger.h"
-#include "View/Weapons/Weapon.h"
+#include "View/Weapons/MeleeWeapon.h"
+#include "View/Weapons/ShootingWeapon.h"
+#include "View/Weapons/ThrowingWeapon.h"
 #include "View/Cameras/GameplayCameraFollow.h"
 #include "View/Environment/GameplayCamera.h"
 #include "View/Pool/DamageAreasManager.h"
@@ -55,7 +57,12 @@ void RegisterGameTypes() {
     engine::RegisterType<Characters::EnemyCharacter>();
     engine::RegisterType<Characters::CharacterSkin>();
     engine::RegisterType<Characters::Ragdoll>();
-    engine::RegisterType<Weapons::Weapon>();
+    engine::RegisterType<Weapons::MeleeWeapon>();
+    engine::RegisterType<Weapons::ShootingWeapon>();
+    engine::RegisterType<Weapons::ThrowingWeapon>();
+    engine::RegisterType<Weapons::ShootingProjectile>();
+    engine::RegisterType<Weapons::ThrowingProjectile>();
+    engine::RegisterType<Weapons::ThrowPattern>();
     engine::RegisterType<Weapons::HitTrigger>();
     engine::RegisterType<Coin>();
     engine::RegisterType<Pool::Vfx>();

@@ -264,6 +264,61 @@ TEST_F(TweenTest, TweenOfAGoneTargetStopsAndItsSequenceGoesOn) {
     EXPECT_EQ(log, Lines{"end"});
 }
 
+// Each way a tween can end runs its kill callback exactly once, after any completion callback.
+TEST_F(TweenTest, OnKillRunsOnceForEveryWayATweenEnds) {
+    struct Case {
+        const char* name;
+        bool sequence;
+        // Ends the tween (or lets it end) between the frames played before and after.
+        std::function<void(World&, Tween&, Transform&, GameObject&)> end;
+        Lines expected;
+    };
+    const std::vector<Case> cases = {
+        {"completion", false, [](World&, Tween&, Transform&, GameObject&) {}, {"complete", "kill"}},
+        {"kill", false, [](World&, Tween& t, Transform&, GameObject&) { t.Kill(); }, {"kill"}},
+        {"kill completing", false, [](World&, Tween& t, Transform&, GameObject&) { t.Kill(true); }, {"complete", "kill"}},
+        {"target gone", false, [](World& w, Tween&, Transform& t, GameObject&) { w.Destroy(t.GetGameObject()); }, {"kill"}},
+        {"link gone", false, [](World& w, Tween&, Transform&, GameObject& link) { w.Destroy(link); }, {"kill"}},
+        {"kill all", false, [](World& w, Tween&, Transform&, GameObject&) { w.System<TweenSystem>().KillAll(); }, {"kill"}},
+        {"sequence completion", true, [](World&, Tween&, Transform&, GameObject&) {}, {"inner kill", "complete", "kill"}},
+        {"sequence kill", true, [](World&, Tween& t, Transform&, GameObject&) { t.Kill(); }, {"inner kill", "kill"}},
+        {"sequence kill completing", true, [](World&, Tween& t, Transform&, GameObject&) { t.Kill(true); },
+         {"inner kill", "complete", "kill"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        Lines seen;
+        Transform& target = w.CreateObject("target").GetTransform();
+        GameObject& link = w.CreateObject("link");
+        Tween tween;
+        if (c.sequence) {
+            Sequence seq = w.System<TweenSystem>().CreateSequence();
+            seq.Append(MoveX(target, 1, 0.5f).OnKill([&] { seen.push_back("inner kill"); }));
+            tween = seq;
+        } else {
+            tween = MoveX(target, 1, 0.5f);
+        }
+        tween.SetLink(link).OnComplete([&] { seen.push_back("complete"); }).OnKill([&] { seen.push_back("kill"); });
+        for (int i = 0; i < 6; ++i) w.Frame(kDt);
+        c.end(w, tween, target, link);
+        for (int i = 0; i < 60; ++i) w.Frame(kDt);
+        tween.Kill(); // an ended tween is not ended again
+        EXPECT_EQ(seen, c.expected);
+        EXPECT_FALSE(tween.IsActive());
+    }
+}
+
+TEST_F(TweenTest, OnKillOnAnEndedTweenIsIgnored) {
+    Transform& t = Make("t");
+    Tween tween = MoveX(t, 1, 0.1f);
+    tween.Kill();
+    bool called = false;
+    tween.OnKill([&] { called = true; });
+    Frames(10);
+    EXPECT_FALSE(called);
+}
+
 TEST(EaseTest, EveryEaseKeepsItsEndpointsAndBendsTheMiddle) {
     struct Case {
         Ease ease;

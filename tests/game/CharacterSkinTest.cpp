@@ -104,7 +104,7 @@ TEST_F(FigureTest, SetWeaponMountsByKindSetsThePoseAndAnnouncesItOnce) {
 TEST_F(FigureTest, AWeaponOfNoKindGoesToTheSceneRootAndTheAnimationGetsKindZero) {
     QuorvaneTest::ScratchDir dir;
     QuorvaneTest::WriteText(dir.path / "Fists.json",
-                            R"({"kind": "template", "root": {"name": "Fists", "components": [{"type": "Weapon", "fields": {"format": 0}}]}})");
+                            R"({"kind": "template", "root": {"name": "Fists", "components": [{"type": "MeleeWeapon", "fields": {"format": 0}}]}})");
     engine::ContentStore own(dir.path, QuorvaneTest::GameLayerNames());
     EnemyCharacter& enemy = Spawn();
     enemy.SetWeapon(WeaponTemplate("Sword"));

@@ -1,0 +1,35 @@
+// Base of the pooled projectiles: shot arrows and bolts, thrown axes and pots. The pool key is the
+// template's id; a projectile says by itself when its flight is over, and the projectiles manager
+// takes it back at its next update.
+#pragma once
+
+#include <string>
+
+#include "View/Pool/IPoolTarget.h"
+#include "engine/core/Object.h"
+#include "engine/core/Reflect.h"
+
+namespace Quorvane::View::Weapons {
+
+class Projectile : public engine::Component, public Pool::IPoolTarget {
+public:
+    const std::string& Id() const override { return id.text; }
+    const Pool::PoolId* ContentId() const override { return &id; }
+    bool IsDestroyed() const override { return isDestroyed; }
+
+    static void Describe(engine::TypeBuilder<Projectile>& t) {
+        t.Name("Projectile").Field("id", &Projectile::id).Validate([](const Projectile& p, engine::ReadContext& ctx) {
+            Pool::RejectEmptyPoolId(p.Id(), ctx);
+        });
+    }
+
+protected:
+    Projectile() = default;
+    void SetIsDestroyed(bool value) { isDestroyed = value; }
+
+private:
+    Pool::PoolId id;
+    bool isDestroyed = false;
+};
+
+} // namespace Quorvane::View::Weapons
