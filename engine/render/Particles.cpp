@@ -169,8 +169,9 @@ void ParticleEmitter::Simulate(float dt) {
             for (const auto& burst : bursts) {
                 if (burst.time >= from && burst.time < to) Emit(burst.count);
             }
-            // Counted from the start of the cycle, so the frame size does not change the total.
-            Emit(static_cast<int>(std::floor(rateOverTime * to) - std::floor(rateOverTime * from)));
+            // Counted from the start of the cycle, so the frame size does not change the total; the
+            // first particle of a stream comes at once, not one interval late.
+            Emit(static_cast<int>(std::ceil(rateOverTime * to) - std::ceil(rateOverTime * from)));
             left -= to - from;
             cycleTime = to;
             if (cycleTime < cycle) break;
