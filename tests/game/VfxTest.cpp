@@ -2,6 +2,9 @@
 // and the shipped effect templates play out within their lifetimes.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,3 +167,61 @@ INSTANTIATE_TEST_SUITE_P(Templates, ShippedVfxTest,
                          });
 
 } // namespace
+
+// --- the picture ---
+
+// The shipped effects in a small scene, drawn offscreen. Set QUORVANE_PICTURE_DIR to keep the
+// picture (effects.png) for a look.
+TEST(ShippedVfxPictureTest, EffectsShowTheirColoursOverTheGround) {
+    QuorvaneTest::RegisterConfigTypes();
+    engine::World world;
+    auto& system = world.System<engine::RenderSystem>();
+    system.SetSize(360, 640);
+    try {
+        system.StartOffscreen();
+    } catch (const engine::RenderError& e) {
+        GTEST_SKIP() << "no offscreen GL here: " << e.what();
+    }
+    engine::ContentStore store{QUORVANE_CONTENT_DIR, QuorvaneTest::GameLayerNames()};
+    engine::GameObject& cam = world.CreateObject("Camera");
+    cam.GetTransform().SetLocalPosition({0, 5.5f, -7.5f});
+    cam.GetTransform().SetLocalRotation(engine::Quat::Euler(30, 0, 0));
+    engine::Camera& camera = cam.AddComponent<engine::Camera>();
+    camera.isMain = true;
+    camera.clearColor = {0.19f, 0.30f, 0.47f, 1.0f};
+    world.CreateObject("Sun").AddComponent<engine::DirectionalLight>().GetTransform().SetLocalRotation(engine::Quat::Euler(50, -30, 0));
+    engine::GameObject& ground = world.CreateObject("Ground");
+    ground.AddComponent<engine::MeshFilter>().mesh = engine::Mesh::Plane({20, 20});
+    ground.AddComponent<engine::MeshRenderer>().SetSharedMaterial(std::make_shared<engine::Material>(engine::Rgba{0.35f, 0.55f, 0.3f}));
+
+    VfxManager& manager = world.CreateObject("Vfx").AddComponent<VfxManager>();
+    const auto play = [&](const char* path, const engine::Vec3& at) -> Vfx& {
+        return manager.Create(*store.LoadTemplate(path)->GetComponent<Vfx>(), at);
+    };
+    const engine::Vec3 fireAt{-1.6f, 0, 2.5f};
+    const engine::Vec3 coinAt{1.6f, 0.8f, 0.0f};
+    play("templates/vfx/Fire.json", fireAt);
+    for (int i = 0; i < 60; ++i) world.Frame(kDt);
+    play("templates/vfx/Explosion.json", {1.6f, 0.6f, 2.5f});
+    play("templates/vfx/Death.json", {-1.6f, 0.3f, -0.2f});
+    play("templates/vfx/Dust.json", {0.0f, 0.0f, -1.2f});
+    for (int i = 0; i < 6; ++i) world.Frame(kDt);
+    play("templates/vfx/Hit.json", {0.0f, 1.2f, 1.0f});
+    play("templates/vfx/CoinBurst.json", coinAt);
+    for (int i = 0; i < 4; ++i) world.Frame(kDt);
+
+    const engine::FrameImage image = system.ReadFrame();
+    if (const char* dir = std::getenv("QUORVANE_PICTURE_DIR")) engine::WritePng(image, std::filesystem::path(dir) / "effects.png");
+    const auto pixel = [&](const engine::Vec3& at) {
+        const engine::Vec3 s = camera.WorldToScreenPoint(at);
+        const std::uint8_t* p = image.Pixel(static_cast<int>(s.x), image.height - 1 - static_cast<int>(s.y));
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    const auto fire = pixel(fireAt + engine::Vec3{0, 0.5f, 0});
+    EXPECT_GT(fire[0], 200) << "flames are bright";
+    EXPECT_GT(fire[0], fire[2] + 100) << "and warm";
+    const auto coin = pixel(coinAt);
+    EXPECT_GT(coin[0], 200) << "the coin flash is golden";
+    EXPECT_GT(coin[1], 150);
+    EXPECT_GT(coin[0], coin[2] + 60);
+}
