@@ -2,7 +2,8 @@
 // and the render system that draws them in phase 9 of the frame.
 //
 // The render system has two back ends. Without one started (headless) nothing is drawn, yet every
-// query works: cameras project, renderers keep their materials, trails record their positions.
+// query works: cameras project, renderers keep their materials, trails record their positions,
+// particle emitters simulate their particles.
 // With OpenGL (3.3 core) started, each frame is drawn into an offscreen target of the render size
 // (720x1280, portrait, unless changed); in a window that target is then scaled to fit the window.
 // Screenshots read that target, so they do not depend on the window size and are byte-identical for
