@@ -246,7 +246,8 @@ private:
 // inside `radius`, falls with `gravity` (world units/s² downwards; negative rises), slows by `drag`
 // (share of its speed lost per second) and dies after its lifetime. Its colour is its start colour
 // (a random mix of startColor and startColorMax when that is set) times the colour over its life;
-// its size is its start size times the size over its life; both times the material colour, if any.
+// its size is its start size times the size over its life (world units: the object's scale does
+// not change it); its colour is also tinted by the material colour, if any.
 // Random draws come from the emitter's own stream, seeded from the world's random source on each
 // Play, so a seeded run repeats particle for particle.
 //

@@ -22,6 +22,8 @@ void Vfx::Setup() {
     // Enabling has restarted the emitters already when the pool hands the effect out; doing it here
     // too keeps a caller that sets up an instance it still holds from seeing its last life.
     for (engine::ParticleEmitter* emitter : Emitters(GetGameObject())) {
+        const bool fresh = emitter->IsEmitting() && emitter->PlayTime() == 0.0f && emitter->ParticleCount() == 0;
+        if (fresh) continue; // just enabled: a second Play would only draw another seed
         emitter->Clear();
         if (emitter->playOnEnable) emitter->Play();
     }
