@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -202,13 +203,31 @@ TEST(ShippedVfxPictureTest, EffectsShowTheirColoursOverTheGround) {
     const engine::Vec3 coinAt{1.6f, 0.8f, 0.0f};
     play("templates/vfx/Fire.json", fireAt);
     for (int i = 0; i < 60; ++i) world.Frame(kDt);
-    play("templates/vfx/Explosion.json", {1.6f, 0.6f, 2.5f});
+    play("templates/vfx/Explosion.json", {1.6f, 0.0f, 2.5f});
     play("templates/vfx/Death.json", {-1.6f, 0.3f, -0.2f});
     play("templates/vfx/Dust.json", {0.0f, 0.0f, -1.2f});
     for (int i = 0; i < 6; ++i) world.Frame(kDt);
+    // A sword swing's swoosh sweeping round in front.
+    engine::GameObject& blade = world.CreateObject("Blade");
+    engine::TrailRenderer& trail = blade.AddComponent<engine::TrailRenderer>();
+    trail.time = 0.25f;
+    trail.width = 0.35f;
+    trail.minVertexDistance = 0.0f;
+    trail.color = {1, 1, 1, 0.9f};
+    const auto swing = [&](int i) {
+        const float a = -1.2f + 0.16f * static_cast<float>(i);
+        blade.GetTransform().SetLocalPosition({std::sin(a) * 1.4f, 1.0f, -3.0f + std::cos(a) * 0.8f});
+    };
+    for (int i = 0; i < 8; ++i) {
+        swing(i);
+        world.Frame(kDt);
+    }
     play("templates/vfx/Hit.json", {0.0f, 1.2f, 1.0f});
     play("templates/vfx/CoinBurst.json", coinAt);
-    for (int i = 0; i < 4; ++i) world.Frame(kDt);
+    for (int i = 8; i < 12; ++i) {
+        swing(i);
+        world.Frame(kDt);
+    }
 
     const engine::FrameImage image = system.ReadFrame();
     if (const char* dir = std::getenv("QUORVANE_PICTURE_DIR")) engine::WritePng(image, std::filesystem::path(dir) / "effects.png");
