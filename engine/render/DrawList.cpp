@@ -48,15 +48,18 @@ std::vector<DrawVertex> TrailRibbon(const TrailRenderer& trail, const Vec3& eye,
         color = Multiply(color, material->DrawColor());
         fade = 1.0f - Clamp01(material->GetFloat("_DistortionBlend"));
     }
+    if (fade <= 0.0f) return {};
     std::vector<DrawVertex> strip;
     strip.reserve(points.size() * 2);
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Vec3 prev = points[i == 0 ? 0 : i - 1].position;
         const Vec3 next = points[std::min(i + 1, points.size() - 1)].position;
-        const Vec3 side = Cross(next - prev, eye - points[i].position).Normalized() * (trail.width * 0.5f);
-        const float life = Clamp01(1.0f - (now - points[i].time) / trail.time);
-        const Rgba c{color.r, color.g, color.b, color.a * life * fade};
+        // u runs from the tail (0) to the head (1): the swoosh narrows and fades towards the tail.
         const float u = static_cast<float>(i) / static_cast<float>(points.size() - 1);
+        const float halfWidth = 0.5f * LerpF(trail.endWidth, trail.width, u);
+        const Vec3 side = Cross(next - prev, eye - points[i].position).Normalized() * halfWidth;
+        const float life = Clamp01(1.0f - (now - points[i].time) / trail.time);
+        const Rgba c{color.r, color.g, color.b, color.a * life * u * fade};
         strip.push_back(Vertex(points[i].position - side, c, u, 0));
         strip.push_back(Vertex(points[i].position + side, c, u, 1));
     }
@@ -123,6 +126,11 @@ CameraDraws BuildCameraDraws(const RenderSystem& system, const Camera& camera, f
         } else if (const auto* trail = dynamic_cast<const TrailRenderer*>(r)) {
             item.kind = DrawKind::Trail;
             item.triangles = TrailRibbon(*trail, eye, now);
+            if (item.triangles.empty()) continue;
+        } else if (const auto* emitter = dynamic_cast<const ParticleEmitter*>(r)) {
+            item.kind = DrawKind::Particles;
+            item.additive = emitter->additive;
+            emitter->AppendQuads(camera.GetTransform().Right(), camera.GetTransform().Up(), item.triangles);
             if (item.triangles.empty()) continue;
         } else {
             continue;

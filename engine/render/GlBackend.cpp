@@ -14,6 +14,7 @@
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
 #include "engine/render/detail/Backend.h"
+#include "engine/render/detail/ParticleImages.h"
 #include "engine/window/Window.h"
 
 namespace engine {
@@ -354,6 +355,10 @@ private:
         glBindVertexArray(0);
         const std::uint8_t white[4] = {255, 255, 255, 255};
         whiteTexture = MakeTexture(1, 1, white);
+        const FrameImage dot = render_detail::SoftDotImage(32);
+        dotTexture = MakeTexture(dot.width, dot.height, dot.rgba.data());
+        const FrameImage ribbon = render_detail::RibbonImage(16);
+        ribbonTexture = MakeTexture(ribbon.width, ribbon.height, ribbon.rgba.data());
     }
 
     static GLuint MakeTexture(int w, int h, const std::uint8_t* rgba) {
@@ -384,6 +389,8 @@ private:
             if (overlayVao) glDeleteVertexArrays(1, &overlayVao);
             if (overlay) glDeleteProgram(overlay);
             if (whiteTexture) glDeleteTextures(1, &whiteTexture);
+            if (dotTexture) glDeleteTextures(1, &dotTexture);
+            if (ribbonTexture) glDeleteTextures(1, &ribbonTexture);
             if (streamVbo) glDeleteBuffers(1, &streamVbo);
             if (streamVao) glDeleteVertexArrays(1, &streamVao);
             if (lit) glDeleteProgram(lit);
@@ -645,11 +652,24 @@ private:
                 DrawMesh(d);
             } else {
                 glDisable(GL_CULL_FACE);
-                DrawUnlit(d.triangles, GL_TRIANGLES, viewProjection, d.kind == DrawKind::Sprite ? Texture(d.image) : whiteTexture);
+                if (d.additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                DrawUnlit(d.triangles, GL_TRIANGLES, viewProjection, UnlitTexture(d));
+                if (d.additive) BlendOver();
             }
         }
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
+    }
+
+    // Particles are soft dots and trails soft-edged ribbons; sprites show their image.
+    GLuint UnlitTexture(const DrawItem& d) {
+        switch (d.kind) {
+        case DrawKind::Sprite: return Texture(d.image);
+        case DrawKind::Particles: return dotTexture;
+        case DrawKind::Trail: return ribbonTexture;
+        case DrawKind::Mesh: break;
+        }
+        return whiteTexture;
     }
 
     void UseLit(const Matrix4x4& viewProjection, const DrawLight& light) {
@@ -727,6 +747,8 @@ private:
     GLuint streamVao = 0;
     GLuint streamVbo = 0;
     GLuint whiteTexture = 0;
+    GLuint dotTexture = 0;
+    GLuint ribbonTexture = 0;
     GLuint overlayVao = 0;
     GLuint overlayVbo = 0;
     struct OverlayRun {

@@ -417,6 +417,14 @@ void SpriteRenderer::Describe(TypeBuilder<SpriteRenderer>& t) {
 void TrailRenderer::Sample() {
     if (!HasWorld()) return;
     const float now = GetWorld().GameTime();
+    if (!emitting) {
+        // Nothing new: what was drawn ages out, down to the last point.
+        wasEmitting = false;
+        std::erase_if(points, [&](const Point& p) { return p.time < now - time; });
+        return;
+    }
+    if (!wasEmitting) points.clear(); // a new swing starts its own ribbon
+    wasEmitting = true;
     const Vec3 position = GetTransform().Position();
     const std::size_t n = points.size();
     if (n >= 2 && Distance(points[n - 2].position, position) < minVertexDistance) {
@@ -446,8 +454,10 @@ void TrailRenderer::Describe(TypeBuilder<TrailRenderer>& t) {
         .Base<Renderer>()
         .Field("time", &TrailRenderer::time)
         .Field("width", &TrailRenderer::width)
+        .Field("endWidth", &TrailRenderer::endWidth)
         .Field("color", &TrailRenderer::color)
-        .Field("minVertexDistance", &TrailRenderer::minVertexDistance);
+        .Field("minVertexDistance", &TrailRenderer::minVertexDistance)
+        .Field("emitting", &TrailRenderer::emitting);
 }
 
 // --- Camera ---
@@ -642,6 +652,7 @@ void RegisterRenderTypes() {
     RegisterType<MeshRenderer>();
     RegisterType<SpriteRenderer>();
     RegisterType<TrailRenderer>();
+    RegisterType<ParticleEmitter>();
     RegisterType<Camera>();
     RegisterType<DirectionalLight>();
 }

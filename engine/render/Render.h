@@ -2,7 +2,8 @@
 // and the render system that draws them in phase 9 of the frame.
 //
 // The render system has two back ends. Without one started (headless) nothing is drawn, yet every
-// query works: cameras project, renderers keep their materials, trails record their positions.
+// query works: cameras project, renderers keep their materials, trails record their positions,
+// particle emitters simulate their particles.
 // With OpenGL (3.3 core) started, each frame is drawn into an offscreen target of the render size
 // (720x1280, portrait, unless changed); in a window that target is then scaled to fit the window.
 // Screenshots read that target, so they do not depend on the window size and are byte-identical for
@@ -13,7 +14,7 @@
 // Cross(b - a, c - a) points out of the solid (see engine/mesh/Mesh.h); back faces are culled.
 //
 // Drawing order of one camera: opaque surfaces, outlines, debug lines, then blended surfaces
-// (meshes with a blended material, sprites, trails) sorted back to front.
+// (meshes with a blended material, sprites, trails, particles) sorted back to front.
 #pragma once
 
 #include <cstdint>
@@ -199,12 +200,17 @@ public:
 
 // A ribbon through the recent world positions of its object, facing the camera, fading from the
 // head (color) to the tail (transparent). Positions older than `time` seconds of game time go.
+// The ribbon narrows from `width` at the head to `endWidth` at the tail and fades along its length
+// as well as with age, so a swing reads as a swoosh. While `emitting` is off no new positions are
+// recorded and the old ones age out; switching it on again starts a fresh ribbon.
 class TrailRenderer : public Renderer {
 public:
     float time = 0.5f;
     float width = 0.2f;
+    float endWidth = 0.0f;
     Rgba color;
     float minVertexDistance = 0.05f;
+    bool emitting = true;
 
     struct Point {
         Vec3 position;
@@ -223,6 +229,148 @@ public:
 
 private:
     std::vector<Point> points;
+    bool wasEmitting = true;
+};
+
+// --- particles ---
+// A particle emitter: many small camera-facing quads, born at the object and then simulated in
+// world space (moving the object later does not drag its particles along). It simulates in its
+// LateUpdate from the frame time, headless too; the draw list turns its live particles into one
+// blended item of triangles (DrawKind::Particles) in the transparent pass, drawn with a soft round
+// dot, added to the picture when `additive` is set, blended over it otherwise.
+//
+// Emission runs for `duration` seconds from Play (again and again when `looping`): `rateOverTime`
+// particles per second, plus each burst's `count` at its `time` into the cycle; never more than
+// `maxParticles` alive. A particle flies off at a random speed in a random direction inside a
+// cone of `spreadAngle` degrees around the object's up (or forward) axis, from a random point
+// inside `radius`, falls with `gravity` (world units/s² downwards; negative rises), slows by `drag`
+// (share of its speed lost per second) and dies after its lifetime. Its colour is its start colour
+// (a random mix of startColor and startColorMax when that is set) times the colour over its life;
+// its size is its start size times the size over its life (world units: the object's scale does
+// not change it); its colour is also tinted by the material colour, if any.
+// Random draws come from the emitter's own stream, seeded from the world's random source on each
+// Play, so a seeded run repeats particle for particle.
+//
+// Content form (ranges are a number or [min, max]):
+//   {"type": "ParticleEmitter", "fields": {
+//      "duration": 0.2, "looping": false, "playOnEnable": true, "maxParticles": 40,
+//      "rateOverTime": 0, "bursts": [{"time": 0, "count": 14}],
+//      "lifetime": [0.25, 0.4], "speed": [3, 6], "size": [0.08, 0.14],
+//      "axis": "up", "spreadAngle": 70, "radius": 0.05, "gravity": 6, "drag": 2,
+//      "startColor": "#ffffff", "startColorMax": "#ffe066",
+//      "colorOverLife": [{"time": 0, "color": [1, 1, 1, 1]}, {"time": 1, "color": [1, 0.6, 0.1, 0]}],
+//      "sizeOverLife": [{"time": 0, "size": 1}, {"time": 1, "size": 0.3}],
+//      "additive": true}}
+// A gradient or size curve without keys is 1 throughout; between keys it is linear, before the
+// first and after the last it holds. Keys must be in rising time order.
+struct DrawVertex;
+
+struct ParticleRange {
+    float min = 1.0f;
+    float max = 1.0f;
+};
+
+struct ParticleBurst {
+    float time = 0.0f; // seconds into the cycle
+    int count = 1;
+    static void Describe(TypeBuilder<ParticleBurst>& t);
+};
+
+struct ParticleColorKey {
+    float time = 0.0f; // share of the particle's life, 0..1
+    Rgba color;
+    static void Describe(TypeBuilder<ParticleColorKey>& t);
+};
+
+struct ParticleSizeKey {
+    float time = 0.0f; // share of the particle's life, 0..1
+    float size = 1.0f; // times the start size
+    static void Describe(TypeBuilder<ParticleSizeKey>& t);
+};
+
+template <>
+struct Codec<ParticleRange> {
+    static void Read(const Json& j, ParticleRange& v, ReadContext& ctx);
+    static Json Write(const ParticleRange& v, WriteContext& ctx);
+    static void Copy(const ParticleRange& s, ParticleRange& d, CloneContext&) { d = s; }
+};
+
+class ParticleEmitter : public Renderer {
+public:
+    // emission
+    float duration = 1.0f;
+    bool looping = false;
+    bool playOnEnable = true;
+    int maxParticles = 100;
+    float rateOverTime = 0.0f;
+    std::vector<ParticleBurst> bursts;
+    // each particle
+    ParticleRange lifetime{1.0f, 1.0f};
+    ParticleRange speed{1.0f, 1.0f};
+    ParticleRange size{0.1f, 0.1f};
+    std::string axis = "up"; // "up" or "forward": the object axis the cone opens around
+    float spreadAngle = 25.0f;
+    float radius = 0.0f;
+    float gravity = 0.0f;
+    float drag = 0.0f;
+    Rgba startColor{1.0f, 1.0f, 1.0f, 1.0f};
+    std::optional<Rgba> startColorMax;
+    std::vector<ParticleColorKey> colorOverLife;
+    std::vector<ParticleSizeKey> sizeOverLife;
+    bool additive = false;
+
+    struct Particle {
+        Vec3 position;
+        Vec3 velocity;
+        Rgba color;     // start colour
+        float size = 0; // start size
+        float age = 0;
+        float lifetime = 1;
+    };
+
+    // Starts emission from the beginning of its cycle, with a fresh random stream; particles
+    // already alive carry on.
+    void Play();
+    // Ends emission; particles already alive carry on until they die.
+    void Stop();
+    // Removes every particle at once.
+    void Clear();
+    // Emission is running.
+    bool IsEmitting() const { return emitting; }
+    // Emitting, or particles still alive.
+    bool IsAlive() const { return emitting || !particles.empty(); }
+    float PlayTime() const { return playTime; } // seconds since Play
+    const std::vector<Particle>& Particles() const { return particles; }
+    std::size_t ParticleCount() const { return particles.size(); }
+    // One step of dt seconds: ages, moves and retires particles, then emits (the frame loop calls
+    // it from LateUpdate with the frame time).
+    void Simulate(float dt);
+
+    // The colour and size a particle shows now (before the material colour).
+    Rgba ColorOf(const Particle& p) const;
+    float SizeOf(const Particle& p) const;
+    // Two triangles per live particle, spanned by the camera's right and up axes.
+    void AppendQuads(const Vec3& cameraRight, const Vec3& cameraUp, std::vector<DrawVertex>& out) const;
+
+    // Enabling plays afresh when playOnEnable is set; disabling drops every particle and stops.
+    void OnEnable() override;
+    void OnDisable() override;
+    void LateUpdate() override;
+    Bounds WorldBounds() const override;
+    static void Describe(TypeBuilder<ParticleEmitter>& t);
+
+private:
+    void Emit(int count);
+    float RandomValue();
+    float RandomRange(const ParticleRange& r) { return LerpF(r.min, r.max, RandomValue()); }
+
+    std::vector<Particle> particles;
+    Bounds bounds;
+    float playTime = 0.0f;
+    float cycleTime = 0.0f;
+    float rateCarry = 0.0f;
+    bool emitting = false;
+    std::uint64_t randomState = 0;
 };
 
 struct ScreenRay {
@@ -333,14 +481,15 @@ struct DrawVertex {
     Vec2 uv;
 };
 
-enum class DrawKind : std::int32_t { Mesh = 0, Sprite = 1, Trail = 2 };
+enum class DrawKind : std::int32_t { Mesh = 0, Sprite = 1, Trail = 2, Particles = 3 };
 
-// One draw: a mesh with one of its renderer's materials, or a sprite's or trail's triangles.
+// One draw: a mesh with one of its renderer's materials, or a sprite's, trail's or particle
+// emitter's triangles.
 struct DrawItem {
     DrawKind kind = DrawKind::Mesh;
     std::shared_ptr<const Mesh> mesh;  // Mesh: drawn through model
     Matrix4x4 model;                   // Mesh: the object's world matrix
-    std::vector<DrawVertex> triangles; // Sprite, Trail: world-space triangles, facing this camera
+    std::vector<DrawVertex> triangles; // Sprite, Trail, Particles: world-space triangles, facing this camera
     std::string image;                 // Sprite: content path of its image; empty: a plain quad
     Rgba color;                        // Mesh: the material's colour in this frame, after "_Switch"
     bool lit = false;                  // Mesh: shaded by the scene light
@@ -348,6 +497,7 @@ struct DrawItem {
     bool blended = false;
     float depth = 0.0f;                // view-space depth of the renderer's bounds centre
     std::uint32_t order = 0;           // place in the scene's enabling order (renderer, then material)
+    bool additive = false;             // Particles: added to the picture instead of blended over it
 };
 
 // --- the interface overlay ---
@@ -516,8 +666,8 @@ Matrix4x4 LocalToWorldMatrix(const Transform& transform);
 // system as it found it: an existing file keeps its bytes, a new one is not left behind.
 void CheckImageFileCanBeWritten(const std::filesystem::path& pngFile);
 
-// Registers Material (asset), MeshFilter, MeshRenderer, SpriteRenderer, TrailRenderer, Camera and
-// DirectionalLight for content.
+// Registers Material (asset), MeshFilter, MeshRenderer, SpriteRenderer, TrailRenderer,
+// ParticleEmitter, Camera and DirectionalLight for content.
 void RegisterRenderTypes();
 
 } // namespace engine

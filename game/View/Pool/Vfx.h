@@ -1,4 +1,9 @@
 // A pooled visual effect: it finishes by itself once it has lived its lifetime.
+//
+// Its look is the particle emitters and trails on its object and below. A new life restarts every
+// emitter from the beginning of its cycle with no particle left over from the last use; once the
+// effect is finished (its lifetime is over, or an owner ended it) its emitters stop emitting, and
+// the pool hides it at its next update.
 #pragma once
 
 #include <string>
@@ -18,7 +23,7 @@ public:
 
     bool IsDestroyed() const override { return isDestroyed; }
     // Set by an owner that ends the effect early (a burning effect that is put out).
-    void SetIsDestroyed(bool value) { isDestroyed = value; }
+    void SetIsDestroyed(bool value);
 
     // Starts a new life.
     void Setup();
@@ -31,6 +36,8 @@ public:
     }
 
 private:
+    void StopEmitting();
+
     PoolId id;
     float lifeTime = 1.0f;
     float lifeTimer = 0.0f;
