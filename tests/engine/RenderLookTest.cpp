@@ -138,6 +138,16 @@ TEST(RenderLookTest, AnOutlinesSwitchBlinksTheWholeFigure) {
     EXPECT_EQ(list.cameras[0].opaque.at(0).color, (Rgba{1, 0, 0, 1}));
 }
 
+TEST(RenderLookTest, SamplesPerPixelAreOneTwoFourOrEight) {
+    World world;
+    auto& system = world.System<RenderSystem>();
+    EXPECT_EQ(system.Samples(), 4);
+    for (const int bad : {0, 3, 16, -4}) EXPECT_THROW(system.SetSamples(bad), std::invalid_argument) << bad;
+    EXPECT_EQ(system.Samples(), 4);
+    system.SetSamples(8);
+    EXPECT_EQ(system.Samples(), 8);
+}
+
 // --- the shadow map, headless ---
 
 TEST(RenderLookTest, ShadowMapIsFittedToTheViewAndTakesTheCasters) {
