@@ -1,5 +1,9 @@
 // One offscreen frame of a hub-sized scene: about a hundred lit, outlined boxes on a ground plane,
-// drawn at the portrait render size with the software GL the test machines have.
+// drawn at the portrait render size with the software GL the test machines have. The first
+// argument is the look: 0 the plain one (one sample per pixel, no shadows: what frames cost before
+// multisampling and shadows came), 1 the game's (4x multisampling, the light's shadow map), 2 and 3
+// one of those each (multisampling only, shadows only), to tell their costs apart. The
+// second is the render width (height 16:9 portrait): 720 the default, 540 the phone target.
 #include <benchmark/benchmark.h>
 
 #include "engine/core/World.h"
@@ -7,7 +11,7 @@
 
 namespace {
 
-void BuildScene(engine::World& world) {
+void BuildScene(engine::World& world, bool shadows) {
     using namespace engine;
     GameObject& camera = world.CreateObject("Camera");
     camera.GetTransform().SetLocalPosition({0, 14, -14});
@@ -15,7 +19,7 @@ void BuildScene(engine::World& world) {
     camera.AddComponent<Camera>().isMain = true;
     GameObject& sun = world.CreateObject("Sun");
     sun.GetTransform().SetLocalRotation(Quat::Euler(50, -30, 0));
-    sun.AddComponent<DirectionalLight>();
+    sun.AddComponent<DirectionalLight>().shadowStrength = shadows ? 0.6f : 0.0f;
 
     GameObject& ground = world.CreateObject("Ground");
     ground.AddComponent<MeshFilter>().mesh = Mesh::Plane({30, 40});
@@ -47,16 +51,29 @@ bool StartOffscreen(engine::World& world, benchmark::State& state) {
 
 void BM_OffscreenFrameOf100Boxes(benchmark::State& state) {
     engine::World world;
-    if (!StartOffscreen(world, state)) return;
+    const bool multisampled = state.range(0) == 1 || state.range(0) == 2;
+    const bool shadows = state.range(0) == 1 || state.range(0) == 3;
     auto& system = world.System<engine::RenderSystem>();
-    BuildScene(world);
+    const int width = static_cast<int>(state.range(1));
+    system.SetSize(width, width * 16 / 9);
+    system.SetSamples(multisampled ? 4 : 1);
+    if (!StartOffscreen(world, state)) return;
+    BuildScene(world, shadows);
     world.Frame(1.0f / 60.0f); // first frame uploads the meshes
     for (auto _ : state) {
         world.Frame(1.0f / 60.0f);
     }
     state.SetLabel(system.BackendName());
 }
-BENCHMARK(BM_OffscreenFrameOf100Boxes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OffscreenFrameOf100Boxes)
+    ->ArgNames({"look", "width"})
+    ->Args({0, 720})
+    ->Args({1, 720})
+    ->Args({0, 540})
+    ->Args({1, 540})
+    ->Args({2, 540})
+    ->Args({3, 540})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

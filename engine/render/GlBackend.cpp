@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include "engine/content/Content.h"
@@ -23,42 +24,74 @@ namespace {
 const char* const kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aTangent;
+layout(location = 2) in vec3 aOutline;
 uniform mat4 uModel;
 uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
 uniform float uExtrude;
+uniform mat4 uShadowMatrix;
+uniform float uShadowOffset;
 out vec3 vNormal;
+out vec4 vShadow;
 void main() {
     vec3 world = (uModel * vec4(aPosition, 1.0)).xyz;
-    // Outlines push along the tangent channel, which carries smoothed normals on prepared models;
-    // its length is kept, so an averaged corner normal moves each face evenly.
-    float len = length(aTangent.xyz);
+    // Outlines push along the smoothed normal the upload found (the tangent channel of prepared
+    // models); its length is kept, so an averaged corner normal moves each face evenly.
+    float len = length(aOutline);
     if (uExtrude > 0.0 && len > 1e-6) {
-        world += normalize(uNormalMatrix * aTangent.xyz) * len * uExtrude;
+        world += normalize(uNormalMatrix * aOutline) * len * uExtrude;
     }
     vNormal = uNormalMatrix * aNormal;
+    // Looked up a little off the surface, so that a surface does not shadow itself in stripes.
+    vShadow = uShadowMatrix * vec4(world + normalize(vNormal) * uShadowOffset, 1.0);
     gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";
 
 const char* const kLitFragment = R"(#version 330 core
 in vec3 vNormal;
+in vec4 vShadow;
 uniform vec4 uColor;
 uniform int uLit;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform float uShadowStrength; // 0: this draw reads no shadow
+uniform float uShadowTexel;    // one texel of the map, in its uv
+uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
+// Four bilinear depth comparisons half a texel apart: a soft edge about two texels wide.
+float Lightness() {
+    vec3 p = vShadow.xyz / vShadow.w;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float d = p.z - 0.0015;
+    float h = 0.5 * uShadowTexel;
+    float sum = texture(uShadowMap, vec3(p.xy + vec2(-h, -h), d)) + texture(uShadowMap, vec3(p.xy + vec2(h, -h), d)) +
+                texture(uShadowMap, vec3(p.xy + vec2(-h, h), d)) + texture(uShadowMap, vec3(p.xy + vec2(h, h), d));
+    return sum * 0.25;
+}
 void main() {
     vec3 c = uColor.rgb;
     if (uLit != 0) {
         vec3 n = normalize(vNormal);
         float diffuse = max(dot(n, -uLightDirection), 0.0);
+        if (uShadowStrength > 0.0 && diffuse > 0.0) diffuse *= 1.0 - uShadowStrength * (1.0 - Lightness());
         c *= uAmbient + uLightColor * diffuse;
     }
     fragColor = vec4(c, uColor.a);
 }
+)";
+
+// Depth only, from the light.
+const char* const kShadowVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+void main() { gl_Position = uViewProjection * (uModel * vec4(aPosition, 1.0)); }
+)";
+
+const char* const kShadowFragment = R"(#version 330 core
+void main() {}
 )";
 
 const char* const kUnlitVertex = R"(#version 330 core
@@ -223,8 +256,8 @@ public:
 class GlBackend final : public RenderSystem::Backend {
 public:
     // The window outlives the backend: it is the game's, or the process's offscreen surface.
-    GlBackend(SDL_Window* window_, Window* shown_, int width_, int height_)
-        : window(window_), shown(shown_), width(width_), height(height_) {
+    GlBackend(SDL_Window* window_, Window* shown_, int width_, int height_, int samples_)
+        : window(window_), shown(shown_), width(width_), height(height_), wantedSamples(samples_) {
         context = SDL_GL_CreateContext(window);
         if (!context) {
             const std::string error = SDL_GetError();
@@ -241,9 +274,11 @@ public:
             lit = Link(kLitVertex, kLitFragment);
             unlit = Link(kUnlitVertex, kUnlitFragment);
             overlay = Link(kOverlayVertex, kOverlayFragment);
+            shadowProgram = Link(kShadowVertex, kShadowFragment);
             description = std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " (" +
                           reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ")";
             CreateTarget();
+            CreateShadowMap();
             CreateStreams();
         } catch (...) {
             Release();
@@ -263,10 +298,18 @@ public:
         CreateTarget();
     }
 
+    void SetSamples(int s) override {
+        MakeCurrent();
+        wantedSamples = s;
+        DeleteTarget();
+        CreateTarget();
+    }
+
     void Draw(const DrawList& list, const std::filesystem::path& contentRoot) override {
         MakeCurrent();
         root = contentRoot;
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        DrawShadowMap(list.shadow);
+        glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
         glViewport(0, 0, width, height);
         if (list.cameras.empty()) {
             glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -277,6 +320,7 @@ public:
             DrawCamera(list, list.cameras[i]);
             DrawOverlay(i);
         }
+        Resolve();
         SweepMeshes();
         SweepImages();
         if (shown) Present();
@@ -289,7 +333,7 @@ public:
         image.width = width;
         image.height = height;
         std::vector<std::uint8_t> bottomUp(static_cast<std::size_t>(width) * height * 4);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo); // the resolved picture
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
         image.rgba.resize(bottomUp.size());
@@ -304,27 +348,118 @@ public:
 private:
     void MakeCurrent() const { SDL_GL_MakeCurrent(window, context); }
 
+    // fbo is the picture that is read and shown. With more than one sample, frames are drawn into
+    // a multisampled drawFbo and resolved into fbo once all cameras are drawn; with one, drawFbo is fbo.
     void CreateTarget() {
+        GLint most = 1;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        samples = std::max(1, std::min(wantedSamples, static_cast<int>(most)));
         glGenFramebuffers(1, &fbo);
         glGenRenderbuffers(1, &colorBuffer);
         glGenRenderbuffers(1, &depthBuffer);
         glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+        if (samples > 1) {
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+            glGenFramebuffers(1, &drawFbo);
+            glGenRenderbuffers(1, &sampledColor);
+            glBindRenderbuffer(GL_RENDERBUFFER, sampledColor);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+            glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sampledColor);
+        } else {
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+            drawFbo = fbo;
+        }
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            throw RenderError("cannot make an offscreen target of " + std::to_string(width) + "x" + std::to_string(height));
+        for (const GLuint target : {fbo, drawFbo}) {
+            glBindFramebuffer(GL_FRAMEBUFFER, target);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                throw RenderError("cannot make an offscreen target of " + std::to_string(width) + "x" + std::to_string(height) +
+                                  " with " + std::to_string(samples) + " samples");
+            }
         }
     }
 
     void DeleteTarget() {
+        if (drawFbo != fbo) glDeleteFramebuffers(1, &drawFbo);
         glDeleteFramebuffers(1, &fbo);
         glDeleteRenderbuffers(1, &colorBuffer);
         glDeleteRenderbuffers(1, &depthBuffer);
-        fbo = colorBuffer = depthBuffer = 0;
+        if (sampledColor) glDeleteRenderbuffers(1, &sampledColor);
+        fbo = drawFbo = colorBuffer = depthBuffer = sampledColor = 0;
+    }
+
+    void Resolve() {
+        if (drawFbo == fbo) return;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    }
+
+    // --- the shadow map ---
+
+    void CreateShadowMap() {
+        const int size = RenderSystem::kShadowMapSize;
+        glGenTextures(1, &shadowMap);
+        glBindTexture(GL_TEXTURE_2D, shadowMap);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        // Linear filtering of a comparison blends the four nearest results: soft edges for free.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) throw RenderError("cannot make the shadow map");
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    // Casters draw their far sides only: a lit surface then never meets its own depth in the map
+    // (no acne on it), and the sides facing away are dark from the light's angle anyway.
+    void DrawShadowMap(const DrawShadow& shadow) {
+        shadowOn = shadow.enabled && !shadow.casters.empty();
+        if (!shadowOn) return;
+        const int size = RenderSystem::kShadowMapSize;
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glViewport(0, 0, size, size);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDisable(GL_BLEND);
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        glCullFace(GL_FRONT);
+        glUseProgram(shadowProgram);
+        glUniformMatrix4fv(glGetUniformLocation(shadowProgram, "uViewProjection"), 1, GL_FALSE, shadow.viewProjection.m);
+        const GLint model = glGetUniformLocation(shadowProgram, "uModel");
+        for (const DrawItem& d : shadow.casters) {
+            if (!d.mesh) continue;
+            const GpuMesh& gpu = Upload(d.mesh);
+            if (gpu.indexCount == 0) continue;
+            glUniformMatrix4fv(model, 1, GL_FALSE, d.model.m);
+            glBindVertexArray(gpu.vao);
+            glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+        }
+        glBindVertexArray(0);
+        glCullFace(GL_BACK);
+        // From clip space to the map's uv and depth.
+        Matrix4x4 bias;
+        bias.m[0] = bias.m[5] = bias.m[10] = 0.5f;
+        bias.m[12] = bias.m[13] = bias.m[14] = 0.5f;
+        shadowMatrix = bias * shadow.viewProjection;
+        shadowStrength = shadow.strength;
+        shadowTexelWorld = shadow.texelSize;
     }
 
     void CreateStreams() {
@@ -394,6 +529,9 @@ private:
             if (streamVbo) glDeleteBuffers(1, &streamVbo);
             if (streamVao) glDeleteVertexArrays(1, &streamVao);
             if (lit) glDeleteProgram(lit);
+            if (shadowProgram) glDeleteProgram(shadowProgram);
+            if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+            if (shadowMap) glDeleteTextures(1, &shadowMap);
             if (unlit) glDeleteProgram(unlit);
             if (fbo) DeleteTarget();
             SDL_GL_MakeCurrent(window, nullptr);
@@ -423,13 +561,14 @@ private:
         gpu.source = mesh;
         gpu.version = mesh->Version();
         const std::size_t n = mesh->vertices.size();
+        const std::vector<Vec3> outline = OutlineDirections(*mesh);
         std::vector<float> data;
-        data.reserve(n * 10);
+        data.reserve(n * 9);
         for (std::size_t i = 0; i < n; ++i) {
             const Vec3& p = mesh->vertices[i];
             const Vec3 nrm = i < mesh->normals.size() ? mesh->normals[i] : Vec3::Up();
-            const Vec4 t = i < mesh->tangents.size() ? mesh->tangents[i] : Vec4{};
-            data.insert(data.end(), {p.x, p.y, p.z, nrm.x, nrm.y, nrm.z, t.x, t.y, t.z, t.w});
+            const Vec3& o = outline[i];
+            data.insert(data.end(), {p.x, p.y, p.z, nrm.x, nrm.y, nrm.z, o.x, o.y, o.z});
         }
         std::vector<std::uint32_t> indices;
         indices.reserve(mesh->indices.size());
@@ -443,16 +582,49 @@ private:
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ebo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
                      indices.data(), GL_STATIC_DRAW);
-        const GLsizei stride = 10 * sizeof(float);
+        const GLsizei stride = 9 * sizeof(float);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
         glEnableVertexAttribArray(1);
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
         glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+        glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
         glBindVertexArray(0);
         gpu.indexCount = static_cast<GLsizei>(indices.size());
         return gpu;
+    }
+
+    // Where outlines push each vertex. A model prepared for outlines holds smoothed normals in its
+    // tangent channel, marked by w = 0; any other mesh (the primitives keep texture tangents there,
+    // w = +-1, which point along the surface) gets the same smoothing here: the mean of the normals
+    // of all vertices at its position, so the outline closes over hard edges.
+    static std::vector<Vec3> OutlineDirections(const Mesh& mesh) {
+        const std::size_t n = mesh.vertices.size();
+        std::vector<Vec3> out(n);
+        const bool prepared = mesh.tangents.size() >= n &&
+                              std::all_of(mesh.tangents.begin(), mesh.tangents.begin() + static_cast<std::ptrdiff_t>(n),
+                                          [](const Vec4& t) { return t.w == 0.0f; });
+        if (prepared) {
+            for (std::size_t i = 0; i < n; ++i) out[i] = {mesh.tangents[i].x, mesh.tangents[i].y, mesh.tangents[i].z};
+            return out;
+        }
+        struct Sum {
+            Vec3 normal;
+            int count = 0;
+        };
+        std::map<std::tuple<float, float, float>, Sum> sums;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vec3& p = mesh.vertices[i];
+            Sum& s = sums[{p.x, p.y, p.z}];
+            s.normal += i < mesh.normals.size() ? mesh.normals[i] : Vec3::Up();
+            ++s.count;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vec3& p = mesh.vertices[i];
+            const Sum& s = sums[{p.x, p.y, p.z}];
+            out[i] = s.normal / static_cast<float>(s.count);
+        }
+        return out;
     }
 
     void SweepMeshes() {
@@ -649,6 +821,13 @@ private:
             if (d.kind == DrawKind::Mesh) {
                 UseLit(viewProjection, list.light);
                 glEnable(GL_CULL_FACE);
+                // Its own depth first: of a fading figure only the nearest surface shows, as it
+                // will once opaque, and what lies behind it still shows through.
+                glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+                glDepthMask(GL_TRUE);
+                DrawMesh(d);
+                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                glDepthMask(GL_FALSE);
                 DrawMesh(d);
             } else {
                 glDisable(GL_CULL_FACE);
@@ -678,6 +857,13 @@ private:
         glUniform3f(glGetUniformLocation(lit, "uLightDirection"), light.direction.x, light.direction.y, light.direction.z);
         glUniform3f(glGetUniformLocation(lit, "uLightColor"), light.color.r, light.color.g, light.color.b);
         glUniform3f(glGetUniformLocation(lit, "uAmbient"), light.ambient.r, light.ambient.g, light.ambient.b);
+        glUniformMatrix4fv(glGetUniformLocation(lit, "uShadowMatrix"), 1, GL_FALSE, shadowMatrix.m);
+        glUniform1f(glGetUniformLocation(lit, "uShadowOffset"), shadowOn ? shadowTexelWorld * 1.5f : 0.0f);
+        glUniform1f(glGetUniformLocation(lit, "uShadowTexel"), 1.0f / static_cast<float>(RenderSystem::kShadowMapSize));
+        glUniform1i(glGetUniformLocation(lit, "uShadowMap"), 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowMap);
+        glActiveTexture(GL_TEXTURE0);
     }
 
     void DrawMesh(const DrawItem& d) {
@@ -694,6 +880,7 @@ private:
         glUniformMatrix3fv(glGetUniformLocation(lit, "uNormalMatrix"), 1, GL_FALSE, normalMatrix);
         glUniform1f(glGetUniformLocation(lit, "uExtrude"), d.outlineWidth);
         glUniform1i(glGetUniformLocation(lit, "uLit"), d.lit ? 1 : 0);
+        glUniform1f(glGetUniformLocation(lit, "uShadowStrength"), shadowOn && d.receiveShadows ? shadowStrength : 0.0f);
         glUniform4f(glGetUniformLocation(lit, "uColor"), d.color.r, d.color.g, d.color.b, d.color.a);
         glBindVertexArray(gpu.vao);
         glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
@@ -741,9 +928,20 @@ private:
     GLuint lit = 0;
     GLuint unlit = 0;
     GLuint overlay = 0;
-    GLuint fbo = 0;
+    GLuint shadowProgram = 0;
+    int wantedSamples = 4;
+    int samples = 1;
+    GLuint fbo = 0;     // the resolved picture
+    GLuint drawFbo = 0; // where cameras draw: fbo, or the multisampled target
     GLuint colorBuffer = 0;
     GLuint depthBuffer = 0;
+    GLuint sampledColor = 0;
+    GLuint shadowFbo = 0;
+    GLuint shadowMap = 0;
+    bool shadowOn = false;
+    float shadowStrength = 0.0f;
+    float shadowTexelWorld = 0.0f;
+    Matrix4x4 shadowMatrix;
     GLuint streamVao = 0;
     GLuint streamVbo = 0;
     GLuint whiteTexture = 0;
@@ -807,14 +1005,14 @@ SDL_Window* OffscreenSurface() {
 
 } // namespace
 
-std::unique_ptr<RenderSystem::Backend> render_detail::MakeOffscreenGlBackend(int width, int height) {
+std::unique_ptr<RenderSystem::Backend> render_detail::MakeOffscreenGlBackend(int width, int height, int samples) {
     SetContextAttributes();
-    return std::make_unique<GlBackend>(OffscreenSurface(), nullptr, width, height);
+    return std::make_unique<GlBackend>(OffscreenSurface(), nullptr, width, height, samples);
 }
 
-std::unique_ptr<RenderSystem::Backend> render_detail::MakeWindowGlBackend(Window& window, int width, int height) {
+std::unique_ptr<RenderSystem::Backend> render_detail::MakeWindowGlBackend(Window& window, int width, int height, int samples) {
     SetContextAttributes();
-    return std::make_unique<GlBackend>(static_cast<SDL_Window*>(window.NativeHandle()), &window, width, height);
+    return std::make_unique<GlBackend>(static_cast<SDL_Window*>(window.NativeHandle()), &window, width, height, samples);
 }
 
 } // namespace engine

@@ -137,6 +137,14 @@ bool Material::HasFloat(std::string_view property) const {
     return std::any_of(floats.values.begin(), floats.values.end(), [&](const auto& p) { return p.first == property; });
 }
 
+void Material::SetDrawnColor(const Rgba& c) { (IsOutline() ? outlineColor : color) = c; }
+
+void Material::SetAlpha(float alpha) {
+    Rgba c = GetDrawnColor();
+    c.a = alpha;
+    SetDrawnColor(c);
+}
+
 bool Material::IsBlended() const {
     const float alpha = IsOutline() ? outlineColor.a : color.a;
     return transparent || alpha < 1.0f;
@@ -348,6 +356,22 @@ void Renderer::SetSharedMaterial(MaterialPtr material) {
     }
 }
 
+void Renderer::SetSharedMaterial(std::size_t index, MaterialPtr material) {
+    if (index >= materials.size()) throw std::out_of_range("no material at index " + std::to_string(index));
+    materials[index] = std::move(material);
+}
+
+void Renderer::InsertSharedMaterial(std::size_t index, MaterialPtr material) {
+    if (index > materials.size()) throw std::out_of_range("cannot insert a material at index " + std::to_string(index));
+    materials.insert(materials.begin() + static_cast<std::ptrdiff_t>(index), std::move(material));
+}
+
+bool Renderer::RemoveSharedMaterial(std::size_t index) {
+    if (index >= materials.size()) return false;
+    materials.erase(materials.begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
+}
+
 const std::vector<MaterialPtr>& Renderer::Materials() {
     for (auto& material : materials) {
         if (!material) continue;
@@ -375,13 +399,23 @@ MaterialPtr Renderer::GetMaterial() {
     return list.empty() ? nullptr : list.front();
 }
 
+MaterialPtr Renderer::GetMaterial(std::size_t index) {
+    const auto& list = Materials();
+    return index < list.size() ? list[index] : nullptr;
+}
+
 void Renderer::OnEnable() { GetWorld().System<RenderSystem>().Register(*this); }
 
 void Renderer::OnDisable() {
     if (auto* system = FindRenderSystem(*this)) system->Unregister(*this);
 }
 
-void Renderer::Describe(TypeBuilder<Renderer>& t) { t.Name("Renderer").Field("materials", &Renderer::materials); }
+void Renderer::Describe(TypeBuilder<Renderer>& t) {
+    t.Name("Renderer")
+        .Field("materials", &Renderer::materials)
+        .Field("castShadows", &Renderer::castShadows)
+        .Field("receiveShadows", &Renderer::receiveShadows);
+}
 
 void MeshFilter::Describe(TypeBuilder<MeshFilter>& t) { t.Name("MeshFilter").Field("mesh", &MeshFilter::mesh); }
 
@@ -556,7 +590,13 @@ void DirectionalLight::Describe(TypeBuilder<DirectionalLight>& t) {
     t.Name("DirectionalLight")
         .Field("color", &DirectionalLight::color)
         .Field("intensity", &DirectionalLight::intensity)
-        .Field("ambient", &DirectionalLight::ambient);
+        .Field("ambient", &DirectionalLight::ambient)
+        .Field("shadowStrength", &DirectionalLight::shadowStrength)
+        .Field("shadowDistance", &DirectionalLight::shadowDistance)
+        .Validate([](const DirectionalLight& l, ReadContext& ctx) {
+            if (!(l.shadowStrength >= 0.0f && l.shadowStrength <= 1.0f)) ctx.Error("shadowStrength must be in [0, 1]");
+            if (!(l.shadowDistance > 0.0f)) ctx.Error("shadowDistance must be positive");
+        });
 }
 
 // --- lines ---
@@ -585,9 +625,17 @@ void Gizmos::DrawLine(const Vec3& from, const Vec3& to) {
 RenderSystem::RenderSystem(World& w) : WorldSystem(w) {}
 RenderSystem::~RenderSystem() = default;
 
-void RenderSystem::StartOffscreen() { backend = render_detail::MakeOffscreenGlBackend(width, height); }
+void RenderSystem::StartOffscreen() { backend = render_detail::MakeOffscreenGlBackend(width, height, samples); }
 
-void RenderSystem::StartInWindow(Window& window) { backend = render_detail::MakeWindowGlBackend(window, width, height); }
+void RenderSystem::StartInWindow(Window& window) {
+    backend = render_detail::MakeWindowGlBackend(window, width, height, samples);
+}
+
+void RenderSystem::SetSamples(int s) {
+    if (s != 1 && s != 2 && s != 4 && s != 8) throw std::invalid_argument("samples must be 1, 2, 4 or 8");
+    samples = s;
+    if (backend) backend->SetSamples(s);
+}
 
 void RenderSystem::StartWith(std::unique_ptr<Backend> other) { backend = std::move(other); }
 
@@ -655,6 +703,49 @@ void RegisterRenderTypes() {
     RegisterType<ParticleEmitter>();
     RegisterType<Camera>();
     RegisterType<DirectionalLight>();
+}
+
+// --- tweens of a material ---
+
+Tween TweenColor(const MaterialPtr& material, const Rgba& end, float duration) {
+    // One tween of the progress 0..1 carries all four channels, from the colour at the start.
+    struct State {
+        std::weak_ptr<Material> material;
+        Rgba from;
+        float t = 0.0f;
+    };
+    auto state = std::make_shared<State>();
+    state->material = material;
+    return To(
+        [state] {
+            if (auto m = state->material.lock()) state->from = m->GetDrawnColor();
+            return 0.0f;
+        },
+        [state, end](float t) {
+            if (auto m = state->material.lock()) {
+                const Rgba& a = state->from;
+                m->SetDrawnColor({LerpF(a.r, end.r, t), LerpF(a.g, end.g, t), LerpF(a.b, end.b, t), LerpF(a.a, end.a, t)});
+            }
+        },
+        1.0f, duration);
+}
+
+Tween TweenAlpha(const MaterialPtr& material, float end, float duration) {
+    std::weak_ptr<Material> weak = material;
+    return Fade([weak] { auto m = weak.lock(); return m ? m->GetAlpha() : 0.0f; },
+                [weak](float a) {
+                    if (auto m = weak.lock()) m->SetAlpha(a);
+                },
+                end, duration);
+}
+
+Tween TweenFloat(const MaterialPtr& material, std::string property, float end, float duration) {
+    std::weak_ptr<Material> weak = material;
+    return To([weak, property] { auto m = weak.lock(); return m ? m->GetFloat(property) : 0.0f; },
+              [weak, property](float v) {
+                  if (auto m = weak.lock()) m->SetFloat(property, v);
+              },
+              end, duration);
 }
 
 } // namespace engine

@@ -14,7 +14,12 @@
 // Cross(b - a, c - a) points out of the solid (see engine/mesh/Mesh.h); back faces are culled.
 //
 // Drawing order of one camera: opaque surfaces, outlines, debug lines, then blended surfaces
-// (meshes with a blended material, sprites, trails, particles) sorted back to front.
+// (meshes with a blended material, sprites, trails, particles) sorted back to front. A blended mesh
+// first lays down its own depth, so a fading figure shows only its nearest surface, not its insides.
+//
+// The picture: the target is multisampled (4x unless changed) and resolved before it is read or
+// shown. The main light casts shadows into one shadow map fitted to what the main camera sees
+// (shadowDistance ahead of it), filtered over a few taps; renderers cast and receive by their flags.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +38,7 @@
 #include "engine/core/World.h"
 #include "engine/math/Math.h"
 #include "engine/mesh/Mesh.h"
+#include "engine/tween/Tween.h"
 
 namespace engine {
 
@@ -84,6 +90,13 @@ public:
 
     Material() = default;
     explicit Material(const Rgba& c) : color(c) {}
+
+    // The colour this material draws before "_Switch": the outline colour for an outline material.
+    // Tweens and fades go through these, so one helper serves surfaces and outlines alike.
+    Rgba GetDrawnColor() const { return IsOutline() ? outlineColor : color; }
+    void SetDrawnColor(const Rgba& c);
+    float GetAlpha() const { return GetDrawnColor().a; }
+    void SetAlpha(float alpha);
 
     void SetFloat(std::string_view property, float value);
     // fallback when the property was never set.
@@ -145,12 +158,27 @@ public:
     MaterialPtr GetSharedMaterial() const { return materials.empty() ? nullptr : materials.front(); }
     void SetSharedMaterial(MaterialPtr material);
 
+    // By index, as a skin swaps its looks (0 the surface, 1 the outline). Null when there is none.
+    MaterialPtr GetSharedMaterial(std::size_t index) const { return index < materials.size() ? materials[index] : nullptr; }
+    // Replaces the material at index; throws std::out_of_range past the end.
+    void SetSharedMaterial(std::size_t index, MaterialPtr material);
+    // Inserts before index (index == count appends); throws std::out_of_range past the end.
+    void InsertSharedMaterial(std::size_t index, MaterialPtr material);
+    // False, changing nothing, when there is no material at index.
+    bool RemoveSharedMaterial(std::size_t index);
+
     // The list with every material this renderer does not own yet replaced by its own copy, made on
     // first access; later calls return the same copies. Changing them changes only this renderer.
     const std::vector<MaterialPtr>& Materials();
     // Assigns a list as is; the materials in it count as this renderer's own.
     void SetMaterials(std::vector<MaterialPtr> list);
     MaterialPtr GetMaterial();
+    // This renderer's own copy of the material at index (see Materials); null when there is none.
+    MaterialPtr GetMaterial(std::size_t index);
+
+    // Shadows of the main light: cast into the shadow map, darkened by it where it falls.
+    bool castShadows = true;
+    bool receiveShadows = true;
 
     // World-space box of what is drawn (for sorting); empty when there is nothing.
     virtual Bounds WorldBounds() const = 0;
@@ -420,6 +448,10 @@ public:
     Rgba color{1.0f, 0.96f, 0.9f, 1.0f};
     float intensity = 1.0f;
     Rgba ambient{0.42f, 0.44f, 0.5f, 1.0f};
+    // 0 casts no shadows; 1 leaves only the ambient light in them.
+    float shadowStrength = 0.6f;
+    // How far ahead of the main camera shadows are drawn; the map covers that much of the view.
+    float shadowDistance = 40.0f;
 
     // The way the light travels: the object's forward axis.
     Vec3 Direction() const { return GetTransform().Forward(); }
@@ -495,6 +527,7 @@ struct DrawItem {
     bool lit = false;                  // Mesh: shaded by the scene light
     float outlineWidth = 0.0f;         // Mesh: > 0 draws back faces pushed out by this much
     bool blended = false;
+    bool receiveShadows = false;       // Mesh: darkened where the main light's shadow falls
     float depth = 0.0f;                // view-space depth of the renderer's bounds centre
     std::uint32_t order = 0;           // place in the scene's enabling order (renderer, then material)
     bool additive = false;             // Particles: added to the picture instead of blended over it
@@ -559,9 +592,20 @@ struct DrawLight {
     Rgba ambient;
 };
 
+// The main light's shadow map: drawn from the casters (opaque meshes of renderers that cast, near
+// enough to fall into view), read by surfaces that receive.
+struct DrawShadow {
+    bool enabled = false;      // a light with strength > 0 and a camera to fit the map to
+    float strength = 0.0f;
+    Matrix4x4 viewProjection;  // world to the map's clip space
+    float texelSize = 0.0f;    // world units of one texel of the map
+    std::vector<DrawItem> casters;
+};
+
 struct DrawList {
     std::vector<CameraDraws> cameras; // active cameras in rising depth; none: the frame is cleared to black
     DrawLight light;                  // the main light, or a neutral one so a scene without reads as solid
+    DrawShadow shadow;
     std::vector<DrawVertex> lines;    // pairs, drawn by every camera: debug lines, gizmos when drawGizmos
 };
 
@@ -584,6 +628,12 @@ public:
     bool IsDrawing() const;
     // "none", or the GL renderer's own description.
     std::string BackendName() const;
+
+    // Samples per pixel of the target (1, 2, 4 or 8; more than the GL offers is lowered to its
+    // most). Default 4.
+    void SetSamples(int samples);
+    int Samples() const { return samples; }
+    static constexpr int kShadowMapSize = 1024;
 
     // The render size in pixels; cameras project into it. Default 720x1280.
     void SetSize(int width, int height);
@@ -646,6 +696,7 @@ private:
 
     int width = kDefaultWidth;
     int height = kDefaultHeight;
+    int samples = 4;
     std::filesystem::path contentRoot;
     std::unique_ptr<Backend> backend;
     std::vector<Camera*> cameras;
@@ -669,5 +720,13 @@ void CheckImageFileCanBeWritten(const std::filesystem::path& pngFile);
 // Registers Material (asset), MeshFilter, MeshRenderer, SpriteRenderer, TrailRenderer,
 // ParticleEmitter, Camera and DirectionalLight for content.
 void RegisterRenderTypes();
+
+// --- tweens of a material (the current world's tween system plays them) ---
+// The drawn colour (see Material::GetDrawnColor) from its value when the tween starts. The tween
+// holds the material weakly: once nothing else holds it, the tween runs on without effect.
+Tween TweenColor(const MaterialPtr& material, const Rgba& end, float duration);
+Tween TweenAlpha(const MaterialPtr& material, float end, float duration);
+// A named float ("_Switch", "_DistortionBlend"); one never set starts from 0.
+Tween TweenFloat(const MaterialPtr& material, std::string property, float end, float duration);
 
 } // namespace engine
