@@ -6,10 +6,12 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/content/Content.h"
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
+#include "support/ScratchDir.h"
 
 using namespace engine;
 
@@ -374,6 +376,47 @@ TEST_F(PhysicsJointTest, CapsuleIsAsLongAsAuthoredAlongItsAxis) {
 }
 
 // --- content ---
+
+// An arm hinged to a kinematic shoulder, as content authors it: each copy's joint holds that copy's
+// bodies, about the pose the template was authored in (the arm level, so it hangs at its lower limit).
+TEST_F(PhysicsJointTest, JointFromATemplateHoldsTheBodiesOfItsOwnCopy) {
+    QuorvaneTest::ScratchDir dir("physics-joint");
+    QuorvaneTest::WriteText(dir.path / "templates/Arm.json", R"({
+      "kind": "template",
+      "root": {
+        "name": "Shoulder",
+        "components": [{"type": "Rigidbody", "fields": {"isKinematic": true}}],
+        "children": [{
+          "name": "Arm",
+          "position": [0.5, 0, 0],
+          "components": [
+            {"type": "Rigidbody", "fields": {}},
+            {"type": "CapsuleCollider", "fields": {"radius": 0.1, "height": 1.0, "direction": 0}},
+            {"type": "HingeJoint", "fields": {"connectedBody": ".", "anchor": [-0.5, 0, 0],
+                                              "axis": [0, 0, 1], "lowerLimit": -30, "upperLimit": 30}}
+          ]
+        }]
+      }
+    })");
+    ContentStore store(dir.path);
+    GameObject* shoulder = store.LoadTemplate("templates/Arm.json");
+    ASSERT_NE(shoulder, nullptr);
+    std::vector<GameObject*> copies;
+    for (const float x : {0.0f, 5.0f}) {
+        GameObject& copy = world.Instantiate(*shoulder, {x, 3, 0}, Quat::Identity());
+        auto* hinge = copy.FindChild("Arm")->GetComponent<HingeJoint>();
+        ASSERT_NE(hinge, nullptr);
+        EXPECT_EQ(hinge->connectedBody.Get(), copy.GetComponent<Rigidbody>());
+        copies.push_back(&copy);
+    }
+    Run(2.0f);
+    for (GameObject* copy : copies) {
+        const Transform& arm = copy->FindChild("Arm")->GetTransform();
+        EXPECT_TRUE(arm.GetGameObject().GetComponent<HingeJoint>()->IsConnected());
+        EXPECT_LT((arm.TransformPoint({-0.5f, 0, 0}) - copy->GetTransform().Position()).Length(), 0.02f);
+        EXPECT_NEAR(TwistDegrees(arm.Rotation(), Vec3::Forward()), -30.0f, 2.0f);
+    }
+}
 
 TEST_F(PhysicsJointTest, ContentRejectsFieldsOutOfRange) {
     const std::pair<const char*, const char*> cases[] = {
