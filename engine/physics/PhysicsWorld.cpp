@@ -830,11 +830,11 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         j.key = {};
     }
 
-    static void CaptureRest(Joint& joint, const Rigidbody& other) {
+    static void CaptureRest(Joint& joint, Rigidbody& other) {
         const Transform& own = joint.GetTransform();
         const Transform& connected = other.GetTransform();
         const Quat toConnected = connected.Rotation().Inverse();
-        joint.restFor = Ref<Rigidbody>(const_cast<Rigidbody*>(&other));
+        joint.restFor = Ref<Rigidbody>(&other);
         joint.restRotation = (toConnected * own.Rotation()).Normalized();
         joint.restPosition = toConnected * (own.TransformPoint(joint.anchor) - connected.Position());
     }
