@@ -26,27 +26,30 @@
 // no shape here can shear; so the shape's centre (`center`, in the object's space) is placed by the
 // full map, where the picture has that point; the shape is turned by the world rotation and sized by
 // the lossy scale (the scales up the chain multiplied per axis, signs dropped): a sphere by its
-// largest axis, a capsule's radius by the larger of x and z and its height by y. Without shear (no
-// rotation under a non-uniform scale) this is exact. A character controller ignores scale; its
-// capsule stays upright, its centre turned with the object but not scaled.
+// largest axis, a capsule's height by its own axis and its radius by the larger of the other two.
+// Without shear (no rotation under a non-uniform scale) this is exact. A character controller
+// ignores scale; its capsule stays upright, its centre turned with the object but not scaled.
 //
 // Triggers pair with scenery only on layers that collide: a trigger on a layer that collides with
 // nothing (one that only answers queries) forms no pair at all.
 //
-// Bodies: a dynamic body's velocity is scaled by 1 / (1 + drag * dt) in every step, its angular
-// velocity by 1 / (1 + angularDrag * dt) (dt the fixed step), so a drag of d takes about d per second
-// off the speed at low drag. A frozen rotation axis (world x, y or z) is one the simulation never
-// turns the body about, whatever hits it. A body that turns kinematic forgets its velocities, so
-// that it starts from rest (plus what is added before the next step) when it turns dynamic again.
-// Dynamic bodies below other dynamic bodies (the limbs of a ragdoll) write their poses back parent
-// first, so each transform ends where the simulation put it.
+// Bodies: a dynamic body turns about the centre of its solid shapes (each weighted by its bounding
+// volume), not about its transform's origin, so a body whose transform sits at its feet or at a
+// joint tips and swings as its shape says; its velocity is that centre's. In every step its
+// velocity is scaled by 1 / (1 + drag * dt) and its angular velocity by 1 / (1 + angularDrag * dt)
+// (dt the fixed step), so a drag of d takes about d per second off the speed at low drag. A frozen
+// rotation axis (world x, y or z) is one the simulation never turns the body about, whatever hits
+// it. A body that turns kinematic forgets its velocities, so that it starts from rest (plus what is
+// added before the next step) when it turns dynamic again. Dynamic bodies below other dynamic
+// bodies (the limbs of a ragdoll) write their poses back parent first, so each transform ends where
+// the simulation put it.
 //
 // Figures: a figure is everything below the topmost object that carries a Rigidbody or a
 // CharacterController in the world (an enemy's root body, the player's controller, or, without
 // either, a ragdoll's hips). The bodies and solid colliders of one figure never collide with each
 // other, so a ragdoll's overlapping limbs neither push each other apart nor its own body or
 // controller away; they still collide with the ground and with other figures. (A controller is
-// never blocked by what it carries.) Triggers keep their own rule (below).
+// never blocked by what it carries.) Triggers keep their own rule (above).
 //
 // Joints: a CharacterJoint (ball and socket with a swing cone and a twist limit) or a HingeJoint
 // (one axis, lower and upper limits) on an object with a Rigidbody holds that body to
