@@ -864,14 +864,15 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
             return;
         }
         if (joint.restFor.Get() != other) CaptureRest(joint, *other);
-        const Transform& t = joint.GetTransform();
         JointKey key;
         key.a = other->proxy->body.get();
         key.b = own->proxy->body.get();
+        // An animated figure's joints (both sides kinematic) cost no more than this.
         if (!key.a && !key.b) {
             DropConstraint(j);
             return;
         }
+        const Transform& t = joint.GetTransform();
         key.anchor = t.Rotation().Inverse() * (t.TransformPoint(joint.anchor) - t.Position());
         key.axis = joint.axis;
         if (joint.Kind() == JointKind::Character) {
