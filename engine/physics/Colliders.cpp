@@ -1,6 +1,7 @@
 // The physics components: their fields, their life in the physics world and their triangles.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/mesh/Mesh.h"
 #include "engine/physics/detail/ColliderGeometry.h"
@@ -36,8 +37,9 @@ void AppendBox(const Vec3& half, TriangleSoup& out) {
     }
 }
 
-// A coarse capsule (a sphere when halfCylinder is 0): rings from the bottom pole to the top one.
-void AppendCapsule(float radius, float halfCylinder, TriangleSoup& out) {
+// A coarse capsule (a sphere when halfCylinder is 0) along the given axis: rings from the bottom
+// pole to the top one.
+void AppendCapsule(float radius, float halfCylinder, int axis, TriangleSoup& out) {
     constexpr int kSegments = 8;
     struct Ring {
         float latitude; // degrees
@@ -45,11 +47,15 @@ void AppendCapsule(float radius, float halfCylinder, TriangleSoup& out) {
     };
     const Ring rings[] = {{-90.0f, -halfCylinder}, {-45.0f, -halfCylinder}, {0.0f, -halfCylinder},
                           {0.0f, halfCylinder},    {45.0f, halfCylinder},   {90.0f, halfCylinder}};
-    auto point = [radius](const Ring& ring, int segment) {
+    auto point = [radius, axis](const Ring& ring, int segment) {
         const float lat = ring.latitude * kDeg2Rad;
         const float lon = static_cast<float>(segment) * (2.0f * kPi / kSegments);
         const float r = radius * std::cos(lat);
-        return Vec3{r * std::cos(lon), radius * std::sin(lat) + ring.offset, r * std::sin(lon)};
+        const Vec3 p{r * std::cos(lon), radius * std::sin(lat) + ring.offset, r * std::sin(lon)};
+        // Turning the y axis onto x or z by a cyclic swap keeps the shape right-handed.
+        if (axis == 0) return Vec3{p.y, p.z, p.x};
+        if (axis == 2) return Vec3{p.z, p.x, p.y};
+        return p;
     };
     for (std::size_t i = 0; i + 1 < std::size(rings); ++i) {
         if (rings[i].latitude == rings[i + 1].latitude && rings[i].offset == rings[i + 1].offset) continue;
@@ -98,6 +104,7 @@ ShapeKey MakeShapeKey(const Collider& collider, bool character) {
     case ColliderShape::Capsule: {
         const auto& capsule = static_cast<const CapsuleCollider&>(collider);
         key.dims = {capsule.radius, capsule.height, 0.0f};
+        key.axis = std::clamp(capsule.direction, 0, 2);
         break;
     }
     case ColliderShape::Mesh: {
@@ -113,15 +120,26 @@ ShapeKey MakeShapeKey(const Collider& collider) {
     return MakeShapeKey(collider, IsCharacter(collider));
 }
 
+float ScaledCapsuleRadius(const ShapeKey& key) {
+    const Vec3& s = key.scale;
+    const float across = key.axis == 0 ? std::max(s.y, s.z) : key.axis == 2 ? std::max(s.x, s.y) : std::max(s.x, s.z);
+    return key.dims.x * across;
+}
+
+float ScaledCapsuleHeight(const ShapeKey& key) {
+    const Vec3& s = key.scale;
+    return key.dims.y * (key.axis == 0 ? s.x : key.axis == 2 ? s.z : s.y);
+}
+
 void AppendShapeTriangles(const ShapeKey& key, TriangleSoup& out) {
     const Vec3& s = key.scale;
     switch (key.shape) {
     case ColliderShape::Box: AppendBox(Scale(key.dims, s) * 0.5f, out); break;
-    case ColliderShape::Sphere: AppendCapsule(key.dims.x * std::max({s.x, s.y, s.z}), 0.0f, out); break;
+    case ColliderShape::Sphere: AppendCapsule(key.dims.x * std::max({s.x, s.y, s.z}), 0.0f, 1, out); break;
     case ColliderShape::Capsule: {
-        const float radius = key.dims.x * std::max(s.x, s.z);
-        const float half = std::max(0.0f, key.dims.y * s.y * 0.5f - radius);
-        AppendCapsule(radius, half, out);
+        const float radius = ScaledCapsuleRadius(key);
+        const float half = std::max(0.0f, ScaledCapsuleHeight(key) * 0.5f - radius);
+        AppendCapsule(radius, half, key.axis, out);
         break;
     }
     case ColliderShape::Mesh: {
@@ -194,7 +212,15 @@ void CapsuleCollider::Describe(TypeBuilder<CapsuleCollider>& t) {
     t.Name("CapsuleCollider")
         .Base<Collider>()
         .Field("radius", &CapsuleCollider::radius)
-        .Field("height", &CapsuleCollider::height);
+        .Field("height", &CapsuleCollider::height)
+        .Field("direction", &CapsuleCollider::direction)
+        .Validate([](const CapsuleCollider& c, ReadContext& ctx) {
+            if (c.direction < 0 || c.direction > 2) {
+                ctx.PushPath("direction");
+                ctx.Error("direction must be 0, 1 or 2 (the x, y or z axis)");
+                ctx.PopPath();
+            }
+        });
 }
 
 // --- MeshCollider ---
@@ -266,10 +292,88 @@ void Rigidbody::Describe(TypeBuilder<Rigidbody>& t) {
         .Field("mass", &Rigidbody::mass)
         .Field("useGravity", &Rigidbody::useGravity)
         .Field("isKinematic", &Rigidbody::isKinematic)
+        .Field("drag", &Rigidbody::drag)
+        .Field("angularDrag", &Rigidbody::angularDrag)
+        .Field("freezeRotationX", &Rigidbody::freezeRotationX)
+        .Field("freezeRotationY", &Rigidbody::freezeRotationY)
+        .Field("freezeRotationZ", &Rigidbody::freezeRotationZ)
         .Validate([](const Rigidbody& rb, ReadContext& ctx) {
-            if (!(rb.mass > 0.0f)) {
-                ctx.PushPath("mass");
-                ctx.Error("mass must be above 0");
+            auto fail = [&ctx](const char* field, const char* problem) {
+                ctx.PushPath(field);
+                ctx.Error(problem);
+                ctx.PopPath();
+            };
+            if (!(rb.mass > 0.0f)) fail("mass", "mass must be above 0");
+            if (!(rb.drag >= 0.0f)) fail("drag", "drag must be 0 or more");
+            if (!(rb.angularDrag >= 0.0f)) fail("angularDrag", "angularDrag must be 0 or more");
+        });
+}
+
+// --- joints ---
+
+void Joint::OnEnable() { GetWorld().System<PhysicsWorld>().Register(*this); }
+
+void Joint::OnDisable() {
+    if (!proxy || !HasWorld()) return;
+    if (auto* physics = GetWorld().FindSystem<PhysicsWorld>()) physics->Unregister(*this);
+}
+
+namespace {
+void CheckLimit(float value, float low, float high, const char* field, ReadContext& ctx) {
+    if (value >= low && value <= high) return;
+    ctx.PushPath(field);
+    ctx.Error(std::string(field) + " must be within " + std::to_string(static_cast<int>(low)) + ".." +
+              std::to_string(static_cast<int>(high)) + " degrees");
+    ctx.PopPath();
+}
+void CheckDirection(const Vec3& v, const char* field, ReadContext& ctx) {
+    if (v.SqrLength() > 1e-8f) return;
+    ctx.PushPath(field);
+    ctx.Error(std::string(field) + " must not be zero");
+    ctx.PopPath();
+}
+} // namespace
+
+void Joint::Describe(TypeBuilder<Joint>& t) {
+    t.Name("Joint")
+        .Field("connectedBody", &Joint::connectedBody)
+        .Field("anchor", &Joint::anchor)
+        .Field("axis", &Joint::axis);
+}
+
+void CharacterJoint::Describe(TypeBuilder<CharacterJoint>& t) {
+    t.Name("CharacterJoint")
+        .Base<Joint>()
+        .Field("swingAxis", &CharacterJoint::swingAxis)
+        .Field("swing1Limit", &CharacterJoint::swing1Limit)
+        .Field("swing2Limit", &CharacterJoint::swing2Limit)
+        .Field("twistLimit", &CharacterJoint::twistLimit)
+        .Validate([](const CharacterJoint& j, ReadContext& ctx) {
+            CheckDirection(j.axis, "axis", ctx);
+            CheckDirection(j.swingAxis, "swingAxis", ctx);
+            if (Cross(j.axis.Normalized(), j.swingAxis.Normalized()).SqrLength() < 1e-6f) {
+                ctx.PushPath("swingAxis");
+                ctx.Error("swingAxis must not lie along axis");
+                ctx.PopPath();
+            }
+            CheckLimit(j.swing1Limit, 0.0f, 180.0f, "swing1Limit", ctx);
+            CheckLimit(j.swing2Limit, 0.0f, 180.0f, "swing2Limit", ctx);
+            CheckLimit(j.twistLimit, 0.0f, 180.0f, "twistLimit", ctx);
+        });
+}
+
+void HingeJoint::Describe(TypeBuilder<HingeJoint>& t) {
+    t.Name("HingeJoint")
+        .Base<Joint>()
+        .Field("lowerLimit", &HingeJoint::lowerLimit)
+        .Field("upperLimit", &HingeJoint::upperLimit)
+        .Validate([](const HingeJoint& j, ReadContext& ctx) {
+            CheckDirection(j.axis, "axis", ctx);
+            CheckLimit(j.lowerLimit, -180.0f, 180.0f, "lowerLimit", ctx);
+            CheckLimit(j.upperLimit, -180.0f, 180.0f, "upperLimit", ctx);
+            if (j.lowerLimit > j.upperLimit) {
+                ctx.PushPath("upperLimit");
+                ctx.Error("upperLimit must not be below lowerLimit");
                 ctx.PopPath();
             }
         });
@@ -321,6 +425,8 @@ void RegisterPhysicsTypes() {
     RegisterType<MeshCollider>();
     RegisterType<Rigidbody>();
     RegisterType<CharacterController>();
+    RegisterType<CharacterJoint>();
+    RegisterType<HingeJoint>();
 }
 
 } // namespace engine

@@ -1,8 +1,9 @@
-// Physics: colliders, triggers, rigid bodies, a character controller and world queries.
+// Physics: colliders, triggers, rigid bodies, joints, a character controller and world queries.
 //
 // The world steps once per fixed step (1/50 s of game time), after the FixedUpdate calls. Each step:
 //   1. kinematic bodies and colliders take their pose from their transforms (only what moved is
-//      touched; a collider that changed shape, trigger flag or layer is rebuilt);
+//      touched; a collider that changed shape, trigger flag or layer is rebuilt); joints follow
+//      their bodies;
 //   2. the simulation runs with gravity (0, -9.81, 0);
 //   3. dynamic bodies write their pose and velocities back to their transforms and components;
 //   4. trigger enter and leave events are delivered.
@@ -25,12 +26,40 @@
 // no shape here can shear; so the shape's centre (`center`, in the object's space) is placed by the
 // full map, where the picture has that point; the shape is turned by the world rotation and sized by
 // the lossy scale (the scales up the chain multiplied per axis, signs dropped): a sphere by its
-// largest axis, a capsule's radius by the larger of x and z and its height by y. Without shear (no
-// rotation under a non-uniform scale) this is exact. A character controller ignores scale; its
-// capsule stays upright, its centre turned with the object but not scaled.
+// largest axis, a capsule's height by its own axis and its radius by the larger of the other two.
+// Without shear (no rotation under a non-uniform scale) this is exact. A character controller
+// ignores scale; its capsule stays upright, its centre turned with the object but not scaled.
 //
 // Triggers pair with scenery only on layers that collide: a trigger on a layer that collides with
 // nothing (one that only answers queries) forms no pair at all.
+//
+// Bodies: a dynamic body turns about the centre of its solid shapes (each weighted by its bounding
+// volume), not about its transform's origin, so a body whose transform sits at its feet or at a
+// joint tips and swings as its shape says; its velocity is that centre's. In every step its
+// velocity is scaled by 1 / (1 + drag * dt) and its angular velocity by 1 / (1 + angularDrag * dt)
+// (dt the fixed step), so a drag of d takes about d per second off the speed at low drag. A frozen
+// rotation axis (world x, y or z) is one the simulation never turns the body about, whatever hits
+// it. A body that turns kinematic forgets its velocities, so that it starts from rest (plus what is
+// added before the next step) when it turns dynamic again. Dynamic bodies below other dynamic
+// bodies (the limbs of a ragdoll) write their poses back parent first, so each transform ends where
+// the simulation put it.
+//
+// Figures: a figure is everything below the topmost object that carries a Rigidbody or a
+// CharacterController in the world (an enemy's root body, the player's controller, or, without
+// either, a ragdoll's hips). The bodies and solid colliders of one figure never collide with each
+// other, so a ragdoll's overlapping limbs neither push each other apart nor its own body or
+// controller away; they still collide with the ground and with other figures. (A controller is
+// never blocked by what it carries.) Triggers keep their own rule (above).
+//
+// Joints: a CharacterJoint (ball and socket with a swing cone and a twist limit) or a HingeJoint
+// (one axis, lower and upper limits) on an object with a Rigidbody holds that body to
+// `connectedBody`. Its anchor and axes are in its own object's space. The rest pose, where the
+// limits are centred (angles 0), is how the two bodies sit when the joint first finds both of
+// them: at its enable call when `connectedBody` is already set (content), else at the next step.
+// A joint is in the simulation while it and both bodies are enabled in the world and at least one
+// of the bodies is dynamic; a kinematic side holds the other where its transform is. It leaves
+// when either body or the joint is disabled or destroyed, and comes back by itself when a body
+// switches between kinematic and dynamic.
 //
 // Queries see triggers too, filter by the layer of each collider's own object, fill the caller's
 // buffer and return how many entries they wrote. They see the world as of the last step plus any
@@ -63,6 +92,7 @@ class PhysicsWorld;
 namespace physics_detail {
 struct ColliderProxy;
 struct BodyProxy;
+struct JointProxy;
 } // namespace physics_detail
 
 // Implemented (as a second base, after Component) by components that want trigger events of the
@@ -125,11 +155,14 @@ public:
     static void Describe(TypeBuilder<SphereCollider>& t);
 };
 
-// Upright capsule; height is the total height, caps included.
+// A capsule along the object's x, y or z axis (`direction` 0, 1 or 2); height is the total length,
+// caps included. Its length scales with the lossy scale along that axis, its radius with the larger
+// of the other two.
 class CapsuleCollider final : public Collider {
 public:
     float radius = 0.5f;
     float height = 2.0f;
+    int direction = 1;
     ColliderShape Shape() const override { return ColliderShape::Capsule; }
     static void Describe(TypeBuilder<CapsuleCollider>& t);
 };
@@ -177,6 +210,11 @@ public:
     float mass = 1.0f;
     bool useGravity = true;
     bool isKinematic = false;
+    float drag = 0.0f;         // per second, see the top of this file
+    float angularDrag = 0.05f; // per second
+    bool freezeRotationX = false;
+    bool freezeRotationY = false;
+    bool freezeRotationZ = false;
 
     Vec3 Velocity() const { return velocity; }
     void SetVelocity(const Vec3& value);
@@ -197,6 +235,56 @@ private:
     Vec3 velocity;
     Vec3 angularVelocity;
     bool velocityChanged = false;
+};
+
+enum class JointKind { Character, Hinge };
+
+// Base of the joints; see the top of this file. The own body is the Rigidbody on the joint's object.
+class Joint : public Component {
+public:
+    Ref<Rigidbody> connectedBody;
+    Vec3 anchor;               // in the own object's space
+    Vec3 axis = Vec3::Right(); // in the own object's space: the twist axis, or the hinge axis
+
+    virtual JointKind Kind() const = 0;
+    // In the simulation as of the last step.
+    bool IsConnected() const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    static void Describe(TypeBuilder<Joint>& t);
+
+private:
+    friend class PhysicsWorld;
+    physics_detail::JointProxy* proxy = nullptr;
+    // The joint's frame at rest in the connected body's space, and the body it was taken for.
+    Ref<Rigidbody> restFor;
+    Vec3 restPosition;
+    Quat restRotation;
+};
+
+// Ball and socket: the own body's `axis` stays within a cone about where it is at rest, swing1Limit
+// degrees each way about `swingAxis` and swing2Limit about the axis at right angles to both, and
+// twists about it at most twistLimit degrees each way.
+class CharacterJoint final : public Joint {
+public:
+    Vec3 swingAxis = Vec3::Up();
+    float swing1Limit = 45.0f;
+    float swing2Limit = 45.0f;
+    float twistLimit = 20.0f;
+    JointKind Kind() const override { return JointKind::Character; }
+    static void Describe(TypeBuilder<CharacterJoint>& t);
+};
+
+// The own body turns about `axis` only; its angle, the turn relative to the connected body
+// (right-handed about the axis, 0 at rest), stays within lowerLimit..upperLimit degrees.
+class HingeJoint final : public Joint {
+public:
+    float lowerLimit = -90.0f;
+    float upperLimit = 90.0f;
+    JointKind Kind() const override { return JointKind::Hinge; }
+    static void Describe(TypeBuilder<HingeJoint>& t);
 };
 
 enum CollisionFlags : unsigned {
@@ -275,11 +363,14 @@ private:
     friend class Collider;
     friend class Rigidbody;
     friend class CharacterController;
+    friend class Joint;
 
     void Register(Collider& collider);
     void Unregister(Collider& collider);
     void Register(Rigidbody& body);
     void Unregister(Rigidbody& body);
+    void Register(Joint& joint);
+    void Unregister(Joint& joint);
     unsigned MoveCharacter(CharacterController& controller, const Vec3& delta);
 
     std::unique_ptr<Impl> impl;

@@ -5,6 +5,8 @@
 // whose compound shape is made of its solid colliders; its colliders' own objects then only stand in
 // for it (no contact response) and follow its transform. The pair filter keeps the simulation to
 // body-versus-body and body-versus-solid pairs, and the trigger pairs to collider objects.
+// Joints are Bullet constraints between the simulated bodies; a kinematic side has no simulated body,
+// so the constraint holds the dynamic side to Bullet's fixed body at the kinematic side's pose.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -32,6 +34,7 @@ enum class Role {
 struct ProxyBase {
     Role role = Role::Scenery;
     int layer = 0;
+    const void* figure = nullptr; // the top object of its figure; one figure never collides with itself
 };
 
 struct ColliderProxy : ProxyBase {
@@ -67,8 +70,34 @@ struct BodyProxy : ProxyBase {
     bool seenKinematic = false;
     bool seenGravity = false;
     float seenMass = 0.0f;
+    float seenDrag = -1.0f;
+    float seenAngularDrag = -1.0f;
+    unsigned seenFreeze = ~0u;
     Pose written; // the transform's pose as last written or read
+    Vec3 centre;  // of the simulated body, in the transform's (unscaled) space
     bool dirty = true;
+};
+
+// What a joint's constraint was built from; a change rebuilds it.
+struct JointKey {
+    btRigidBody* a = nullptr; // the connected side's simulated body, null when kinematic
+    btRigidBody* b = nullptr; // the own side's
+    Vec3 anchor;              // in the own body's space
+    Vec3 axis;
+    Vec3 swingAxis;
+    float limits[3] = {0, 0, 0};
+    Vec3 restPosition;
+    Quat restRotation;
+    bool operator==(const JointKey&) const = default;
+};
+
+struct JointProxy {
+    Joint* joint = nullptr;
+    std::unique_ptr<btTypedConstraint> constraint;
+    JointKey key;
+    btTransform frameA; // in the connected body's space
+    btTransform frameB; // in the own body's space
+    Pose kinematicPose; // of the kinematic side, where the constraint holds it
 };
 
 namespace {
@@ -163,6 +192,10 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
     }
 
     ~Impl() {
+        for (auto& j : joints) {
+            DropConstraint(*j);
+            j->joint->proxy = nullptr;
+        }
         for (auto& b : bodies) {
             RemoveBody(*b);
             b->rb->proxy = nullptr;
@@ -187,6 +220,10 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
     // What moved or changed since the last sync; a sync looks at nothing else.
     std::vector<ColliderProxy*> queue;
     std::vector<std::unique_ptr<BodyProxy>> bodies;         // by registration
+    std::vector<BodyProxy*> writeOrder; // parents before children, else by registration
+    bool writeOrderStale = true;
+    std::vector<std::unique_ptr<JointProxy>> joints; // by registration
+    float stepDt = 1.0f / 50.0f;
     std::uint64_t nextSerial = 1;
 
     std::vector<TriggerPair> overlaps; // as of the last step, sorted
@@ -210,6 +247,7 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         const ProxyBase* tb = Tag(b);
         if (!ta || !tb || !LayersCollide(ta->layer, tb->layer)) return false;
         if (ta->role == Role::Body || tb->role == Role::Body) {
+            if (ta->figure && ta->figure == tb->figure) return false;
             if (ta->role == Role::Body && tb->role == Role::Body) {
                 return !static_cast<const BodyProxy*>(ta)->solidless && !static_cast<const BodyProxy*>(tb)->solidless;
             }
@@ -328,6 +366,7 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         proxy->role = Role::Body;
         rb.proxy = proxy.get();
         bodies.push_back(std::move(proxy));
+        writeOrderStale = true;
         MarkCollidersBelow(rb.GetGameObject());
     }
 
@@ -342,6 +381,7 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         RemoveBody(*proxy);
         rb.proxy = nullptr;
         std::erase_if(bodies, [proxy](const auto& p) { return p.get() == proxy; });
+        writeOrderStale = true;
         MarkCollidersBelow(rb.GetGameObject());
     }
 
@@ -402,7 +442,13 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
     }
 
     void RemoveBody(BodyProxy& b) {
-        if (b.body) dynamics.removeRigidBody(b.body.get());
+        if (b.body) {
+            // A constraint must never outlive a body it holds.
+            for (auto& j : joints) {
+                if (j->constraint && (j->key.a == b.body.get() || j->key.b == b.body.get())) DropConstraint(*j);
+            }
+            dynamics.removeRigidBody(b.body.get());
+        }
         b.body.reset();
         b.compound.reset();
         b.placeholder.reset();
@@ -417,10 +463,9 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         c.meshVertices.clear();
         c.meshIndices.clear();
         const ShapeKey& k = c.key;
-        const Vec3& s = k.scale;
         switch (k.shape) {
         case ColliderShape::Box: {
-            const Vec3 half = Scale(k.dims, s) * 0.5f;
+            const Vec3 half = Scale(k.dims, k.scale) * 0.5f;
             auto box = std::make_unique<btBoxShape>(ToBt(half));
             const float smallest = std::min({half.x, half.y, half.z});
             box->setMargin(std::clamp(smallest * 0.2f, 0.0005f, 0.04f));
@@ -428,12 +473,15 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
             break;
         }
         case ColliderShape::Sphere:
-            c.shape = std::make_unique<btSphereShape>(std::max(kMinRadius, k.dims.x * std::max({s.x, s.y, s.z})));
+            c.shape = std::make_unique<btSphereShape>(
+                std::max(kMinRadius, k.dims.x * std::max({k.scale.x, k.scale.y, k.scale.z})));
             break;
         case ColliderShape::Capsule: {
-            const float radius = std::max(kMinRadius, k.dims.x * std::max(s.x, s.z));
-            const float cylinder = std::max(0.0f, k.dims.y * s.y - 2.0f * radius);
-            c.shape = std::make_unique<btCapsuleShape>(radius, cylinder);
+            const float radius = std::max(kMinRadius, ScaledCapsuleRadius(k));
+            const float cylinder = std::max(0.0f, ScaledCapsuleHeight(k) - 2.0f * radius);
+            if (k.axis == 0) c.shape = std::make_unique<btCapsuleShapeX>(radius, cylinder);
+            else if (k.axis == 2) c.shape = std::make_unique<btCapsuleShapeZ>(radius, cylinder);
+            else c.shape = std::make_unique<btCapsuleShape>(radius, cylinder);
             break;
         }
         case ColliderShape::Mesh: BuildMeshShape(c, onDynamicBody); break;
@@ -481,10 +529,27 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         }
     }
 
+    // The topmost object above (or at) this one that carries a body or a controller in the world.
+    static const void* FigureOf(const GameObject& object) {
+        const void* figure = nullptr;
+        for (const GameObject* o = &object; o; o = o->Parent()) {
+            for (const auto& comp : o->Components()) {
+                const auto* rb = dynamic_cast<const Rigidbody*>(comp.get());
+                const auto* cc = rb ? nullptr : dynamic_cast<const CharacterController*>(comp.get());
+                if ((rb && rb->proxy) || (cc && cc->proxy)) {
+                    figure = o;
+                    break;
+                }
+            }
+        }
+        return figure;
+    }
+
     void RebuildCollider(ColliderProxy& c) {
         Collider& collider = *c.collider;
         GameObject& object = collider.GetGameObject();
         c.parent = object.Parent();
+        c.figure = FigureOf(object);
         BodyProxy* body = nullptr;
         ResolveOwner(c, body, c.owner);
         Attach(c, body);
@@ -543,18 +608,43 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         b.seenGravity = rb.useGravity;
         b.seenMass = rb.mass;
         b.layer = rb.GetGameObject().Layer();
+        b.figure = FigureOf(rb.GetGameObject());
         b.written = TransformPose(rb.GetTransform());
         b.dirty = false;
+        writeOrderStale = true; // it may have moved in the hierarchy
         if (rb.isKinematic) return;
 
-        const btTransform bodyPose = ToBt(b.written);
-        const btTransform toBody = bodyPose.inverse();
-        b.compound = std::make_unique<btCompoundShape>(false);
+        const btTransform toBody = ToBt(b.written).inverse();
+        // Bullet turns a body about its origin: that is put at the centre of its shapes (each
+        // weighted by its bounding volume), so that a body whose transform sits at its feet or at a
+        // joint tips and swings as its shape says.
+        struct Child {
+            btTransform pose;
+            btCollisionShape* shape;
+        };
+        std::vector<Child> children;
+        btVector3 centre(0, 0, 0);
+        btScalar weights = 0;
         for (ColliderProxy* c : b.colliders) {
             if (c->role != Role::Shadow || !c->shape) continue;
             btCollisionShape* shape = c->hull ? c->hull.get() : c->shape.get();
-            b.compound->addChildShape(toBody * ToBt(ColliderPose(*c->collider)), shape);
+            const btTransform pose = toBody * ToBt(ColliderPose(*c->collider));
+            btVector3 low, high;
+            shape->getAabb(pose, low, high);
+            const btVector3 size = high - low;
+            const btScalar weight = std::max(size.x() * size.y() * size.z(), btScalar(1e-9));
+            centre += (low + high) * 0.5f * weight;
+            weights += weight;
+            children.push_back({pose, shape});
         }
+        b.centre = weights > 0 ? FromBt(centre / weights) : Vec3{};
+        b.compound = std::make_unique<btCompoundShape>(false);
+        for (const Child& child : children) {
+            btTransform shifted = child.pose;
+            shifted.setOrigin(shifted.getOrigin() - ToBt(b.centre));
+            b.compound->addChildShape(shifted, child.shape);
+        }
+        const btTransform bodyPose = BodyPoseOf(b, b.written);
         b.solidless = b.compound->getNumChildShapes() == 0;
         btCollisionShape* shape = b.compound.get();
         if (b.solidless) {
@@ -565,13 +655,15 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         btVector3 inertia(0, 0, 0);
         shape->calculateLocalInertia(mass, inertia);
         btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-        info.m_angularDamping = 0.05f;
         b.body = std::make_unique<btRigidBody>(info);
         b.body->setUserPointer(static_cast<ProxyBase*>(&b));
         b.body->setWorldTransform(bodyPose);
         b.body->setInterpolationWorldTransform(bodyPose);
+        b.seenFreeze = ~0u;
+        b.seenDrag = b.seenAngularDrag = -1.0f;
+        ApplyDragAndFreeze(b);
         b.body->setLinearVelocity(ToBt(rb.velocity));
-        b.body->setAngularVelocity(ToBt(rb.angularVelocity));
+        b.body->setAngularVelocity(ToBt(rb.angularVelocity) * b.body->getAngularFactor());
         b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
         const Filter filter = FilterOf(Role::Body, b.layer, b.solidless);
         dynamics.addRigidBody(b.body.get(), filter.group, filter.mask);
@@ -579,20 +671,55 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         rb.velocityChanged = false;
     }
 
+    // The simulated body's pose for a transform pose, and back.
+    static btTransform BodyPoseOf(const BodyProxy& b, const Pose& transform) {
+        return ToBt(transform) * btTransform(btQuaternion::getIdentity(), ToBt(b.centre));
+    }
+    static btTransform TransformPoseOf(const BodyProxy& b, const btTransform& body) {
+        return body * btTransform(btQuaternion::getIdentity(), -ToBt(b.centre));
+    }
+
+    static unsigned FreezeBits(const Rigidbody& rb) {
+        return (rb.freezeRotationX ? 1u : 0u) | (rb.freezeRotationY ? 2u : 0u) | (rb.freezeRotationZ ? 4u : 0u);
+    }
+
+    // Bullet scales velocities by (1 - damping)^dt per step; this damping makes that 1 / (1 + drag * dt).
+    static float DampingFor(float drag, float dt) {
+        if (!(drag > 0.0f) || !(dt > 0.0f)) return 0.0f;
+        return std::clamp(1.0f - std::pow(1.0f + drag * dt, -1.0f / dt), 0.0f, 1.0f);
+    }
+
+    void ApplyDragAndFreeze(BodyProxy& b) {
+        const Rigidbody& rb = *b.rb;
+        if (rb.drag != b.seenDrag || rb.angularDrag != b.seenAngularDrag) {
+            b.seenDrag = rb.drag;
+            b.seenAngularDrag = rb.angularDrag;
+            b.body->setDamping(DampingFor(rb.drag, stepDt), DampingFor(rb.angularDrag, stepDt));
+        }
+        const unsigned freeze = FreezeBits(rb);
+        if (freeze != b.seenFreeze) {
+            b.seenFreeze = freeze;
+            const btVector3 factor((freeze & 1u) ? 0.0f : 1.0f, (freeze & 2u) ? 0.0f : 1.0f, (freeze & 4u) ? 0.0f : 1.0f);
+            b.body->setAngularFactor(factor);
+            b.body->setAngularVelocity(b.body->getAngularVelocity() * factor);
+        }
+    }
+
     void SyncBody(BodyProxy& b) {
         if (!b.body) return;
         Rigidbody& rb = *b.rb;
+        ApplyDragAndFreeze(b);
         const Pose pose = TransformPose(rb.GetTransform());
         if (!(pose.position == b.written.position) || !(pose.rotation == b.written.rotation)) {
             // Moved by code since the last step: the body jumps there.
             b.written = pose;
-            b.body->setWorldTransform(ToBt(pose));
-            b.body->setInterpolationWorldTransform(ToBt(pose));
+            b.body->setWorldTransform(BodyPoseOf(b, pose));
+            b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
             b.body->activate(true);
         }
         if (rb.velocityChanged) {
             b.body->setLinearVelocity(ToBt(rb.velocity));
-            b.body->setAngularVelocity(ToBt(rb.angularVelocity));
+            b.body->setAngularVelocity(ToBt(rb.angularVelocity) * b.body->getAngularFactor());
             b.body->activate(true);
             rb.velocityChanged = false;
         }
@@ -601,9 +728,17 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
     // Before a step: what changed in the components' fields (a body turned dynamic, a collider
     // resized, made a trigger or put on another layer) is looked for here, once per step; then
     // everything queued is brought up to date.
-    void SyncForStep() {
+    void SyncForStep(float fixedDt) {
+        if (fixedDt != stepDt) {
+            stepDt = fixedDt;
+            for (auto& b : bodies) b->seenDrag = -1.0f; // the damping depends on the step
+        }
         for (auto& b : bodies) {
-            const Rigidbody& rb = *b->rb;
+            Rigidbody& rb = *b->rb;
+            if (rb.isKinematic && !b->seenKinematic) {
+                rb.velocity = {};
+                rb.angularVelocity = {};
+            }
             if (rb.isKinematic != b->seenKinematic || rb.useGravity != b->seenGravity || rb.mass != b->seenMass ||
                 rb.GetGameObject().Layer() != b->layer) {
                 Invalidate(*b);
@@ -620,6 +755,7 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
             if (b->dirty) RebuildBody(*b);
             else SyncBody(*b);
         }
+        for (auto& j : joints) SyncJoint(*j);
     }
 
     // Brings into the backend only what was queued: colliders whose transforms moved (or something
@@ -639,11 +775,23 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
     }
 
     void WriteBack() {
-        for (auto& b : bodies) {
+        if (writeOrderStale) {
+            writeOrder.clear();
+            for (auto& b : bodies) writeOrder.push_back(b.get());
+            auto depth = [](const BodyProxy* b) {
+                int d = 0;
+                for (const GameObject* o = b->rb->GetGameObject().Parent(); o; o = o->Parent()) ++d;
+                return d;
+            };
+            std::stable_sort(writeOrder.begin(), writeOrder.end(),
+                             [&depth](const BodyProxy* x, const BodyProxy* y) { return depth(x) < depth(y); });
+            writeOrderStale = false;
+        }
+        for (BodyProxy* b : writeOrder) {
             if (!b->body) continue;
             Rigidbody& rb = *b->rb;
             Transform& t = rb.GetTransform();
-            const btTransform& pose = b->body->getWorldTransform();
+            const btTransform pose = TransformPoseOf(*b, b->body->getWorldTransform());
             t.SetPosition(FromBt(pose.getOrigin()));
             t.SetRotation(FromBt(pose.getRotation()).Normalized());
             b->written = TransformPose(t);
@@ -651,6 +799,149 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
             rb.angularVelocity = FromBt(b->body->getAngularVelocity());
             rb.velocityChanged = false;
         }
+    }
+
+    // --- joints ---
+
+    void AddJoint(Joint& joint) {
+        auto proxy = std::make_unique<JointProxy>();
+        proxy->joint = &joint;
+        joint.proxy = proxy.get();
+        joints.push_back(std::move(proxy));
+        // Content sets the connected body before the enable call, while the figure still has the
+        // pose it was authored in: that pose is the rest.
+        Rigidbody* own = joint.GetGameObject().GetComponent<Rigidbody>();
+        Rigidbody* other = joint.connectedBody.Get();
+        if (own && other && own != other && joint.restFor.Get() != other) CaptureRest(joint, *other);
+    }
+
+    void RemoveJoint(Joint& joint) {
+        JointProxy* proxy = joint.proxy;
+        if (!proxy) return;
+        DropConstraint(*proxy);
+        joint.proxy = nullptr;
+        std::erase_if(joints, [proxy](const auto& p) { return p.get() == proxy; });
+    }
+
+    void DropConstraint(JointProxy& j) {
+        if (!j.constraint) return;
+        dynamics.removeConstraint(j.constraint.get());
+        j.constraint.reset();
+        j.key = {};
+    }
+
+    static void CaptureRest(Joint& joint, Rigidbody& other) {
+        const Transform& own = joint.GetTransform();
+        const Transform& connected = other.GetTransform();
+        const Quat toConnected = connected.Rotation().Inverse();
+        joint.restFor = Ref<Rigidbody>(&other);
+        joint.restRotation = (toConnected * own.Rotation()).Normalized();
+        joint.restPosition = toConnected * (own.TransformPoint(joint.anchor) - connected.Position());
+    }
+
+    // The joint's axes as columns: a character joint twists about x and swings about y and z, a
+    // hinge turns about z (Bullet's conventions).
+    static btMatrix3x3 JointBasis(const Joint& joint) {
+        const Vec3 main = joint.axis.SqrLength() > 1e-12f ? joint.axis.Normalized() : Vec3::Right();
+        Vec3 hint = Vec3::Up();
+        if (joint.Kind() == JointKind::Character) hint = static_cast<const CharacterJoint&>(joint).swingAxis;
+        if (Cross(main, hint.Normalized()).SqrLength() < 1e-6f) hint = std::fabs(main.x) < 0.9f ? Vec3::Right() : Vec3::Up();
+        const Vec3 side = (hint - main * Dot(hint, main)).Normalized();
+        const Vec3 third = Cross(main, side);
+        Vec3 x = main, y = side, z = third;
+        if (joint.Kind() == JointKind::Hinge) x = side, y = third, z = main;
+        return btMatrix3x3(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+    }
+
+    static btTransform PoseOf(const Rigidbody& rb) { return ToBt(TransformPose(rb.GetTransform())); }
+
+    void SyncJoint(JointProxy& j) {
+        Joint& joint = *j.joint;
+        Rigidbody* own = joint.GetGameObject().GetComponent<Rigidbody>();
+        Rigidbody* other = joint.connectedBody.Get();
+        if (!own || !own->proxy || !other || !other->proxy || own == other) {
+            DropConstraint(j);
+            return;
+        }
+        if (joint.restFor.Get() != other) CaptureRest(joint, *other);
+        JointKey key;
+        key.a = other->proxy->body.get();
+        key.b = own->proxy->body.get();
+        // An animated figure's joints (both sides kinematic) cost no more than this.
+        if (!key.a && !key.b) {
+            DropConstraint(j);
+            return;
+        }
+        const Transform& t = joint.GetTransform();
+        key.anchor = t.Rotation().Inverse() * (t.TransformPoint(joint.anchor) - t.Position());
+        key.axis = joint.axis;
+        if (joint.Kind() == JointKind::Character) {
+            const auto& cj = static_cast<const CharacterJoint&>(joint);
+            key.swingAxis = cj.swingAxis;
+            key.limits[0] = cj.swing1Limit;
+            key.limits[1] = cj.swing2Limit;
+            key.limits[2] = cj.twistLimit;
+        } else {
+            const auto& hj = static_cast<const HingeJoint&>(joint);
+            key.limits[0] = hj.lowerLimit;
+            key.limits[1] = hj.upperLimit;
+        }
+        key.restPosition = joint.restPosition;
+        key.restRotation = joint.restRotation;
+        if (!j.constraint || !(key == j.key)) BuildConstraint(j, key, *own, *other);
+        else if (!key.a || !key.b) FollowKinematicSide(j, key.a ? *own : *other);
+    }
+
+    void BuildConstraint(JointProxy& j, const JointKey& key, const Rigidbody& own, const Rigidbody& other) {
+        DropConstraint(j);
+        const Joint& joint = *j.joint;
+        const btMatrix3x3 basis = JointBasis(joint);
+        // Frames in the transforms' space; a simulated side's is moved to its body's centre.
+        j.frameB = btTransform(basis, ToBt(key.anchor));
+        j.frameA = btTransform(btMatrix3x3(ToBt(key.restRotation)) * basis, ToBt(key.restPosition));
+        if (key.a) j.frameA = btTransform(btQuaternion::getIdentity(), -ToBt(other.proxy->centre)) * j.frameA;
+        if (key.b) j.frameB = btTransform(btQuaternion::getIdentity(), -ToBt(own.proxy->centre)) * j.frameB;
+        // A kinematic side is the fixed body, its frame in world space.
+        btTransform frameA = j.frameA, frameB = j.frameB;
+        if (!key.a) {
+            j.kinematicPose = TransformPose(other.GetTransform());
+            frameA = PoseOf(other) * j.frameA;
+        }
+        if (!key.b) {
+            j.kinematicPose = TransformPose(own.GetTransform());
+            frameB = PoseOf(own) * j.frameB;
+        }
+        btRigidBody& a = key.a ? *key.a : btTypedConstraint::getFixedBody();
+        btRigidBody& b = key.b ? *key.b : btTypedConstraint::getFixedBody();
+        if (joint.Kind() == JointKind::Character) {
+            auto cone = std::make_unique<btConeTwistConstraint>(a, b, frameA, frameB);
+            // Bullet's first swing span is about the frame's z, its second about y (the swing axis).
+            cone->setLimit(key.limits[1] * kDeg2Rad, key.limits[0] * kDeg2Rad, key.limits[2] * kDeg2Rad);
+            j.constraint = std::move(cone);
+        } else {
+            // Measured from A's frame, Bullet's angle is B's turn relative to A: the own body's.
+            auto hinge = std::make_unique<btHingeConstraint>(a, b, frameA, frameB, true);
+            hinge->setLimit(key.limits[0] * kDeg2Rad, key.limits[1] * kDeg2Rad);
+            j.constraint = std::move(hinge);
+        }
+        dynamics.addConstraint(j.constraint.get(), true);
+        if (key.a) key.a->activate(true);
+        if (key.b) key.b->activate(true);
+        j.key = key;
+    }
+
+    // The kinematic side moves with its transform; the frame it holds the other side by follows.
+    void FollowKinematicSide(JointProxy& j, const Rigidbody& kinematic) {
+        const Pose pose = TransformPose(kinematic.GetTransform());
+        if (pose.position == j.kinematicPose.position && pose.rotation == j.kinematicPose.rotation) return;
+        j.kinematicPose = pose;
+        btTransform frameA = j.frameA, frameB = j.frameB;
+        if (!j.key.a) frameA = ToBt(pose) * j.frameA;
+        else frameB = ToBt(pose) * j.frameB;
+        if (auto* cone = dynamic_cast<btConeTwistConstraint*>(j.constraint.get())) cone->setFrames(frameA, frameB);
+        else static_cast<btHingeConstraint*>(j.constraint.get())->setFrames(frameA, frameB);
+        if (j.key.a) j.key.a->activate(true);
+        if (j.key.b) j.key.b->activate(true);
     }
 
     // --- triggers ---
@@ -1008,7 +1299,7 @@ PhysicsWorld::PhysicsWorld(World& w) : WorldSystem(w), impl(std::make_unique<Imp
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::PhysicsStep(float fixedDt) {
-    impl->SyncForStep();
+    impl->SyncForStep(fixedDt);
     // One step of exactly the fixed time; the world's clock already did the accumulating.
     impl->dynamics.stepSimulation(fixedDt, 0);
     impl->WriteBack();
@@ -1062,6 +1353,12 @@ void PhysicsWorld::Register(Rigidbody& body) {
     if (!body.proxy) impl->AddBody(body);
 }
 void PhysicsWorld::Unregister(Rigidbody& body) { impl->RemoveBody(body); }
+void PhysicsWorld::Register(Joint& joint) {
+    if (!joint.proxy) impl->AddJoint(joint);
+}
+void PhysicsWorld::Unregister(Joint& joint) { impl->RemoveJoint(joint); }
+
+bool Joint::IsConnected() const { return proxy && proxy->constraint; }
 
 unsigned PhysicsWorld::MoveCharacter(CharacterController& controller, const Vec3& delta) {
     return impl->MoveCharacter(controller, delta);

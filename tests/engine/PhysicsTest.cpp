@@ -653,9 +653,14 @@ TEST_F(PhysicsTest, ContentReadsAndWritesTheEditorFieldsOfEveryComponent) {
     const std::pair<const char*, const char*> cases[] = {
         {"BoxCollider", R"({"isTrigger":true,"center":[0.0,1.0,0.0],"size":[2.0,3.0,4.0]})"},
         {"SphereCollider", R"({"isTrigger":false,"center":[0.0,0.0,0.5],"radius":0.25})"},
-        {"CapsuleCollider", R"({"isTrigger":true,"center":[0.0,0.0,0.0],"radius":0.3,"height":1.5})"},
+        {"CapsuleCollider", R"({"isTrigger":true,"center":[0.0,0.0,0.0],"radius":0.3,"height":1.5,"direction":0})"},
         {"MeshCollider", R"({"isTrigger":false,"center":[0.0,0.0,0.0],"primitive":"Plane","size":[4.0,1.0,4.0]})"},
-        {"Rigidbody", R"({"mass":2.5,"useGravity":false,"isKinematic":true})"},
+        {"Rigidbody", R"({"mass":2.5,"useGravity":false,"isKinematic":true,"drag":0.5,"angularDrag":2.0,
+                          "freezeRotationX":true,"freezeRotationY":false,"freezeRotationZ":true})"},
+        {"CharacterJoint", R"({"connectedBody":null,"anchor":[0.0,0.5,0.0],"axis":[0.0,1.0,0.0],
+                               "swingAxis":[1.0,0.0,0.0],"swing1Limit":30.0,"swing2Limit":20.0,"twistLimit":10.0})"},
+        {"HingeJoint", R"({"connectedBody":null,"anchor":[0.0,0.0,0.25],"axis":[1.0,0.0,0.0],
+                           "lowerLimit":-10.0,"upperLimit":120.0})"},
         {"CharacterController",
          R"({"isTrigger":false,"center":[0.0,0.75,0.0],"radius":0.4,"height":1.8,"stepOffset":0.2,"slopeLimit":50.0})"},
     };

@@ -24,6 +24,7 @@ struct ShapeKey {
     bool trigger = false;
     bool character = false;
     Vec3 dims;   // box size; x radius of a sphere; (radius, height) of a capsule
+    int axis = 1; // a capsule's long axis: 0, 1, 2 = x, y, z
     Vec3 scale;  // absolute world scale (a character controller ignores scale)
     const Mesh* mesh = nullptr;
     std::uint64_t meshVersion = 0;
@@ -33,6 +34,10 @@ struct ShapeKey {
 
 ShapeKey MakeShapeKey(const Collider& collider, bool character);
 ShapeKey MakeShapeKey(const Collider& collider);
+
+// A capsule's radius and total length after scaling, by its axis.
+float ScaledCapsuleRadius(const ShapeKey& key);
+float ScaledCapsuleHeight(const ShapeKey& key);
 
 // Triangles of the shape in its own space (scaled, not yet posed), facing outward.
 void AppendShapeTriangles(const ShapeKey& key, TriangleSoup& out);
