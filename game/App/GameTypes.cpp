@@ -15,6 +15,7 @@
 #include "View/Environment/Merchant.h"
 #include "View/Items/Coin.h"
 #include "View/Pool/Vfx.h"
+#include "View/Weapons/DamageArea.h"
 #include "View/Weapons/HitTrigger.h"
 #include "View/Weapons/Weapon.h"
 #include "View/Cameras/GameplayCameraFollow.h"
@@ -51,6 +52,7 @@ void RegisterGameTypes() {
     engine::RegisterType<Characters::EnemyCharacter>();
     engine::RegisterType<Weapons::Weapon>();
     engine::RegisterType<Weapons::HitTrigger>();
+    engine::RegisterType<Weapons::DamageArea>();
     engine::RegisterType<Coin>();
     engine::RegisterType<Pool::Vfx>();
     engine::RegisterRenderTypes();
