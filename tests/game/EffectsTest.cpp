@@ -39,6 +39,17 @@ private:
 class OtherLogged : public Logged {
     using Logged::Logged;
 };
+// Kills its target from inside its update, then goes on with its own state.
+class Killing : public Logged {
+public:
+    using Logged::Logged;
+    void Update() override {
+        Quorvane::View::Weapons::DamageHit lethal;
+        lethal.Damage = 1000.0f;
+        Target().Damage(lethal);
+        Logged::Update();
+    }
+};
 
 class EffectsControllerTest : public CombatTest {
 protected:
@@ -71,6 +82,18 @@ TEST_F(EffectsControllerTest, AnEffectThatExpiresInItsUpdateIsDisposedAtTheNextO
     controller.Dispose();
     EXPECT_EQ(log, (std::vector<std::string>{"b.Dispose"}));
     EXPECT_TRUE(controller.Effects().empty());
+}
+
+TEST_F(EffectsControllerTest, AnEffectWhoseUpdateKillsItsTargetOutlivesTheDisposeItCaused) {
+    figure.effects.Add(std::make_unique<Killing>(figure, "k", log));
+    figure.effects.Add(std::make_unique<OtherLogged>(figure, "b", log));
+    log.clear();
+    Frames(1);
+    // Disposed at the death, inside its own update, which then finishes safely; the later effect
+    // is disposed and not updated.
+    EXPECT_EQ(log, (std::vector<std::string>{"k.Dispose", "b.Dispose", "k.Update"}));
+    EXPECT_TRUE(figure.IsDead());
+    EXPECT_TRUE(figure.effects.Effects().empty());
 }
 
 // --- burning through the frame loop ---
