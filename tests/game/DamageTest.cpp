@@ -90,6 +90,32 @@ TEST_F(CombatTest, ADamageAreaHearsAHitTriggerEnterAndLeaveWhileSceneryTriggersD
     EXPECT_EQ(found[0]->GetGameObject().Name(), "HitTrigger");
 }
 
+TEST_F(CombatTest, AZoneHearsThePlayersBodyButNotAnEnemysBody) {
+    engine::GameObject& zone = world.CreateObject("Zone");
+    zone.SetLayer(GameLayers::Zone);
+    auto& box = zone.AddComponent<engine::BoxCollider>();
+    box.isTrigger = true;
+    box.size = {4, 2, 4};
+    EventLog& log = zone.AddComponent<EventLog>();
+    auto body = [this](const std::string& name, int layer) -> engine::GameObject& {
+        engine::GameObject& o = world.CreateObject(name);
+        o.SetLayer(layer);
+        o.GetTransform().SetPosition({20, 0, 0});
+        o.AddComponent<engine::CharacterController>();
+        return o;
+    };
+    engine::GameObject& player = body("Player", GameLayers::Player);
+    engine::GameObject& enemy = body("Enemy", GameLayers::Enemy);
+    Frames(4);
+    player.GetTransform().SetPosition({0, 0, 0});
+    enemy.GetTransform().SetPosition({0.5f, 0, 0});
+    Frames(4);
+    player.GetTransform().SetPosition({20, 0, 0});
+    enemy.GetTransform().SetPosition({20, 0, 0});
+    Frames(4);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"Enter:Player", "Exit:Player"}));
+}
+
 // --- damage areas ---
 
 TEST_F(CombatTest, AnAreaHurtsAtItsFirstDelayThenEveryDelayAndStopsWhenTheTargetLeaves) {
