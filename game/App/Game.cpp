@@ -239,14 +239,19 @@ std::map<std::string, int> GameLayerNames() {
             {"UI", GameLayers::UI},
             {"HitTrigger", GameLayers::HitTrigger},
             {"Enemy", GameLayers::Enemy},
-            {"Player", GameLayers::Player}};
+            {"Player", GameLayers::Player},
+            {"Zone", GameLayers::Zone}};
 }
 
 void ConfigurePhysicsLayers(engine::World& world) {
     engine::PhysicsWorld& physics = world.System<engine::PhysicsWorld>();
     for (int layer = 0; layer < engine::Layers::kCount; ++layer) {
         physics.SetLayerCollision(GameLayers::HitTrigger, layer, false);
+        physics.SetLayerCollision(GameLayers::Zone, layer, false);
     }
+    // A zone hears what it watches and nothing else: no pairs with scenery or with other zones.
+    physics.SetLayerCollision(GameLayers::Zone, GameLayers::HitTrigger, true);
+    physics.SetLayerCollision(GameLayers::Zone, GameLayers::Player, true);
     physics.SetLayerCollision(GameLayers::Enemy, GameLayers::Enemy, false);
 }
 

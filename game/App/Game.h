@@ -79,13 +79,17 @@ struct GameLayers {
     static constexpr int HitTrigger = 8;
     static constexpr int Enemy = 9;
     static constexpr int Player = 10;
+    // Trigger volumes that watch figures: damage areas (they hear hit triggers) and the hub's
+    // trigger zones (they hear the player's body).
+    static constexpr int Zone = 11;
 };
 
 // The layer names of the game's content, for the content loader.
 std::map<std::string, int> GameLayerNames();
 
-// Which layers meet in the physics world: hit triggers only answer queries, and enemies leave
-// keeping apart to their navigation agents.
+// Which layers meet in the physics world: hit triggers pair only with zones (and answer queries),
+// zones only with hit triggers and the player's body, and enemies leave keeping apart to their
+// navigation agents.
 void ConfigurePhysicsLayers(engine::World& world);
 
 // Registers every component and asset type of the game with the content loader.

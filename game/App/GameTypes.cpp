@@ -18,6 +18,7 @@
 #include "View/Environment/Merchant.h"
 #include "View/Items/Coin.h"
 #include "View/Pool/Vfx.h"
+#include "View/Weapons/DamageArea.h"
 #include "View/Weapons/HitTrigger.h"
 #include "View/Weapons/MeleeWeapon.h"
 #include "View/Weapons/ShootingWeapon.h"
@@ -64,6 +65,7 @@ void RegisterGameTypes() {
     engine::RegisterType<Weapons::ThrowingProjectile>();
     engine::RegisterType<Weapons::ThrowPattern>();
     engine::RegisterType<Weapons::HitTrigger>();
+    engine::RegisterType<Weapons::DamageArea>();
     engine::RegisterType<Coin>();
     engine::RegisterType<Pool::Vfx>();
     engine::RegisterRenderTypes();

@@ -1,32 +1,14 @@
-// Settings of the burning effect: damage per tick, seconds between ticks, how long a burn lasts
-// after its last refresh, and the fire visual (may be empty). All zero or empty when made new.
+// The configuration's burn for the debug key that sets the player alight. It is the burning
+// effect's own settings record, so the key's burn and a weapon's burn read the same fields
+// (damage, damageDelay, duration, vfx) and make the same effect. The configuration owns it by value;
+// a caller that hands it to AddEffect shares the configuration's lifetime with an aliasing pointer,
+// std::shared_ptr<const View::Effects::EffectConfig>(config, &config->PlayerBurnConfig()).
 #pragma once
 
-#include "View/Pool/Vfx.h"
-#include "engine/core/Reflect.h"
+#include "View/Effects/BurningEffect.h"
 
 namespace Quorvane::Configuration {
 
-class BurningEffectConfig {
-public:
-    float Damage() const { return damage; }
-    float DamageDelay() const { return damageDelay; }
-    float Duration() const { return duration; }
-    const engine::Prefab<View::Pool::Vfx>& Vfx() const { return vfx; }
-
-    static void Describe(engine::TypeBuilder<BurningEffectConfig>& t) {
-        t.Name("BurningEffectConfig")
-            .Field("damage", &BurningEffectConfig::damage)
-            .Field("damageDelay", &BurningEffectConfig::damageDelay)
-            .Field("duration", &BurningEffectConfig::duration)
-            .Field("vfx", &BurningEffectConfig::vfx);
-    }
-
-private:
-    float damage = 0.0f;
-    float damageDelay = 0.0f;
-    float duration = 0.0f;
-    engine::Prefab<View::Pool::Vfx> vfx;
-};
+using BurningEffectConfig = View::Effects::BurningEffect::Config;
 
 } // namespace Quorvane::Configuration

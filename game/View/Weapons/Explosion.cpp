@@ -1,0 +1,47 @@
+#include "View/Weapons/Explosion.h"
+
+#include <array>
+#include <cmath>
+
+#include "View/Weapons/HitTrigger.h"
+#include "engine/core/World.h"
+#include "engine/physics/Physics.h"
+
+namespace Quorvane::View::Weapons {
+
+void Explosion::Create(const engine::Vec3& position, float radius, float damage, float dieImpulse, float damageImpulse,
+                       HitMask hitMask, const Utils::Curve& powerCurve) {
+    if (powerCurve.Keys().empty()) {
+        Create(position, radius, damage, dieImpulse, damageImpulse, hitMask, std::function<float(float)>());
+        return;
+    }
+    Create(position, radius, damage, dieImpulse, damageImpulse, hitMask,
+           std::function<float(float)>([&powerCurve](float x) { return powerCurve.Evaluate(x); }));
+}
+
+void Explosion::Create(const engine::Vec3& position, float radius, float damage, float dieImpulse, float damageImpulse,
+                       HitMask hitMask, const std::function<float(float)>& powerCurve) {
+    const std::function<float(float)>& power = powerCurve ? powerCurve : std::function<float(float)>(&ConstantPowerCurve);
+    std::array<engine::Collider*, kMaxTriggers> found{};
+    engine::PhysicsWorld& physics = engine::World::Current().System<engine::PhysicsWorld>();
+    const int count = physics.OverlapSphere(position, radius, found, engine::Layers::GetMask({"HitTrigger"}));
+    for (int i = 0; i < count; ++i) {
+        // Objects destroyed by an earlier hit of this blast stay readable until the frame ends.
+        IDamagable* target = ValidateHitTrigger(*found[static_cast<std::size_t>(i)], hitMask);
+        if (!target) continue;
+        const engine::Vec3 offset = found[static_cast<std::size_t>(i)]->GetTransform().Position() - position;
+        const float distance = offset.Length();
+        // The added up vector lifts every target, and one right at the centre straight up.
+        const engine::Vec3 lifted = offset + engine::Vec3(0.0f, 1.0f, 0.0f);
+        const float liftedLength = lifted.Length();
+        const engine::Vec3 e = liftedLength > 0.00001f ? lifted / liftedLength : engine::Vec3();
+        const float p = power(radius > 0.0f ? distance / radius : 0.0f);
+        DamageHit hit;
+        hit.Damage = p * damage;
+        hit.DieImpulse = e * (dieImpulse * p);
+        hit.HitImpulse = e * (damageImpulse * p);
+        target->Damage(hit);
+    }
+}
+
+} // namespace Quorvane::View::Weapons
