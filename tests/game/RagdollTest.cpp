@@ -280,36 +280,53 @@ TEST_F(RagdollTest, EachFigureFallsJoinedWithinItsLimitsAndComesBackWhole) {
     }
 }
 
-// The limbs start inside the enemy's own root capsule: the figure rule lets them fall through it
-// untouched, while a stranger's capsule in the same place throws them out.
-TEST_F(RagdollTest, AnEnemysRagdollFallsThroughItsOwnRootBody) {
+// The limbs start inside their character's own body (the enemy's root capsule, the player's
+// controller): the figure rule lets them fall through it untouched, while a stranger's capsule in
+// the same place throws them out.
+TEST_F(RagdollTest, ARagdollFallsThroughItsOwnCharactersBody) {
     struct Host {
         const char* name;
-        bool ownBody;
+        const Case& figure;
+        bool stranger; // a copy of the character's body on an object of its own, as a control
     };
-    for (const Host h : {Host{"own root body", true}, Host{"a stranger's body", false}}) {
+    const Host hosts[] = {{"enemy's root body", kCases[1], false},
+                          {"player's controller", kCases[0], false},
+                          {"a stranger's body", kCases[1], true},
+                          {"a stranger's controller", kCases[0], true}};
+    for (const Host& h : hosts) {
         SCOPED_TRACE(h.name);
         SetUp();
-        CharacterSkin& skin = Place(kCases[1]);
-        const engine::Transform& root = *skin.GetTransform().Parent();
-        ASSERT_NE(root.GetGameObject().GetComponent<engine::Rigidbody>(), nullptr);
-        const auto* rootCapsule = root.GetGameObject().GetComponent<engine::CapsuleCollider>();
-        ASSERT_NE(rootCapsule, nullptr);
-        if (!h.ownBody) {
+        CharacterSkin& skin = Place(h.figure);
+        const engine::GameObject& root = skin.GetTransform().Parent()->GetGameObject();
+        const auto* capsule = root.GetComponent<engine::CapsuleCollider>();
+        const auto* controller = root.GetComponent<engine::CharacterController>();
+        if (h.figure.enemy) {
+            ASSERT_NE(root.GetComponent<engine::Rigidbody>(), nullptr);
+            ASSERT_NE(capsule, nullptr);
+        } else {
+            ASSERT_NE(controller, nullptr);
+        }
+        if (h.stranger) {
             engine::GameObject& stranger = world->CreateObject("Stranger");
-            stranger.GetTransform().SetPosition(root.Position());
-            stranger.AddComponent<engine::Rigidbody>().isKinematic = true;
-            auto& capsule = stranger.AddComponent<engine::CapsuleCollider>();
-            capsule.radius = rootCapsule->radius;
-            capsule.height = rootCapsule->height;
-            capsule.center = rootCapsule->center;
+            stranger.SetLayer(root.Layer());
+            stranger.GetTransform().SetPosition(root.GetTransform().Position());
+            if (capsule) {
+                stranger.AddComponent<engine::Rigidbody>().isKinematic = true;
+                auto& copy = stranger.AddComponent<engine::CapsuleCollider>();
+                copy.radius = capsule->radius;
+                copy.height = capsule->height;
+                copy.center = capsule->center;
+            } else {
+                auto& copy = stranger.AddComponent<engine::CharacterController>();
+                copy.radius = controller->radius;
+                copy.height = controller->height;
+                copy.center = controller->center;
+            }
         }
         Frames(30);
         const Ragdoll& ragdoll = *skin.GetRagdoll();
-        std::vector<Vec3> before;
-        for (const auto& b : ragdoll.Rigidbodies()) before.push_back(b->GetTransform().Position());
         skin.ActivateRagdoll({});
-        float fastest = 0.0f;
+        float fastest = 0.0f; // sideways, where gravity alone gives nothing at first
         for (int i = 0; i < 6; ++i) {
             world->Frame(kDt);
             for (const auto& b : ragdoll.Rigidbodies()) {
@@ -317,10 +334,14 @@ TEST_F(RagdollTest, AnEnemysRagdollFallsThroughItsOwnRootBody) {
                 fastest = std::max(fastest, std::hypot(v.x, v.z));
             }
         }
-        if (h.ownBody)
-            EXPECT_LT(fastest, 0.5f) << "nothing but gravity moves the limbs";
-        else
+        if (h.stranger) {
             EXPECT_GT(fastest, 1.0f) << "the check sees a collision when there is one";
+        } else {
+            EXPECT_LT(fastest, 0.5f) << "nothing but gravity moves the limbs";
+        }
+        if (controller) {
+            EXPECT_EQ(root.GetTransform().Position(), Vec3{}) << "the controller stays put";
+        }
     }
 }
 
@@ -341,6 +362,9 @@ TEST_F(RagdollTest, AFallenFigureLiesLowBesideAStandingOne) {
     engine::GameObject& sun = world->CreateObject("Sun");
     sun.GetTransform().SetRotation(Quat::LookRotation({0.3f, -0.6f, -1}));
     sun.AddComponent<engine::DirectionalLight>();
+    engine::GameObject& floor = world->CreateObject("Floor"); // the ground's top, drawn
+    floor.AddComponent<engine::MeshFilter>().mesh = engine::Mesh::Plane({12, 12});
+    floor.AddComponent<engine::MeshRenderer>().SetSharedMaterial(std::make_shared<engine::Material>(engine::Rgba{0.55f, 0.6f, 0.5f}));
 
     CharacterSkin& standing = Place(kCases[1], -1.0f);
     CharacterSkin& fallen = Place(kCases[1], 1.0f);
@@ -362,7 +386,7 @@ TEST_F(RagdollTest, AFallenFigureLiesLowBesideAStandingOne) {
         const std::uint8_t* p = image.Pixel(static_cast<int>(s.x), image.height - 1 - static_cast<int>(s.y));
         return std::array<int, 3>{p[0], p[1], p[2]};
     };
-    const std::array<int, 3> background = pixel({0, 6, -20});
+    const std::array<int, 3> background = pixel({0, 9, -20});
     for (const CharacterSkin* skin : {&standing, &fallen})
         EXPECT_NE(pixel(skin->GetTransform().Find("Hips/Spine/SpineMesh")->Position()), background) << "drawn";
     EXPECT_LT(top(fallen), top(standing) - 60.0f);
