@@ -1,7 +1,7 @@
 // The shipped figures as ragdolls: each falls as one body of joined limbs within its joints'
 // limits, is pushed the way its impulse points, never fights its own character's body, and comes
 // back whole under its animation, as often as it dies. All through the real frame loop, on the
-// player's figure under a character controller (as the environment holds it) and on the enemy
+// player of the hub environment template (under its character controller) and on the enemy
 // templates with their root bodies and scales. Set QUORVANE_RAGDOLL_PNG to a file name to keep the
 // picture of a fallen figure beside a standing one.
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "App/Game.h"
 #include "View/Characters/CharacterSkin.h"
 #include "View/Characters/EnemyCharacter.h"
+#include "View/Characters/PlayerCharacter.h"
 #include "View/Characters/Ragdoll.h"
 #include "engine/animation/Animation.h"
 #include "engine/content/Content.h"
@@ -102,14 +103,14 @@ JointStrain Strain(const JointRest& r) {
 
 struct Case {
     const char* name;
-    // An enemy template (with its root body and scale), or a figure for the player's controller.
+    // An enemy template (with its root body and scale), or the environment that holds the player.
     const char* enemy;
-    const char* figure;
+    const char* environment;
     float scale;
 };
 
 const Case kCases[] = {
-    {"Player", nullptr, "templates/figures/Player.json", 1.0f},
+    {"Player", nullptr, "templates/Environment.json", 1.0f},
     {"Melee", "templates/enemies/Melee.json", nullptr, 1.0f},
     {"Range", "templates/enemies/Range.json", nullptr, 1.0f},
     {"Big", "templates/enemies/Big.json", nullptr, 1.5f},
@@ -136,16 +137,12 @@ protected:
             EXPECT_EQ(enemy.GetTransform().LocalScale().x, c.scale);
             skin = enemy.GetComponent<EnemyCharacter>()->Skin();
         } else {
-            // The player as the environment holds it: a controller on the "Player" layer, the
-            // figure below it.
-            engine::GameObject& player = world->CreateObject("Player");
-            player.SetLayer(QuorvaneTest::GameLayerNames().at("Player"));
-            player.GetTransform().SetPosition({x, 0, 0});
-            auto& controller = player.AddComponent<engine::CharacterController>();
-            controller.radius = 0.4f;
-            controller.height = 1.8f;
-            controller.center = {0, 0.9f, 0};
-            skin = world->Instantiate(*store->LoadTemplate(c.figure), &player.GetTransform()).GetComponent<CharacterSkin>();
+            // The player as the hub environment holds it: its controller, the figure below it.
+            engine::GameObject& environment =
+                world->Instantiate(*store->LoadTemplate(c.environment), Vec3{x, 0, 0}, Quat::Identity());
+            engine::Transform* player = environment.GetTransform().Find("Player");
+            EXPECT_NE(player, nullptr);
+            skin = player->GetGameObject().GetComponent<PlayerCharacter>()->Skin();
         }
         skin->Setup();
         return *skin;
@@ -179,7 +176,7 @@ TEST_F(RagdollTest, EveryFigureJoinsEachLimbToItsParentLimb) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const engine::GameObject& figure =
-            *store->LoadTemplate(c.figure ? c.figure : (std::string("templates/figures/Enemy") + c.name + ".json"));
+            *store->LoadTemplate(std::string("templates/figures/") + (c.enemy ? "Enemy" : "") + c.name + ".json");
         const Ragdoll& ragdoll = *figure.GetComponent<Ragdoll>();
         ASSERT_EQ(ragdoll.Rigidbodies().size(), 11u);
         int hinges = 0;
@@ -324,6 +321,7 @@ TEST_F(RagdollTest, ARagdollFallsThroughItsOwnCharactersBody) {
             }
         }
         Frames(30);
+        const Vec3 rootAt = root.GetTransform().Position();
         const Ragdoll& ragdoll = *skin.GetRagdoll();
         skin.ActivateRagdoll({});
         float fastest = 0.0f; // sideways, where gravity alone gives nothing at first
@@ -340,7 +338,7 @@ TEST_F(RagdollTest, ARagdollFallsThroughItsOwnCharactersBody) {
             EXPECT_LT(fastest, 0.5f) << "nothing but gravity moves the limbs";
         }
         if (controller) {
-            EXPECT_EQ(root.GetTransform().Position(), Vec3{}) << "the controller stays put";
+            EXPECT_EQ(root.GetTransform().Position(), rootAt) << "the limbs do not push the controller";
         }
     }
 }
