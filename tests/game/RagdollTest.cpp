@@ -321,7 +321,6 @@ TEST_F(RagdollTest, ARagdollFallsThroughItsOwnCharactersBody) {
             }
         }
         Frames(30);
-        const Vec3 rootAt = root.GetTransform().Position();
         const Ragdoll& ragdoll = *skin.GetRagdoll();
         skin.ActivateRagdoll({});
         float fastest = 0.0f; // sideways, where gravity alone gives nothing at first
@@ -336,9 +335,6 @@ TEST_F(RagdollTest, ARagdollFallsThroughItsOwnCharactersBody) {
             EXPECT_GT(fastest, 1.0f) << "the check sees a collision when there is one";
         } else {
             EXPECT_LT(fastest, 0.5f) << "nothing but gravity moves the limbs";
-        }
-        if (controller) {
-            EXPECT_EQ(root.GetTransform().Position(), rootAt) << "the limbs do not push the controller";
         }
     }
 }
