@@ -272,6 +272,10 @@ TEST_F(RagdollTest, EachFigureFallsJoinedWithinItsLimitsAndComesBackWhole) {
             for (const JointRest& j : joints) EXPECT_FALSE(j.joint->IsConnected()) << "both sides animated";
             EXPECT_NEAR(hips.Position().y, standingHips, 0.02f * c.scale) << "stands where it fell from";
             EXPECT_NEAR(head.Position().y, standingHead, 0.05f * c.scale);
+            // The idle pose holds the upper arms 6 to 9 degrees out from the authored stance.
+            const engine::Transform& upperArm = bodies[3]->GetTransform();
+            ASSERT_EQ(upperArm.GetGameObject().Name(), "UpperArmL");
+            EXPECT_GT(engine::Angle(upperArm.LocalRotation(), authoredRotation[3]), 4.0f) << "animated again";
             for (const auto& b : bodies) EXPECT_EQ(b->Velocity(), Vec3{});
         }
     }
