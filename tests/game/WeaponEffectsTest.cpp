@@ -90,10 +90,10 @@ private:
     engine::Event<IDamagable&> onDead;
 };
 
-const Effects::BurningEffect::Config& BurnOf(const std::shared_ptr<const Effects::EffectConfig>& effect) {
-    EXPECT_NE(effect, nullptr);
-    EXPECT_EQ(effect->Type(), Effects::EffectType::Burning);
-    return dynamic_cast<const Effects::BurningEffect::Config&>(*effect);
+// The burn's settings, or null when the effect is none or not a burn.
+const Effects::BurningEffect::Config* BurnOf(const std::shared_ptr<const Effects::EffectConfig>& effect) {
+    if (!effect || effect->Type() != Effects::EffectType::Burning) return nullptr;
+    return dynamic_cast<const Effects::BurningEffect::Config*>(effect.get());
 }
 
 // The game times at which a burn of `config` lit at `start` hurts: every damage delay while the
@@ -189,7 +189,8 @@ TEST_F(WeaponEffectsTest, AStaffShotThatHitsSetsItsTargetBurning) {
     Dummy& enemy = Figure("Enemy", {0, 0, 4}, "Enemy");
     mage.SetWeapon(Shipped("templates/weapons/Staff.json"));
     const auto& staff = dynamic_cast<const ShootingWeapon&>(*mage.CurrentWeapon());
-    const auto& burn = BurnOf(staff.Effect());
+    ASSERT_NE(BurnOf(staff.Effect()), nullptr);
+    const auto& burn = *BurnOf(staff.Effect());
     // What a player feels: a few ticks of real harm, a second or so apart.
     EXPECT_GT(burn.Damage(), 0.0f);
     EXPECT_GE(BurnTimes(burn, 0.0f).size(), 2u);
@@ -358,7 +359,8 @@ TEST_F(WeaponEffectsTest, AMeleeHitCarriesTheWeaponsEffect) {
         EXPECT_EQ(hit.Effect != nullptr, c.burns);
         RunFor(3.0f);
         if (c.burns) {
-            const auto& burn = BurnOf(hit.Effect);
+            ASSERT_NE(BurnOf(hit.Effect), nullptr);
+            const auto& burn = *BurnOf(hit.Effect);
             EXPECT_EQ(burn.Damage(), 2.5f);
             ExpectTimes(Times(enemy.Burns()), BurnTimes(burn, enemy.taken[0].time), kCombatDt * 1.01f);
         } else {
