@@ -169,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         SmallScene{"PartsAtTheEdgesOfTheView",
                    [](World& w) {
                        LightAndCamera(w, {0, 3, -6}, Quat::Euler(20, 0, 0));
-                       const Vec3 places[] = {{-3.4f, 1, 0}, {3.4f, 1, 0}, {0, 4.7f, 0}, {0, 0.2f, -3.6f}, {0, 3, -6.2f},
-                                              {0, 3, -9}, {1, 1, 3}};
+                       const Vec3 places[] = {{-3.4f, 1, 0}, {3.4f, 1, 0}, {0, 4.7f, 0}, {0, 0.2f, -3.6f}, {0.9f, 3, -5.6f},
+                                              {0, 3, -7.5f}, {1, 1, 3}};
                        for (const Vec3& p : places) {
                            Put(w, kSphere, p, {Look({0.9f, 0.3f, 0.6f}), Outline({0.1f, 0.1f, 0.1f, 1}, 0.1f)}, {1.5f, 1.5f, 1.5f});
                        }
