@@ -113,8 +113,8 @@ struct FigureKind {
 // Of every ten figures: four melee, three archers, two big ones and a boss.
 constexpr FigureKind kKinds[10] = {
     {"EnemyMelee", "Sword", 1.0f}, {"EnemyRange", "Bow", 1.0f}, {"EnemyMelee", "Sword", 1.0f}, {"EnemyBig", "Axe", 1.5f},
-    {"EnemyRange", "Bow", 1.0f},   {"EnemyMelee", "Sword", 1.0f}, {"EnemyBig", "Axe", 1.5f}, {"EnemyRange", "Bow", 1.0f},
-    {"EnemyMelee", "Sword", 1.0f}, {"EnemyBoss1", "Staff", 2.2f}};
+    {"EnemyBoss1", "Staff", 2.2f}, {"EnemyMelee", "Sword", 1.0f}, {"EnemyBig", "Axe", 1.5f}, {"EnemyRange", "Bow", 1.0f},
+    {"EnemyMelee", "Sword", 1.0f}, {"EnemyRange", "Bow", 1.0f}};
 
 struct Battle {
     engine::ContentStore content{QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames()};
@@ -148,7 +148,7 @@ struct Battle {
         for (int i = 0; i < 100; ++i) {
             const FigureKind& kind = kKinds[i % 10];
             GameObject& holder = world.CreateObject(kind.figure);
-            holder.GetTransform().SetPosition({static_cast<float>(i % 10) * 1.35f - 6.1f, 0, static_cast<float>(i / 10) * 1.7f - 3.5f});
+            holder.GetTransform().SetPosition({static_cast<float>(i % 10) * 1.3f - 5.85f, 0, static_cast<float>(i / 10) * 1.7f - 3.5f});
             holder.GetTransform().SetRotation(Quat::Euler(0, 180.0f + static_cast<float>((i * 37) % 90) - 45.0f, 0));
             holder.GetTransform().SetLocalScale({kind.scale, kind.scale, kind.scale});
             auto& character = holder.AddComponent<Quorvane::View::Characters::EnemyCharacter>();
