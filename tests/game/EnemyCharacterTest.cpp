@@ -159,6 +159,13 @@ TEST_F(EnemyTest, EveryShippedEnemyIsSetUpArmedAndHurtableThroughItsHitTrigger) 
         EXPECT_TRUE(enemy.controller && enemy.collider && enemy.randomDropper);
         EXPECT_GE(enemy.randomDropper->RandomPoints().size(), 3u);
         EXPECT_EQ(enemy.bodyTransforms.size(), 3u);
+        for (const auto& point : enemy.bodyTransforms) {
+            // The instance's own bones, not the template's.
+            ASSERT_TRUE(point);
+            const engine::Transform* up = point.Get();
+            while (up && up != &enemy.GetTransform()) up = up->Parent();
+            EXPECT_EQ(up, &enemy.GetTransform());
+        }
         EXPECT_FALSE(enemy.dieVfx.empty() || enemy.arrowHitVfx.empty() || enemy.meleeHitVfx.empty());
         world->Destroy(enemy.GetGameObject());
         Frames(1);
@@ -335,8 +342,8 @@ TEST_F(EnemyTest, TheStuckArrowSitsOnABodyPointWithTheHitsRotation) {
 TEST_F(EnemyTest, TheDieActionKillsWithoutPushAndRaisesOnDeadOnce) {
     EnemyCharacter& enemy = Spawn();
     Frames(2);
-    enemy.DieNow();
-    enemy.DieNow();
+    enemy.Die();
+    enemy.Die();
     EXPECT_TRUE(enemy.IsDead());
     EXPECT_EQ(deaths, 1);
     EXPECT_TRUE(enemy.Effects()->Effects().empty());
@@ -397,7 +404,7 @@ TEST_F(EnemyTest, DisposeViewHidesTheBodyFiveSecondsAfterDeathUnlessItIsDestroye
         SCOPED_TRACE(c.destroyFirst);
         EnemyCharacter& enemy = Spawn();
         Frames(2);
-        enemy.DieNow();
+        enemy.Die();
         const std::size_t waiting = world->System<engine::TaskScheduler>().WaitingCount();
         const float died = world->GameTime();
         enemy.DisposeView();

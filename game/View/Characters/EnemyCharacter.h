@@ -64,7 +64,7 @@ public:
     // Throws the reward's coins out to the drop areas; null (no reward) drops nothing.
     void DropCoins(const CoinReward* reward);
     // The editor's "Die" action: dead at once, without a push.
-    void DieNow() { Die({}); }
+    void Die() { Die(engine::Vec3{}); }
 
     Model::EnemyType Type() const { return enemyType; }
     Model::EnemyType EnemyType() const { return enemyType; }
