@@ -97,13 +97,14 @@ engine::Task EnemyCharacter::KnockBackRoutine(engine::Vec3 force) {
         rb->AddImpulse(force);
     }
     co_await engine::WaitForFixedUpdate();
-    engine::World& world = GetWorld();
-    const float settleDeadline = world.GameTime() + maxKnockbackTime;
-    const engine::Ref<engine::Rigidbody> body = rb;
-    const float threshold = stillThreshold;
-    co_await engine::WaitWhile([&world, body, threshold, settleDeadline] {
-        return body && body->Velocity().Length() >= threshold && world.GameTime() <= settleDeadline;
+    const float settleDeadline = GetWorld().GameTime() + maxKnockbackTime;
+    // Made outside the co_await: a temporary that owns references (a copied Ref, a std::function)
+    // inside a co_await expression loses a reference count with the compiler we build with (the
+    // sanitized build catches it as a use after free).
+    engine::Wait settling = engine::WaitWhile([this, settleDeadline] {
+        return rb && rb->Velocity().Length() >= stillThreshold && GetWorld().GameTime() <= settleDeadline;
     });
+    co_await settling;
     co_await engine::Delay(kSettleMilliseconds);
     if (rb) {
         rb->SetVelocity({});
