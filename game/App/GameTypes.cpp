@@ -17,6 +17,7 @@
 #include "View/Environment/EnvironmentView.h"
 #include "View/Environment/Merchant.h"
 #include "View/Items/Coin.h"
+#include "View/Items/RandomDropper.h"
 #include "View/Pool/Vfx.h"
 #include "View/Weapons/DamageArea.h"
 #include "View/Weapons/HitTrigger.h"
@@ -67,6 +68,8 @@ void RegisterGameTypes() {
     engine::RegisterType<Weapons::HitTrigger>();
     engine::RegisterType<Weapons::DamageArea>();
     engine::RegisterType<Coin>();
+    engine::RegisterType<RandomPointInCircle>();
+    engine::RegisterType<RandomDropper>();
     engine::RegisterType<Pool::Vfx>();
     engine::RegisterRenderTypes();
     engine::RegisterPhysicsTypes();
