@@ -19,6 +19,9 @@ engine::Task Coin::Fly(engine::Ref<Coin> coin, engine::Ref<engine::Transform> ta
         if (!coin || !target) return false;
         return coin->IsMarkedForDestroy() || coin->TargetMoving(*target);
     };
+    // One step a frame, from the frame after the start on (a wait's condition is also asked as
+    // the wait begins).
+    co_await engine::NextFrame();
     do {
         co_await engine::WaitWhile(moving);
         if (!coin || !target) co_return;
