@@ -221,7 +221,12 @@ TEST_F(PlayerTest, DeathRagdollsGreysStopsAndSilencesThePlayerAndReviveBringsItA
     player.Damage(hit);
     ASSERT_TRUE(player.IsDead());
     EXPECT_TRUE(player.Skin()->GetRagdoll()->IsActive());
-    for (const engine::Rgba& c : Colours(player)) EXPECT_NE(c.r, look[0].r);
+    const std::vector<engine::Rgba> dead = Colours(player);
+    ASSERT_EQ(dead.size(), look.size());
+    for (std::size_t i = 0; i < look.size(); ++i) {
+        EXPECT_FLOAT_EQ(dead[i].r, dead[0].r) << "one death colour for the whole figure";
+        EXPECT_TRUE(dead[i].r != look[i].r || dead[i].g != look[i].g || dead[i].b != look[i].b) << i;
+    }
     EXPECT_FALSE(player.controller->Enabled());
     EXPECT_FALSE(player.GetHitTrigger()->Enabled());
     EXPECT_EQ(config->counts.disposes, 1);
