@@ -11,6 +11,7 @@
 #include "UI/Views/HeaderView.h"
 #include "View/Battle/ChapterView.h"
 #include "View/Characters/CharacterSkin.h"
+#include "View/Characters/CharacterTriggerInterval.h"
 #include "View/Characters/EnemyCharacter.h"
 #include "View/Characters/PlayerCharacter.h"
 #include "View/Characters/Ragdoll.h"
@@ -59,6 +60,7 @@ void RegisterGameTypes() {
     engine::RegisterType<Characters::EnemyCharacter>();
     engine::RegisterType<Characters::CharacterSkin>();
     engine::RegisterType<Characters::Ragdoll>();
+    engine::RegisterType<Characters::CharacterTriggerInterval>();
     engine::RegisterType<Weapons::MeleeWeapon>();
     engine::RegisterType<Weapons::ShootingWeapon>();
     engine::RegisterType<Weapons::ThrowingWeapon>();
