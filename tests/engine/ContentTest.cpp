@@ -604,6 +604,36 @@ TEST(ContentUnknownFieldTest, KnownFieldsOfEveryKindStillLoad) {
     EXPECT_EQ(root->FindChild("C")->GetComponent<CtHealth>()->maxHp, 4);
 }
 
+// The special forms that take an object check their own keys.
+TEST(ContentUnknownFieldTest, SpecialFormsRefuseKeysOfTheirOwn) {
+    struct Case {
+        const TypeInfo& type;
+        const char* fields;
+        const char* fieldPath;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {TypeOf<MeshFilter>(), R"({"mesh": {"primitive": "Sphere", "radius": 1, "segmnts": 8}})", "mesh.segmnts",
+         "unknown field 'segmnts' of a mesh; did you mean 'segments'?"},
+        {TypeOf<MeshRenderer>(), R"({"materials": ["#ff0000", {"color": [0, 0, 0], "outlinWidth": 0.03}]})",
+         "materials[1].outlinWidth", "did you mean 'outlineWidth'?"},
+    };
+    for (const Case& c : cases) {
+        auto component = c.type.createComponent();
+        ReadContext strict;
+        try {
+            c.type.ReadFields(Json::parse(c.fields), component.get(), strict);
+            ADD_FAILURE() << c.fields << " was accepted";
+        } catch (const ContentError& e) {
+            EXPECT_EQ(e.fieldPath, c.fieldPath);
+            EXPECT_NE(e.problem.find(c.problem), std::string::npos) << e.problem;
+        }
+        LenientReadContext lenient;
+        c.type.ReadFields(Json::parse(c.fields), component.get(), lenient);
+        EXPECT_EQ(lenient.Problems(), std::vector<std::string>{}) << c.fields;
+    }
+}
+
 TEST(ContentUnknownFieldTest, HintIsTheClosestNameOnlyWhenItIsClose) {
     const std::vector<std::string> known = {"damage", "delay", "effectSelector", "maxHp"};
     EXPECT_EQ(detail::ClosestName("damge", known), "damage");
