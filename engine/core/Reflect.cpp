@@ -1,9 +1,9 @@
 #include "engine/core/Reflect.h"
 
-#include <charconv>
-#include <cmath>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 namespace engine {
