@@ -83,8 +83,9 @@ BENCHMARK(BM_OffscreenFrameOf100Boxes)
 // running in place and some swinging, with outlines, shadows, 4x multisampling and a few looping
 // effects, at the phone render size 540x960. The whole frame pass is timed (animation, physics
 // steps of the ragdoll limbs, the draw list and the GL back end) in wall time. The argument turns the
-// back end's batching off (0: item by item, as frames were drawn before) or on (1). Beside it, the
-// hub as the game itself draws it at the same size. Set QUORVANE_BENCH_PNG_DIR to keep a picture
+// back end's batching off (0: item by item, as frames were drawn before) or on (1); the second
+// whether small round parts draw coarser into the shadow map. Beside it, the hub as the game itself
+// draws it at the same size. Set QUORVANE_BENCH_PNG_DIR to keep a picture
 // of each.
 
 #include <cstdlib>
@@ -194,16 +195,21 @@ void BM_OffscreenFrameOf100Figures(benchmark::State& state) {
     auto& system = battle.world.System<engine::RenderSystem>();
     system.SetSize(kPhoneWidth, kPhoneHeight);
     system.SetBatching(state.range(0) != 0);
+    system.SetCoarseShadows(state.range(1) != 0);
     if (!StartOffscreen(battle.world, state)) return;
     battle.Build();
+    // Kept before the timed frames, whose number varies: the same pose in every run, to compare.
+    const std::string look = std::string(state.range(0) != 0 ? "batched" : "item-by-item") + (state.range(1) != 0 ? "-coarse" : "");
+    KeepPicture(system, "figures-" + look + ".png");
     for (auto _ : state) battle.Step();
-    KeepPicture(system, state.range(0) != 0 ? "figures-batched.png" : "figures-item-by-item.png");
     state.SetLabel(system.BackendName());
 }
+// The second argument lets small round parts draw coarser into the shadow map (1, the default) or not.
 BENCHMARK(BM_OffscreenFrameOf100Figures)
-    ->ArgName("batched")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"batched", "coarseShadows"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
@@ -223,17 +229,20 @@ void BM_OffscreenHubFrame(benchmark::State& state) {
         game.Start();
         auto& system = game.World().System<engine::RenderSystem>();
         system.SetBatching(state.range(0) != 0);
+        system.SetCoarseShadows(state.range(1) != 0);
         for (int i = 0; i < 3; ++i) game.Step();
+        KeepPicture(system, std::string(state.range(0) != 0 ? "hub-batched" : "hub-item-by-item") +
+                                (state.range(1) != 0 ? "-coarse.png" : ".png"));
         for (auto _ : state) game.Step();
-        KeepPicture(system, state.range(0) != 0 ? "hub-batched.png" : "hub-item-by-item.png");
         state.SetLabel(system.BackendName());
     }
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_OffscreenHubFrame)
-    ->ArgName("batched")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"batched", "coarseShadows"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)

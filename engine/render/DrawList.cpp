@@ -338,6 +338,7 @@ DrawList RenderSystem::BuildDrawList() const {
         if (fit) list.shadow = BuildShadow(*this, *fit, *sun);
     }
     list.batched = batching;
+    list.coarseShadows = coarseShadows;
     AddLines(debugLines, list.lines);
     if (drawGizmos) AddLines(gizmoLines, list.lines);
     return list;

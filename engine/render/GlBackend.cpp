@@ -16,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/detail/Backend.h"
 #include "engine/render/detail/ParticleImages.h"
+#include "engine/render/detail/ShadowShape.h"
 #include "engine/window/Window.h"
 
 namespace engine {
@@ -462,6 +463,7 @@ public:
         MakeCurrent();
         root = contentRoot;
         batched = list.batched;
+        coarseShadows = list.coarseShadows;
         DrawShadowMap(list.shadow);
         glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
         glViewport(0, 0, width, height);
@@ -475,6 +477,7 @@ public:
             DrawOverlay(i);
         }
         Resolve();
+        SweepCoarseShapes(); // first: a dropped coarse shape's GPU copy goes with the sweep below
         SweepMeshes();
         SweepImages();
         if (shown) Present();
@@ -598,7 +601,7 @@ private:
             // Depth only: the order of the casters cannot change the map, so all of one mesh go together.
             glUseProgram(shadowInstanced);
             glUniformMatrix4fv(glGetUniformLocation(shadowInstanced, "uViewProjection"), 1, GL_FALSE, shadow.viewProjection.m);
-            PrepareBatches(shadow.casters, shadow.viewProjection, false, true);
+            PrepareBatches(shadow.casters, shadow.viewProjection, false, true, shadow.texelSize);
             DrawBatches();
         }
         glUseProgram(shadowProgram);
@@ -607,7 +610,7 @@ private:
         for (const DrawItem& d : shadow.casters) {
             if (batched) break;
             if (!d.mesh) continue;
-            const GpuMesh& gpu = Upload(d.mesh);
+            const GpuMesh& gpu = ShadowShape(d, shadow.texelSize);
             if (gpu.indexCount == 0) continue;
             glUniformMatrix4fv(model, 1, GL_FALSE, d.model.m);
             glBindVertexArray(gpu.vao);
@@ -791,6 +794,29 @@ private:
             out[i] = s.normal / static_cast<float>(s.count);
         }
         return out;
+    }
+
+    // What a caster draws into the shadow map with: its coarser shape (made once per mesh version)
+    // when it spans fewer than render_detail::kCoarseShadowTexels of the map across, else itself.
+    // The coarser shape lies within a texel or two of the full one there, under the soft edge.
+    const GpuMesh& ShadowShape(const DrawItem& d, float texel) {
+        const GpuMesh& full = Upload(d.mesh);
+        Coarse& coarse = coarseShapes[d.mesh.get()];
+        if (coarse.source.lock() != d.mesh || coarse.version != d.mesh->Version()) {
+            coarse.source = d.mesh;
+            coarse.version = d.mesh->Version();
+            coarse.shape = render_detail::CoarserShadowShape(*d.mesh);
+            coarse.radius = coarse.shape ? render_detail::RadiusAroundY(*d.mesh) : 0.0f;
+        }
+        if (!coarseShadows || !coarse.shape || !(texel > 0.0f)) return full;
+        float scale = 0.0f;
+        for (int c = 0; c < 3; ++c) scale = std::max(scale, Vec3{d.model.m[c * 4], d.model.m[c * 4 + 1], d.model.m[c * 4 + 2]}.Length());
+        if (2.0f * coarse.radius * scale >= render_detail::kCoarseShadowTexels * texel) return full;
+        return Upload(coarse.shape);
+    }
+
+    void SweepCoarseShapes() {
+        std::erase_if(coarseShapes, [](const auto& entry) { return entry.second.source.expired(); });
     }
 
     void SweepMeshes() {
@@ -1041,7 +1067,10 @@ private:
     // rare grazing of intersecting surfaces (the render tests compare whole pictures). A blended
     // item (a fading outline) is never moved: it ends the batches before it and goes alone.
     // Items that cannot reach the view are left out.
-    void PrepareBatches(const std::vector<DrawItem>& items, const Matrix4x4& viewProjection, bool shaded, bool cull) {
+    // shadowTexel > 0: the items are shadow casters into a map of texels that size, which small round
+    // parts are drawn into with their coarser shape.
+    void PrepareBatches(const std::vector<DrawItem>& items, const Matrix4x4& viewProjection, bool shaded, bool cull,
+                        float shadowTexel = 0.0f) {
         instances.clear();
         batches.clear();
         std::size_t begin = 0;
@@ -1052,7 +1081,7 @@ private:
             } else {
                 while (end < items.size() && !items[end].blended) ++end;
             }
-            AddBatches(items, begin, end, viewProjection, shaded, cull);
+            AddBatches(items, begin, end, viewProjection, shaded, cull, shadowTexel);
             begin = end;
         }
         if (instances.empty()) return;
@@ -1061,17 +1090,17 @@ private:
     }
 
     void AddBatches(const std::vector<DrawItem>& items, std::size_t begin, std::size_t end, const Matrix4x4& viewProjection,
-                    bool shaded, bool cull) {
+                    bool shaded, bool cull, float shadowTexel) {
         kept.clear();
         groupOf.clear();
         groupMeshes.clear();
         for (std::size_t i = begin; i < end; ++i) {
             const DrawItem& d = items[i];
             if (!d.mesh) continue;
-            const GpuMesh& gpu = Upload(d.mesh);
+            const GpuMesh& gpu = shadowTexel > 0.0f ? ShadowShape(d, shadowTexel) : Upload(d.mesh);
             if (gpu.indexCount == 0) continue;
             if (cull && OutsideView(d.mesh->GetBounds(), d.model, std::max(0.0f, d.outlineWidth), viewProjection)) continue;
-            const auto [it, added] = groupOf.try_emplace(d.mesh.get(), groupMeshes.size());
+            const auto [it, added] = groupOf.try_emplace(&gpu, groupMeshes.size());
             if (added) groupMeshes.push_back(&gpu);
             kept.push_back({it->second, &d});
         }
@@ -1234,6 +1263,7 @@ private:
     GLuint outlineInstanced = 0;
     GLuint instanceVbo = 0;
     bool batched = true; // this frame's list allows batches
+    bool coarseShadows = true; // this frame's list allows coarser shadow casters
     struct Batch {
         const GpuMesh* gpu = nullptr;
         std::size_t first = 0; // in instances
@@ -1248,7 +1278,7 @@ private:
     std::vector<Instance> instances;
     std::vector<Batch> batches;
     std::vector<Kept> kept;
-    std::unordered_map<const Mesh*, std::size_t> groupOf;
+    std::unordered_map<const GpuMesh*, std::size_t> groupOf;
     std::vector<const GpuMesh*> groupMeshes;
     int wantedSamples = 4;
     int samples = 1;
@@ -1281,6 +1311,13 @@ private:
     std::vector<std::size_t> overlayFirstRun; // per camera, and one past the last
 
     std::unordered_map<const Mesh*, GpuMesh> meshes;
+    struct Coarse {
+        std::weak_ptr<const Mesh> source;
+        std::uint64_t version = 0;
+        std::shared_ptr<const Mesh> shape; // nullptr: the mesh has none
+        float radius = 0.0f;
+    };
+    std::unordered_map<const Mesh*, Coarse> coarseShapes;
     std::unordered_map<const FrameImage*, GpuImage> images;
     std::map<std::string, GLuint> textures;
     std::filesystem::path root;

@@ -608,6 +608,7 @@ struct DrawList {
     DrawShadow shadow;
     std::vector<DrawVertex> lines;    // pairs, drawn by every camera: debug lines, gizmos when drawGizmos
     bool batched = true;              // the back end may draw runs of one mesh as one instanced call
+    bool coarseShadows = true;        // small round casters may draw into the shadow map coarser
 };
 
 class RenderSystem final : public WorldSystem {
@@ -654,6 +655,12 @@ public:
     // reference that comparisons and benchmarks measure against.
     void SetBatching(bool on) { batching = on; }
     bool Batching() const { return batching; }
+    // On (the default), round parts (capsules, spheres) that span few texels of the shadow map draw
+    // into it with half their segments: the shadow pass does about half the vertex work for a crowd,
+    // and the shadows' outlines move by at most a texel or two, under their soft edge. Off draws
+    // every caster with its own mesh, the reference to compare against.
+    void SetCoarseShadows(bool on) { coarseShadows = on; }
+    bool CoarseShadows() const { return coarseShadows; }
     // Draws the scene as it stands now, outside the frame loop (after a frame's removals and scene
     // load); nothing without a back end. Lines that went in this frame's render are not in it.
     void DrawNow();
@@ -715,6 +722,7 @@ private:
     std::int64_t framesDrawn = 0;
     bool drawEachFrame = true;
     bool batching = true;
+    bool coarseShadows = true;
 };
 
 // The world-space matrix of a transform (parents included, shear from non-uniform parent scale too).

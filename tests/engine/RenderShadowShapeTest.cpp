@@ -1,0 +1,163 @@
+// Small round parts draw into the shadow map from a coarser shape of themselves. Which meshes have
+// one (only the engine's own round primitives, unedited), and what it does to the picture: shadows
+// of small parts move by a little, parts that span many texels of the map keep their own shape.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/World.h"
+#include "engine/render/Render.h"
+#include "engine/render/detail/ShadowShape.h"
+
+using namespace engine;
+
+namespace {
+
+struct ShapeCase {
+    const char* name;
+    std::function<std::shared_ptr<Mesh>()> mesh;
+    std::function<std::shared_ptr<Mesh>()> coarser; // nullptr: none
+};
+
+class CoarserShadowShape : public testing::TestWithParam<ShapeCase> {};
+
+TEST_P(CoarserShadowShape, IsTheHalvedPrimitiveOrNone) {
+    const auto mesh = GetParam().mesh();
+    const auto got = render_detail::CoarserShadowShape(*mesh);
+    if (!GetParam().coarser) {
+        EXPECT_EQ(got, nullptr);
+        return;
+    }
+    ASSERT_NE(got, nullptr);
+    const auto want = GetParam().coarser();
+    EXPECT_EQ(got->name, want->name);
+    EXPECT_EQ(got->indices, want->indices);
+    ASSERT_EQ(got->vertices.size(), want->vertices.size());
+    for (std::size_t i = 0; i < want->vertices.size(); ++i) {
+        EXPECT_LT((got->vertices[i] - want->vertices[i]).Length(), 1e-5f) << "vertex " << i;
+    }
+    EXPECT_LT(got->TriangleCount(), mesh->TriangleCount());
+}
+
+std::shared_ptr<Mesh> Edited(std::shared_ptr<Mesh> mesh, const std::function<void(Mesh&)>& edit) {
+    edit(*mesh);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, CoarserShadowShape,
+    testing::Values(
+        ShapeCase{"LimbCapsule", [] { return Mesh::Capsule(0.075f, 0.44f, 8); }, [] { return Mesh::Capsule(0.075f, 0.44f, 4); }},
+        ShapeCase{"DefaultCapsule", [] { return Mesh::Capsule(); }, [] { return Mesh::Capsule(0.5f, 2.0f, 8); }},
+        ShapeCase{"OddCapsule", [] { return Mesh::Capsule(0.2f, 1.0f, 10); }, [] { return Mesh::Capsule(0.2f, 1.0f, 5); }},
+        ShapeCase{"HeadSphere", [] { return Mesh::Sphere(0.14f, 8, 6); }, [] { return Mesh::Sphere(0.14f, 4, 4); }},
+        ShapeCase{"DefaultSphere", [] { return Mesh::Sphere(); }, [] { return Mesh::Sphere(0.5f, 8, 6); }},
+        ShapeCase{"FinestCapsule", [] { return Mesh::Capsule(0.1f, 0.5f, 4); }, nullptr},
+        ShapeCase{"FinestSphere", [] { return Mesh::Sphere(0.1f, 4, 4); }, nullptr},
+        ShapeCase{"Box", [] { return Mesh::Box(); }, nullptr},
+        ShapeCase{"Cylinder", [] { return Mesh::Cylinder(); }, nullptr},
+        ShapeCase{"Plane", [] { return Mesh::Plane(); }, nullptr},
+        ShapeCase{"MovedVertex", [] { return Edited(Mesh::Capsule(0.1f, 0.5f, 8), [](Mesh& m) { m.vertices[9].x += 0.01f; }); }, nullptr},
+        ShapeCase{"Shifted", [] { return Edited(Mesh::Sphere(0.1f, 8, 6), [](Mesh& m) { for (auto& v : m.vertices) v.y += 0.3f; }); }, nullptr},
+        ShapeCase{"Renamed", [] { return Edited(Mesh::Capsule(0.1f, 0.5f, 8), [](Mesh& m) { m.name = "Sphere"; }); }, nullptr},
+        ShapeCase{"Rewound", [] { return Edited(Mesh::Sphere(0.1f, 8, 6), [](Mesh& m) { std::swap(m.indices[3], m.indices[4]); }); }, nullptr},
+        ShapeCase{"Empty", [] { return std::make_shared<Mesh>(); }, nullptr}),
+    [](const testing::TestParamInfo<ShapeCase>& p) { return std::string(p.param.name); });
+
+// --- in the picture ---
+
+struct Counts {
+    std::size_t differing = 0;
+    long total = 0; // of each pixel's largest channel difference
+};
+
+Counts Compare(const FrameImage& a, const FrameImage& b) {
+    Counts out;
+    for (std::size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4) {
+        int most = 0;
+        for (std::size_t k = 0; k < 3; ++k) most = std::max(most, std::abs(int{a.rgba[i + k]} - int{b.rgba[i + k]}));
+        if (most == 0) continue;
+        ++out.differing;
+        out.total += most;
+    }
+    return out;
+}
+
+struct Shots {
+    FrameImage coarse;
+    FrameImage full;
+    FrameImage unshadowed;
+};
+
+// A row of standing parts of the given radius under the sun, drawn with coarse shadows, without
+// them, and without shadows at all.
+Shots DrawRow(float radius, bool* started) {
+    World world;
+    auto& render = world.System<RenderSystem>();
+    render.SetSize(360, 640);
+    render.SetDrawEachFrame(false);
+    try {
+        render.StartOffscreen();
+    } catch (const RenderError&) {
+        *started = false;
+        return {};
+    }
+    *started = true;
+    GameObject& camera = world.CreateObject("Camera");
+    camera.GetTransform().SetLocalPosition({0, 8, -6});
+    camera.GetTransform().SetLocalRotation(Quat::Euler(55, 0, 0));
+    camera.AddComponent<Camera>().isMain = true;
+    GameObject& sunObject = world.CreateObject("Sun");
+    sunObject.GetTransform().SetLocalRotation(Quat::Euler(40, -30, 0));
+    auto& sun = sunObject.AddComponent<DirectionalLight>();
+    GameObject& ground = world.CreateObject("Ground");
+    ground.AddComponent<MeshFilter>().mesh = Mesh::Plane({30, 30});
+    ground.AddComponent<MeshRenderer>().SetSharedMaterial(std::make_shared<Material>(Rgba{0.4f, 0.7f, 0.3f}));
+    const auto capsule = Mesh::Capsule(radius, radius * 6.0f, 8);
+    const auto sphere = Mesh::Sphere(radius * 1.5f, 8, 6);
+    for (int i = 0; i < 6; ++i) {
+        GameObject& part = world.CreateObject("Part");
+        const bool round = i % 2 == 0;
+        part.GetTransform().SetLocalPosition({static_cast<float>(i) * radius * 5.0f - radius * 12.5f, radius * (round ? 3.0f : 1.5f), 0});
+        part.GetTransform().SetLocalRotation(Quat::Euler(0, static_cast<float>(i) * 25.0f, round ? 0.0f : 70.0f));
+        part.AddComponent<MeshFilter>().mesh = round ? capsule : sphere;
+        part.AddComponent<MeshRenderer>().SetSharedMaterial(std::make_shared<Material>(Rgba{0.8f, 0.3f, 0.2f}));
+    }
+    world.Frame(1.0f / 60.0f);
+    Shots out;
+    render.DrawNow();
+    out.coarse = render.ReadFrame();
+    render.SetCoarseShadows(false);
+    render.DrawNow();
+    out.full = render.ReadFrame();
+    sun.shadowStrength = 0.0f;
+    render.DrawNow();
+    out.unshadowed = render.ReadFrame();
+    return out;
+}
+
+TEST(CoarseShadows, MoveTheShadowsOfSmallRoundPartsByALittle) {
+    bool started = false;
+    const Shots shots = DrawRow(0.08f, &started);
+    if (!started) GTEST_SKIP() << "no offscreen GL here";
+    const Counts shadows = Compare(shots.full, shots.unshadowed);
+    const Counts coarse = Compare(shots.full, shots.coarse);
+    ASSERT_GT(shadows.differing, 500u) << "the parts throw shadows";
+    EXPECT_GT(coarse.differing, 0u) << "small parts draw coarser into the map";
+    // Only along the shadows' edges, and by a part of the shadow's depth there.
+    EXPECT_LT(coarse.total * 4, shadows.total) << coarse.differing << " pixels differ, " << shadows.differing << " are shadowed";
+}
+
+TEST(CoarseShadows, LeaveTheShadowsOfLargeRoundPartsAlone) {
+    bool started = false;
+    const Shots shots = DrawRow(0.8f, &started);
+    if (!started) GTEST_SKIP() << "no offscreen GL here";
+    ASSERT_GT(Compare(shots.full, shots.unshadowed).differing, 500u) << "the parts throw shadows";
+    EXPECT_EQ(Compare(shots.full, shots.coarse).differing, 0u);
+}
+
+} // namespace
