@@ -77,6 +77,170 @@ BENCHMARK(BM_OffscreenFrameOf100Boxes)
 
 } // namespace
 
+// --- a battle's frame ---
+// 100 of the game's figures (the enemy kinds mixed, each with its weapon, at the scale its character
+// template gives it) standing in the first chapter under the game's camera and sun, half of them
+// running in place and some swinging, with outlines, shadows, 4x multisampling and a few looping
+// effects, at the phone render size 540x960. The whole frame pass is timed (animation, physics
+// steps of the ragdoll limbs, the draw list and the GL back end) in wall time. The argument turns the
+// back end's batching off (0: item by item, as frames were drawn before) or on (1). Beside it, the
+// hub as the game itself draws it at the same size. Set QUORVANE_BENCH_PNG_DIR to keep a picture
+// of each.
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "App/CommandLine.h"
+#include "App/Game.h"
+#include "View/Characters/CharacterSkin.h"
+#include "View/Characters/EnemyCharacter.h"
+#include "View/Pool/Vfx.h"
+#include "View/Weapons/Weapon.h"
+#include "engine/content/Content.h"
+#include "engine/core/Layers.h"
+
+namespace {
+
+constexpr int kPhoneWidth = 540;
+constexpr int kPhoneHeight = 960;
+
+struct FigureKind {
+    const char* figure; // templates/figures
+    const char* weapon; // templates/weapons
+    float scale;        // as the character template scales it
+};
+
+// Of every ten figures: four melee, three archers, two big ones and a boss.
+constexpr FigureKind kKinds[10] = {
+    {"EnemyMelee", "Sword", 1.0f}, {"EnemyRange", "Bow", 1.0f}, {"EnemyMelee", "Sword", 1.0f}, {"EnemyBig", "Axe", 1.5f},
+    {"EnemyBoss1", "Staff", 2.2f}, {"EnemyMelee", "Sword", 1.0f}, {"EnemyBig", "Axe", 1.5f}, {"EnemyRange", "Bow", 1.0f},
+    {"EnemyMelee", "Sword", 1.0f}, {"EnemyRange", "Bow", 1.0f}};
+
+struct Battle {
+    engine::ContentStore content{QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames()};
+    engine::World world;
+    std::vector<Quorvane::View::Characters::CharacterSkin*> skins;
+    std::vector<Quorvane::View::Pool::Vfx*> effects;
+    int frame = 0;
+
+    Battle() {
+        Quorvane::App::RegisterGameTypes();
+        engine::Layers::SetNames(Quorvane::App::GameLayerNames());
+        Quorvane::App::ConfigurePhysicsLayers(world);
+    }
+
+    // Everything but the back end, which the caller starts first.
+    void Build() {
+        using namespace engine;
+        world.Instantiate(*content.LoadTemplate("templates/chapters/Chapter0.json"));
+        // The game's battle camera and sun (content/scenes/FirstScene.json), over the middle of the crowd.
+        GameObject& cameraObject = world.CreateObject("MainCamera");
+        cameraObject.GetTransform().SetPosition({0, 21, -9.5f});
+        cameraObject.GetTransform().SetRotation(Quat::Euler(55, 0, 0));
+        auto& camera = cameraObject.AddComponent<Camera>();
+        camera.fieldOfView = 50;
+        camera.isMain = true;
+        camera.clearColor = {0.557f, 0.773f, 0.91f, 1};
+        GameObject& sun = world.CreateObject("Sun");
+        sun.GetTransform().SetRotation(Quat::Euler(52, -35, 0));
+        sun.AddComponent<DirectionalLight>();
+
+        for (int i = 0; i < 100; ++i) {
+            const FigureKind& kind = kKinds[i % 10];
+            GameObject& holder = world.CreateObject(kind.figure);
+            holder.GetTransform().SetPosition({static_cast<float>(i % 10) * 1.3f - 5.85f, 0, static_cast<float>(i / 10) * 1.7f - 3.5f});
+            holder.GetTransform().SetRotation(Quat::Euler(0, 180.0f + static_cast<float>((i * 37) % 90) - 45.0f, 0));
+            holder.GetTransform().SetLocalScale({kind.scale, kind.scale, kind.scale});
+            auto& character = holder.AddComponent<Quorvane::View::Characters::EnemyCharacter>();
+            character.SetSkin(*content.LoadTemplate(std::string("templates/figures/") + kind.figure + ".json")
+                                   ->GetComponent<Quorvane::View::Characters::CharacterSkin>());
+            character.SetWeapon(*content.LoadTemplate(std::string("templates/weapons/") + kind.weapon + ".json")
+                                     ->GetComponent<Quorvane::View::Weapons::Weapon>());
+            skins.push_back(character.Skin());
+        }
+        const char* const vfx[] = {"Fire", "Fire", "Dust", "Hit"};
+        for (int i = 0; i < 4; ++i) {
+            const Vec3 place{static_cast<float>(i) * 3.5f - 5.0f, 0.2f, static_cast<float>(i % 2) * 6.0f + 1.0f};
+            GameObject& effect = world.Instantiate(*content.LoadTemplate(std::string("templates/vfx/") + vfx[i] + ".json"), place,
+                                                   Quat::Identity());
+            effects.push_back(effect.GetComponent<Quorvane::View::Pool::Vfx>());
+        }
+        for (int i = 0; i < 30; ++i) Step(); // the effects fill up, the run blends settle
+    }
+
+    void Step() {
+        // Every other figure runs in place; one in seven swings every second; the effects restart
+        // every two seconds, as the pool hands them out again.
+        for (std::size_t i = 0; i < skins.size(); ++i) {
+            auto* animation = skins[i]->Animation();
+            if (!animation) continue;
+            if (frame == 0) animation->SetVelocity(i % 2 == 0 ? engine::Vec3{0, 0, 3.5f} : engine::Vec3{});
+            if (frame % 60 == static_cast<int>(i % 60) && i % 7 == 0) animation->Attack();
+        }
+        if (frame % 120 == 0) {
+            for (auto* effect : effects) effect->Setup();
+        }
+        ++frame;
+        world.Frame(1.0f / 60.0f);
+    }
+};
+
+void KeepPicture(const engine::RenderSystem& system, const std::string& name) {
+    if (const char* dir = std::getenv("QUORVANE_BENCH_PNG_DIR")) system.Screenshot(std::filesystem::path(dir) / name);
+}
+
+void BM_OffscreenFrameOf100Figures(benchmark::State& state) {
+    Battle battle;
+    auto& system = battle.world.System<engine::RenderSystem>();
+    system.SetSize(kPhoneWidth, kPhoneHeight);
+    system.SetBatching(state.range(0) != 0);
+    if (!StartOffscreen(battle.world, state)) return;
+    battle.Build();
+    for (auto _ : state) battle.Step();
+    KeepPicture(system, state.range(0) != 0 ? "figures-batched.png" : "figures-item-by-item.png");
+    state.SetLabel(system.BackendName());
+}
+BENCHMARK(BM_OffscreenFrameOf100Figures)
+    ->ArgName("batched")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The hub as the game draws it when it starts: the game itself, offscreen, at the phone size.
+void BM_OffscreenHubFrame(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / ("quorvane-renderbench-hub-" + std::to_string(state.range(0)));
+    std::filesystem::remove_all(dir);
+    Quorvane::App::Options options;
+    options.headless = true;
+    options.dataDir = dir.string();
+    options.screenshotFile = (dir / "unused.png").string(); // draws offscreen
+    options.screen = Quorvane::App::ScreenSize{kPhoneWidth, kPhoneHeight};
+    {
+        Quorvane::App::Game game(options);
+        game.Start();
+        auto& system = game.World().System<engine::RenderSystem>();
+        system.SetBatching(state.range(0) != 0);
+        for (int i = 0; i < 3; ++i) game.Step();
+        for (auto _ : state) game.Step();
+        KeepPicture(system, state.range(0) != 0 ? "hub-batched.png" : "hub-item-by-item.png");
+        state.SetLabel(system.BackendName());
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_OffscreenHubFrame)
+    ->ArgName("batched")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
 // --- the interface overlay ---
 // 200 health bars over an otherwise empty picture: a panel, its fill and a label of glyphs each, in
 // three batches per bar as a naive canvas would hand them. Arg 0 draws the frame without them (the

@@ -337,6 +337,7 @@ DrawList RenderSystem::BuildDrawList() const {
         if (!fit && !active.empty()) fit = active.front();
         if (fit) list.shadow = BuildShadow(*this, *fit, *sun);
     }
+    list.batched = batching;
     AddLines(debugLines, list.lines);
     if (drawGizmos) AddLines(gizmoLines, list.lines);
     return list;

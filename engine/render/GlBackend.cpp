@@ -94,6 +94,108 @@ const char* const kShadowFragment = R"(#version 330 core
 void main() {}
 )";
 
+// The same surface and outline shading as kLitVertex/kLitFragment, for many draws of one mesh in one
+// call: what those take from uniforms per draw comes per instance here (model and normal matrix,
+// colour, and the extrusion, whether lit and the shadow strength), with the same arithmetic, so
+// a batched frame and an item-by-item one give the same pixels.
+const char* const kInstancedLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec3 aOutline;
+layout(location = 3) in mat4 iModel;        // 3..6
+layout(location = 7) in mat3 iNormalMatrix; // 7..9
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec3 iLook;        // extrusion, lit (0 or 1), shadow strength
+uniform mat4 uViewProjection;
+uniform mat4 uShadowMatrix;
+uniform float uShadowOffset;
+out vec3 vNormal;
+out vec4 vShadow;
+flat out vec4 vColor;
+flat out float vLit;
+flat out float vShadowStrength;
+void main() {
+    vec3 world = (iModel * vec4(aPosition, 1.0)).xyz;
+    float len = length(aOutline);
+    if (iLook.x > 0.0 && len > 1e-6) {
+        world += normalize(iNormalMatrix * aOutline) * len * iLook.x;
+    }
+    vNormal = iNormalMatrix * aNormal;
+    vShadow = uShadowMatrix * vec4(world + normalize(vNormal) * uShadowOffset, 1.0);
+    gl_Position = uViewProjection * vec4(world, 1.0);
+    vColor = iColor;
+    vLit = iLook.y;
+    vShadowStrength = iLook.z;
+}
+)";
+
+const char* const kInstancedLitFragment = R"(#version 330 core
+in vec3 vNormal;
+in vec4 vShadow;
+flat in vec4 vColor;
+flat in float vLit;
+flat in float vShadowStrength;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform float uShadowTexel;
+uniform sampler2DShadow uShadowMap;
+out vec4 fragColor;
+float Lightness() {
+    vec3 p = vShadow.xyz / vShadow.w;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float d = p.z - 0.0015;
+    float h = 0.5 * uShadowTexel;
+    float sum = texture(uShadowMap, vec3(p.xy + vec2(-h, -h), d)) + texture(uShadowMap, vec3(p.xy + vec2(h, -h), d)) +
+                texture(uShadowMap, vec3(p.xy + vec2(-h, h), d)) + texture(uShadowMap, vec3(p.xy + vec2(h, h), d));
+    return sum * 0.25;
+}
+void main() {
+    vec3 c = vColor.rgb;
+    if (vLit > 0.5) {
+        vec3 n = normalize(vNormal);
+        float diffuse = max(dot(n, -uLightDirection), 0.0);
+        if (vShadowStrength > 0.0 && diffuse > 0.0) diffuse *= 1.0 - vShadowStrength * (1.0 - Lightness());
+        c *= uAmbient + uLightColor * diffuse;
+    }
+    fragColor = vec4(c, vColor.a);
+}
+)";
+
+// Outlines are flat: only their place and colour, which is what the lit program makes of them too.
+const char* const kInstancedOutlineVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec3 aOutline;
+layout(location = 3) in mat4 iModel;
+layout(location = 7) in mat3 iNormalMatrix;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec3 iLook;
+uniform mat4 uViewProjection;
+flat out vec4 vColor;
+void main() {
+    vec3 world = (iModel * vec4(aPosition, 1.0)).xyz;
+    float len = length(aOutline);
+    if (iLook.x > 0.0 && len > 1e-6) {
+        world += normalize(iNormalMatrix * aOutline) * len * iLook.x;
+    }
+    gl_Position = uViewProjection * vec4(world, 1.0);
+    vColor = iColor;
+}
+)";
+
+const char* const kInstancedOutlineFragment = R"(#version 330 core
+flat in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor.rgb, vColor.a); }
+)";
+
+const char* const kInstancedShadowVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in mat4 iModel;
+uniform mat4 uViewProjection;
+void main() { gl_Position = uViewProjection * (iModel * vec4(aPosition, 1.0)); }
+)";
+
 const char* const kUnlitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
@@ -158,6 +260,53 @@ struct StagedVertex {
     float textured;
 };
 static_assert(sizeof(StagedVertex) == 9 * sizeof(float));
+
+// One draw of a batch as the instanced programs read it (attributes 3..11).
+struct Instance {
+    float model[16];
+    float normalMatrix[9];
+    float color[4];
+    float look[3]; // extrusion, lit, shadow strength
+};
+static_assert(sizeof(Instance) == 32 * sizeof(float));
+
+// The inverse transpose keeps normals perpendicular under non-uniform scale.
+void NormalMatrixOf(const Matrix4x4& model, float out[9]) {
+    const Matrix4x4 inv = model.Inverse();
+    for (int c = 0; c < 3; ++c) {
+        for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv.At(c, r);
+    }
+}
+
+// Whether the mesh's bounds, moved by model and grown by `grow` world units on every side, lie
+// wholly outside the clip volume of viewProjection: all eight corners beyond one of its planes.
+// Conservative: what it drops could not have drawn a pixel.
+bool OutsideView(const Bounds& local, const Matrix4x4& model, float grow, const Matrix4x4& viewProjection) {
+    Vec3 lo;
+    Vec3 hi;
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 corner{i & 1 ? local.Max().x : local.Min().x, i & 2 ? local.Max().y : local.Min().y,
+                          i & 4 ? local.Max().z : local.Min().z};
+        const Vec3 p = model.MultiplyPoint(corner);
+        lo = i == 0 ? p : Vec3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = i == 0 ? p : Vec3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    // A margin for the rounding of the projection: a box that grazes a plane is kept.
+    grow += 1e-3f * std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z, 1.0f});
+    lo = lo - Vec3{grow, grow, grow};
+    hi = hi + Vec3{grow, grow, grow};
+    int outside[6] = {}; // x < -w, x > w, y < -w, y > w, z < -w, z > w
+    for (int i = 0; i < 8; ++i) {
+        const Vec4 c = viewProjection * Vec4{i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z, 1.0f};
+        outside[0] += c.x < -c.w;
+        outside[1] += c.x > c.w;
+        outside[2] += c.y < -c.w;
+        outside[3] += c.y > c.w;
+        outside[4] += c.z < -c.w;
+        outside[5] += c.z > c.w;
+    }
+    return std::any_of(std::begin(outside), std::end(outside), [](int n) { return n == 8; });
+}
 
 // Colour blends by alpha; the target's own alpha only ever rises towards opaque, so a picture over
 // an opaque clear stays opaque where glass, sprites or the interface are drawn (screenshots keep it).
@@ -275,6 +424,10 @@ public:
             unlit = Link(kUnlitVertex, kUnlitFragment);
             overlay = Link(kOverlayVertex, kOverlayFragment);
             shadowProgram = Link(kShadowVertex, kShadowFragment);
+            litInstanced = Link(kInstancedLitVertex, kInstancedLitFragment);
+            shadowInstanced = Link(kInstancedShadowVertex, kShadowFragment);
+            outlineInstanced = Link(kInstancedOutlineVertex, kInstancedOutlineFragment);
+            glGenBuffers(1, &instanceVbo);
             description = std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " (" +
                           reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ")";
             CreateTarget();
@@ -308,6 +461,7 @@ public:
     void Draw(const DrawList& list, const std::filesystem::path& contentRoot) override {
         MakeCurrent();
         root = contentRoot;
+        batched = list.batched;
         DrawShadowMap(list.shadow);
         glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
         glViewport(0, 0, width, height);
@@ -440,10 +594,18 @@ private:
         glEnable(GL_CULL_FACE);
         glFrontFace(GL_CW);
         glCullFace(GL_FRONT);
+        if (batched) {
+            // Depth only: the order of the casters cannot change the map, so all of one mesh go together.
+            glUseProgram(shadowInstanced);
+            glUniformMatrix4fv(glGetUniformLocation(shadowInstanced, "uViewProjection"), 1, GL_FALSE, shadow.viewProjection.m);
+            PrepareBatches(shadow.casters, shadow.viewProjection, false, true);
+            DrawBatches();
+        }
         glUseProgram(shadowProgram);
         glUniformMatrix4fv(glGetUniformLocation(shadowProgram, "uViewProjection"), 1, GL_FALSE, shadow.viewProjection.m);
         const GLint model = glGetUniformLocation(shadowProgram, "uModel");
         for (const DrawItem& d : shadow.casters) {
+            if (batched) break;
             if (!d.mesh) continue;
             const GpuMesh& gpu = Upload(d.mesh);
             if (gpu.indexCount == 0) continue;
@@ -530,6 +692,10 @@ private:
             if (streamVao) glDeleteVertexArrays(1, &streamVao);
             if (lit) glDeleteProgram(lit);
             if (shadowProgram) glDeleteProgram(shadowProgram);
+            if (litInstanced) glDeleteProgram(litInstanced);
+            if (shadowInstanced) glDeleteProgram(shadowInstanced);
+            if (outlineInstanced) glDeleteProgram(outlineInstanced);
+            if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
             if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
             if (shadowMap) glDeleteTextures(1, &shadowMap);
             if (unlit) glDeleteProgram(unlit);
@@ -798,11 +964,26 @@ private:
         glFrontFace(GL_CW); // outward faces turn clockwise once z runs into the screen
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
+        if (batched) {
+            UseLitInstanced(viewProjection, list.light);
+            glCullFace(GL_BACK);
+            PrepareBatches(camera.opaque, viewProjection, true, true);
+            DrawBatches();
+            glCullFace(GL_FRONT);
+            glUseProgram(outlineInstanced);
+            glUniformMatrix4fv(glGetUniformLocation(outlineInstanced, "uViewProjection"), 1, GL_FALSE, viewProjection.m);
+            PrepareBatches(camera.outlines, viewProjection, true, true);
+            DrawBatches();
+        }
         UseLit(viewProjection, list.light);
         glCullFace(GL_BACK);
-        for (const auto& d : camera.opaque) DrawMesh(d);
+        for (const auto& d : camera.opaque) {
+            if (batched) break;
+            DrawMesh(d);
+        }
         glCullFace(GL_FRONT);
         for (const auto& d : camera.outlines) {
+            if (batched) break;
             if (d.blended) {
                 glEnable(GL_BLEND);
                 BlendOver();
@@ -849,6 +1030,125 @@ private:
         case DrawKind::Mesh: break;
         }
         return whiteTexture;
+    }
+
+    // --- batches: one instanced call for the draws of one mesh ---
+
+    // Cuts items into batches and uploads their instances. Draws of one mesh are drawn together, in
+    // list order, and the batches in the order their meshes first come up. Where the list's order
+    // matters that keeps the picture: a renderer's materials over one mesh stay in order (the later
+    // wins at one depth), and two different meshes at exactly one depth at a sample are only the
+    // rare grazing of intersecting surfaces (the render tests compare whole pictures). A blended
+    // item (a fading outline) is never moved: it ends the batches before it and goes alone.
+    // Items that cannot reach the view are left out.
+    void PrepareBatches(const std::vector<DrawItem>& items, const Matrix4x4& viewProjection, bool shaded, bool cull) {
+        instances.clear();
+        batches.clear();
+        std::size_t begin = 0;
+        while (begin < items.size()) {
+            std::size_t end = begin;
+            if (items[begin].blended) {
+                end = begin + 1;
+            } else {
+                while (end < items.size() && !items[end].blended) ++end;
+            }
+            AddBatches(items, begin, end, viewProjection, shaded, cull);
+            begin = end;
+        }
+        if (instances.empty()) return;
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)), instances.data(), GL_STREAM_DRAW);
+    }
+
+    void AddBatches(const std::vector<DrawItem>& items, std::size_t begin, std::size_t end, const Matrix4x4& viewProjection,
+                    bool shaded, bool cull) {
+        kept.clear();
+        groupOf.clear();
+        groupMeshes.clear();
+        for (std::size_t i = begin; i < end; ++i) {
+            const DrawItem& d = items[i];
+            if (!d.mesh) continue;
+            const GpuMesh& gpu = Upload(d.mesh);
+            if (gpu.indexCount == 0) continue;
+            if (cull && OutsideView(d.mesh->GetBounds(), d.model, std::max(0.0f, d.outlineWidth), viewProjection)) continue;
+            const auto [it, added] = groupOf.try_emplace(d.mesh.get(), groupMeshes.size());
+            if (added) groupMeshes.push_back(&gpu);
+            kept.push_back({it->second, &d});
+        }
+        std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.group < b.group; });
+        const Matrix4x4* lastModel = nullptr;
+        float normalMatrix[9] = {};
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            const DrawItem& d = *kept[k].item;
+            if (k == 0 || kept[k].group != kept[k - 1].group) {
+                batches.push_back({groupMeshes[kept[k].group], instances.size(), 0, d.blended});
+            }
+            ++batches.back().count;
+            Instance& in = instances.emplace_back();
+            std::copy_n(d.model.m, 16, in.model);
+            if (shaded) {
+                // A renderer's surface and outline share one model matrix: one inverse for both.
+                if (!lastModel || !std::equal(lastModel->m, lastModel->m + 16, d.model.m)) NormalMatrixOf(d.model, normalMatrix);
+                lastModel = &d.model;
+                std::copy_n(normalMatrix, 9, in.normalMatrix);
+                in.color[0] = d.color.r;
+                in.color[1] = d.color.g;
+                in.color[2] = d.color.b;
+                in.color[3] = d.color.a;
+                in.look[0] = d.outlineWidth;
+                in.look[1] = d.lit ? 1.0f : 0.0f;
+                in.look[2] = shadowOn && d.receiveShadows ? shadowStrength : 0.0f;
+            } else {
+                std::fill_n(in.normalMatrix, 9, 0.0f);
+                std::fill_n(in.color, 4, 0.0f);
+                std::fill_n(in.look, 3, 0.0f);
+            }
+        }
+    }
+
+    void DrawBatches() {
+        for (const Batch& b : batches) {
+            glBindVertexArray(b.gpu->vao);
+            BindInstances(b.first);
+            if (b.blended) {
+                glEnable(GL_BLEND);
+                BlendOver();
+            }
+            glDrawElementsInstanced(GL_TRIANGLES, b.gpu->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.count));
+            if (b.blended) glDisable(GL_BLEND);
+        }
+        glBindVertexArray(0);
+    }
+
+    // Points the bound mesh's instance attributes at instances from `first` on.
+    void BindInstances(std::size_t first) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        const GLsizei stride = sizeof(Instance);
+        const std::size_t base = first * sizeof(Instance);
+        const auto attribute = [&](GLuint location, GLint size, std::size_t offset) {
+            glEnableVertexAttribArray(location);
+            glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + offset));
+            glVertexAttribDivisor(location, 1);
+        };
+        for (GLuint c = 0; c < 4; ++c) attribute(3 + c, 4, offsetof(Instance, model) + c * 4 * sizeof(float));
+        for (GLuint c = 0; c < 3; ++c) attribute(7 + c, 3, offsetof(Instance, normalMatrix) + c * 3 * sizeof(float));
+        attribute(10, 4, offsetof(Instance, color));
+        attribute(11, 3, offsetof(Instance, look));
+    }
+
+    void UseLitInstanced(const Matrix4x4& viewProjection, const DrawLight& light) {
+        glUseProgram(litInstanced);
+        glUniformMatrix4fv(glGetUniformLocation(litInstanced, "uViewProjection"), 1, GL_FALSE, viewProjection.m);
+        glUniform3f(glGetUniformLocation(litInstanced, "uLightDirection"), light.direction.x, light.direction.y, light.direction.z);
+        glUniform3f(glGetUniformLocation(litInstanced, "uLightColor"), light.color.r, light.color.g, light.color.b);
+        glUniform3f(glGetUniformLocation(litInstanced, "uAmbient"), light.ambient.r, light.ambient.g, light.ambient.b);
+        glUniformMatrix4fv(glGetUniformLocation(litInstanced, "uShadowMatrix"), 1, GL_FALSE, shadowMatrix.m);
+        glUniform1f(glGetUniformLocation(litInstanced, "uShadowOffset"), shadowOn ? shadowTexelWorld * 1.5f : 0.0f);
+        glUniform1f(glGetUniformLocation(litInstanced, "uShadowTexel"), 1.0f / static_cast<float>(RenderSystem::kShadowMapSize));
+        glUniform1i(glGetUniformLocation(litInstanced, "uShadowMap"), 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowMap);
+        glActiveTexture(GL_TEXTURE0);
     }
 
     void UseLit(const Matrix4x4& viewProjection, const DrawLight& light) {
@@ -929,6 +1229,27 @@ private:
     GLuint unlit = 0;
     GLuint overlay = 0;
     GLuint shadowProgram = 0;
+    GLuint litInstanced = 0;
+    GLuint shadowInstanced = 0;
+    GLuint outlineInstanced = 0;
+    GLuint instanceVbo = 0;
+    bool batched = true; // this frame's list allows batches
+    struct Batch {
+        const GpuMesh* gpu = nullptr;
+        std::size_t first = 0; // in instances
+        std::size_t count = 0;
+        bool blended = false;
+    };
+    struct Kept {
+        std::size_t group = 0;
+        const DrawItem* item = nullptr;
+    };
+    // Kept between frames for their capacity.
+    std::vector<Instance> instances;
+    std::vector<Batch> batches;
+    std::vector<Kept> kept;
+    std::unordered_map<const Mesh*, std::size_t> groupOf;
+    std::vector<const GpuMesh*> groupMeshes;
     int wantedSamples = 4;
     int samples = 1;
     GLuint fbo = 0;     // the resolved picture

@@ -607,6 +607,7 @@ struct DrawList {
     DrawLight light;                  // the main light, or a neutral one so a scene without reads as solid
     DrawShadow shadow;
     std::vector<DrawVertex> lines;    // pairs, drawn by every camera: debug lines, gizmos when drawGizmos
+    bool batched = true;              // the back end may draw runs of one mesh as one instanced call
 };
 
 class RenderSystem final : public WorldSystem {
@@ -647,6 +648,12 @@ public:
     // run that nobody watches and that keeps only one picture: DrawNow draws that one.
     void SetDrawEachFrame(bool on) { drawEachFrame = on; }
     bool DrawsEachFrame() const { return drawEachFrame; }
+    // On (the default), the back end draws the surfaces, outlines and shadow casters that share a
+    // mesh in one instanced call each and skips what lies outside the view; off, it draws item by
+    // item. The picture is the same either way (the render tests compare them); off is the
+    // reference that comparisons and benchmarks measure against.
+    void SetBatching(bool on) { batching = on; }
+    bool Batching() const { return batching; }
     // Draws the scene as it stands now, outside the frame loop (after a frame's removals and scene
     // load); nothing without a back end. Lines that went in this frame's render are not in it.
     void DrawNow();
@@ -707,6 +714,7 @@ private:
     std::vector<DebugLine> gizmoLines;
     std::int64_t framesDrawn = 0;
     bool drawEachFrame = true;
+    bool batching = true;
 };
 
 // The world-space matrix of a transform (parents included, shear from non-uniform parent scale too).

@@ -11,12 +11,14 @@
 #include "UI/Views/HeaderView.h"
 #include "View/Battle/ChapterView.h"
 #include "View/Characters/CharacterSkin.h"
+#include "View/Characters/CharacterTriggerInterval.h"
 #include "View/Characters/EnemyCharacter.h"
 #include "View/Characters/PlayerCharacter.h"
 #include "View/Characters/Ragdoll.h"
 #include "View/Environment/EnvironmentView.h"
 #include "View/Environment/Merchant.h"
 #include "View/Items/Coin.h"
+#include "View/Items/RandomDropper.h"
 #include "View/Pool/Vfx.h"
 #include "View/Weapons/DamageArea.h"
 #include "View/Weapons/HitTrigger.h"
@@ -58,6 +60,7 @@ void RegisterGameTypes() {
     engine::RegisterType<Characters::EnemyCharacter>();
     engine::RegisterType<Characters::CharacterSkin>();
     engine::RegisterType<Characters::Ragdoll>();
+    engine::RegisterType<Characters::CharacterTriggerInterval>();
     engine::RegisterType<Weapons::MeleeWeapon>();
     engine::RegisterType<Weapons::ShootingWeapon>();
     engine::RegisterType<Weapons::ThrowingWeapon>();
@@ -67,6 +70,8 @@ void RegisterGameTypes() {
     engine::RegisterType<Weapons::HitTrigger>();
     engine::RegisterType<Weapons::DamageArea>();
     engine::RegisterType<Coin>();
+    engine::RegisterType<RandomPointInCircle>();
+    engine::RegisterType<RandomDropper>();
     engine::RegisterType<Pool::Vfx>();
     engine::RegisterRenderTypes();
     engine::RegisterPhysicsTypes();

@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "View/Characters/Character.h"
+#include "View/Characters/PlayerCharacter.h"
+#include "View/Characters/PlayerCharacterAiming.h"
 #include "View/Weapons/MeleeWeaponController.h"
 #include "View/Weapons/ShootingWeaponController.h"
 #include "View/Weapons/ThrowingWeaponController.h"
@@ -24,6 +26,7 @@ bool CharacterAttackController::IsOwnerDead() const {
 }
 
 void CharacterAttackController::Update() {
+    if (aiming) aiming->Update();
     if (weaponController) weaponController->Update();
 }
 
@@ -31,6 +34,7 @@ void CharacterAttackController::Dispose() {
     if (disposed) return;
     disposed = true;
     if (weaponController) weaponController->Dispose();
+    if (aiming) aiming->Dispose();
     if (Characters::Character* owner = character.Get()) {
         owner->WeaponChanged.Unsubscribe(this, &CharacterAttackController::OnWeaponChanged);
     }
@@ -39,6 +43,13 @@ void CharacterAttackController::Dispose() {
 void CharacterAttackController::SetThrowingProjectilesMark(bool active) {
     throwingProjectilesMark = active;
     RecreateWeaponController();
+}
+
+void CharacterAttackController::ActivatePlayerAiming() {
+    if (aiming || disposed) return;
+    if (auto* player = dynamic_cast<Characters::PlayerCharacter*>(character.Get())) {
+        aiming = std::make_unique<Characters::PlayerCharacterAiming>(*player, *enemies);
+    }
 }
 
 void CharacterAttackController::OnWeaponChanged() { RecreateWeaponController(); }

@@ -2,13 +2,17 @@
 // character holds (by the weapon's class) and rebuilds it whenever the weapon changes. The battle
 // owns one per fighting character and ticks it every frame.
 //
-// The player's aiming (turning toward the nearest enemy in range) belongs to the player's rules and
-// joins this controller with them: Update runs it before the weapon logic, Dispose after.
+// The player's controller also carries the player's aiming (turning toward the nearest enemy in
+// range): Update runs it before the weapon logic, Dispose after it.
 #pragma once
 
 #include <memory>
 
 #include "View/Weapons/WeaponController.h"
+
+namespace Quorvane::View::Characters {
+class PlayerCharacterAiming;
+}
 
 namespace Quorvane::View::Weapons {
 
@@ -33,6 +37,11 @@ public:
     void Dispose();
     // Whether thrown projectiles show landing marks (the enemies' do); rebuilds the logic.
     void SetThrowingProjectilesMark(bool active);
+    // Makes the player aim at the nearest enemy in reach from now on; does nothing for any other
+    // character, or a second time.
+    void ActivatePlayerAiming();
+    // Null until ActivatePlayerAiming on the player's controller.
+    Characters::PlayerCharacterAiming* Aiming() const { return aiming.get(); }
 
 private:
     void RecreateWeaponController();
@@ -44,6 +53,7 @@ private:
     bool throwingProjectilesMark = false;
     bool disposed = false;
     std::unique_ptr<WeaponController> weaponController;
+    std::unique_ptr<Characters::PlayerCharacterAiming> aiming;
 };
 
 } // namespace Quorvane::View::Weapons

@@ -1,11 +1,13 @@
 // Base of the pooled projectiles: shot arrows and bolts, thrown axes and pots. The pool key is the
 // template's id; a projectile says by itself when its flight is over, and the projectiles manager
-// takes it back at its next update.
+// takes it back at its next update. A projectile may name a damage area to leave behind; only the
+// thrown ones land, so only they use it.
 #pragma once
 
 #include <string>
 
 #include "View/Pool/IPoolTarget.h"
+#include "View/Weapons/DamageArea.h"
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
 
@@ -16,9 +18,11 @@ public:
     const std::string& Id() const override { return id.text; }
     const Pool::PoolId* ContentId() const override { return &id; }
     bool IsDestroyed() const override { return isDestroyed; }
+    // The area left where the projectile lands, or empty.
+    const engine::Prefab<DamageArea>& DamageAreaTemplate() const { return damageArea; }
 
     static void Describe(engine::TypeBuilder<Projectile>& t) {
-        t.Name("Projectile").Field("id", &Projectile::id).Validate([](const Projectile& p, engine::ReadContext& ctx) {
+        t.Name("Projectile").Field("id", &Projectile::id).Field("damageArea", &Projectile::damageArea).Validate([](const Projectile& p, engine::ReadContext& ctx) {
             Pool::RejectEmptyPoolId(p.Id(), ctx);
         });
     }
@@ -29,6 +33,7 @@ protected:
 
 private:
     Pool::PoolId id;
+    engine::Prefab<DamageArea> damageArea;
     bool isDestroyed = false;
 };
 

@@ -1,46 +1,11 @@
 #include "View/Weapons/ThrowingProjectile.h"
 
-#include <array>
-
+#include "View/Pool/DamageAreasManager.h"
 #include "View/Pool/VfxManager.h"
-#include "View/Weapons/HitTrigger.h"
-#include "engine/core/Layers.h"
+#include "View/Weapons/Explosion.h"
 #include "engine/core/World.h"
-#include "engine/physics/Physics.h"
 
 namespace Quorvane::View::Weapons {
-
-namespace {
-
-// The landing blast: every enemy-side hit trigger within the radius takes damage scaled by the
-// power curve at its distance over the radius (an empty curve is full power), pushed away and up.
-// A character with two hit triggers inside is hit twice. This is the damage model's explosion
-// (Explosion::Create), worked out here until that lands; it is meant to be replaced by the call.
-void ExplodeAt(engine::World& world, const engine::Vec3& position, float radius, float damage, float dieImpulse,
-               float damageImpulse, HitMask hitMask, const Utils::Curve& powerCurve) {
-    std::array<engine::Collider*, 64> found{};
-    const int count = world.System<engine::PhysicsWorld>().OverlapSphere(
-        position, radius, found, engine::Layers::MaskOf(engine::Layers::NameToLayer("HitTrigger")));
-    for (int i = 0; i < count; ++i) {
-        engine::Collider* collider = found[static_cast<std::size_t>(i)];
-        if (!collider) continue;
-        IDamagable* target = ValidateHitTrigger(*collider, hitMask);
-        if (!target) continue;
-        const engine::Vec3 offset = collider->GetTransform().Position() - position;
-        const float distance = offset.Length();
-        engine::Vec3 e = offset + engine::Vec3::Up();
-        const float length = e.Length();
-        e = length > 0.00001f ? e / length : engine::Vec3{};
-        const float p = powerCurve.Keys().empty() ? 1.0f : powerCurve.Evaluate(radius > 0.0f ? distance / radius : 0.0f);
-        DamageHit hit;
-        hit.Damage = p * damage;
-        hit.DieImpulse = e * dieImpulse * p;
-        hit.HitImpulse = e * damageImpulse * p;
-        target->Damage(hit);
-    }
-}
-
-} // namespace
 
 void ThrowingProjectile::Setup(float damage_, const engine::Vec3& destination_, HitMask hitMask_, bool showMark) {
     // A flight still running (a projectile handed out again before it landed) ends first, so its
@@ -81,12 +46,16 @@ void ThrowingProjectile::LateUpdate() {
 
 void ThrowingProjectile::Explode() {
     SetIsDestroyed(true);
-    // The lingering damage area left at the landing point comes with the damage model.
+    // The area lies on the ground where the flight was aimed; the blast goes off where the
+    // projectile is, which the tween has just brought to the same point.
+    if (const DamageArea* area = DamageAreaTemplate().Get()) {
+        if (Pool::DamageAreasManager* areas = Pool::DamageAreasManager::Instance()) areas->Create(*area, destination).Setup(hitMask);
+    }
     const engine::Vec3 position = GetTransform().Position();
     if (const Pool::Vfx* effect = explosionVfx.Get()) {
         if (Pool::VfxManager* vfx = Pool::VfxManager::Instance()) vfx->Create(*effect, position);
     }
-    ExplodeAt(GetWorld(), position, explosionRadius, damage, explosionImpulse, damageImpulse, hitMask, explosionPowerCurve);
+    Explosion::Create(position, explosionRadius, damage, explosionImpulse, damageImpulse, hitMask, explosionPowerCurve);
 }
 
 } // namespace Quorvane::View::Weapons

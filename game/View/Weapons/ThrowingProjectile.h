@@ -1,6 +1,7 @@
 // A thrown bomb or pot: it flies one arc onto its landing point and explodes there, hurting every
-// enemy-side character within its radius. Enemies' throws show a mark on the ground where they will
-// land; the mark is made on first need and kept with the projectile across reuse.
+// enemy-side character within its radius, and may leave a damage area on the ground there.
+// Enemies' throws show a mark on the ground where they will land; the mark is made on first need
+// and kept with the projectile across reuse.
 #pragma once
 
 #include "Utils/Curve.h"
@@ -19,6 +20,9 @@ public:
     const engine::Vec3& Destination() const { return destination; }
     float Damage() const { return damage; }
     float FlyDuration() const { return flyDuration; }
+    float ExplosionRadius() const { return explosionRadius; }
+    const Utils::Curve& ExplosionPowerCurve() const { return explosionPowerCurve; }
+    const engine::Prefab<Pool::Vfx>& ExplosionVfx() const { return explosionVfx; }
     const engine::Prefab<engine::Transform>& DestinationMarkTemplate() const { return destinationMark; }
     // The landing mark, once one was made (active only on flights that asked for it).
     engine::GameObject* DestinationMark() const { return destinationMarkInst.Get(); }

@@ -29,7 +29,10 @@ public:
     engine::Event<> Attacked;
 
     static void Describe(engine::TypeBuilder<Weapon>& t) {
-        t.Name("Weapon").Field("format", &Weapon::format).Field("attackDistance", &Weapon::attackDistance);
+        t.Name("Weapon")
+            .Field("format", &Weapon::format)
+            .Field("attackDistance", &Weapon::attackDistance)
+            .Field("effectSelector", &Weapon::effectSelector);
     }
 
 protected:
