@@ -16,8 +16,8 @@
 
 #include "App/Game.h"
 #include "Configuration/GameConfig.h"
-#include "View/Characters/Character.h"
-#include "View/Characters/CharacterSkin.h"
+#include "View/Characters/BotInputHandler.h"
+#include "View/Characters/EnemyCharacter.h"
 #include "View/Characters/PlayerCharacter.h"
 #include "View/Pool/DamageAreasManager.h"
 #include "View/Pool/ProjectilesManager.h"
@@ -90,15 +90,16 @@ std::vector<std::string> ChapterSpawnOrder(int chapter) {
 }
 
 // A battle on the first chapter's ground with the mix of the last chapter, whose waves hold every
-// kind: the player from the hub environment and `enemyCount` enemies around it, each set up with
-// its weapon and an attack controller aimed at the player, as the battle state arms them.
+// kind: the player from the hub environment and `enemyCount` enemies around it, each set up as the
+// enemies manager does it (its weapon, a bot aimed at the player) and given an attack controller
+// aimed at the player, as the battle state arms them. The player's health is raised out of reach
+// (as upgrades raise it), so that the frame measured stays a fight.
 struct BattleWorld {
     static constexpr float kDt = 1.0f / 50.0f;
     ChapterWorld chapter{0};
     Quorvane::View::Characters::PlayerCharacter* player = nullptr;
     Quorvane::View::Weapons::CharacterList playerList;
-    std::vector<Quorvane::View::Characters::Character*> enemies;
-    std::vector<engine::NavMeshAgent*> agents;
+    std::vector<Quorvane::View::Characters::EnemyCharacter*> enemies;
     std::vector<std::unique_ptr<Quorvane::View::Weapons::CharacterAttackController>> attacks;
     int kinds = 0;
 
@@ -114,17 +115,10 @@ struct BattleWorld {
         engine::GameObject& environment = world.Instantiate(*content.LoadTemplate("templates/Environment.json"));
         player = environment.GetTransform().Find("Player")->GetGameObject().GetComponent<Characters::PlayerCharacter>();
         player->Setup();
+        player->OverrideMaxHealth(1e7f);
         chapter.target = &player->GetTransform();
         playerList.emplace_back(player);
 
-        // Until the enemy templates carry their own weapons: the weapon each kind fights with.
-        const std::map<std::string, std::string> weapons = {
-            {"templates/enemies/Melee.json", "templates/weapons/Club.json"},
-            {"templates/enemies/Big.json", "templates/weapons/Club.json"},
-            {"templates/enemies/Range.json", "templates/weapons/Sling.json"},
-            {"templates/enemies/Boss1.json", "templates/weapons/BossVolley.json"},
-            {"templates/enemies/Boss2.json", "templates/weapons/BossVolley.json"},
-        };
         const std::vector<std::string> order = ChapterSpawnOrder(2);
         std::map<std::string, int> seen;
         const Weapons::HitMask playerMask = engine::Layers::GetMask({"Player"});
@@ -134,12 +128,10 @@ struct BattleWorld {
             const float angle = static_cast<float>(i) * 0.37f;
             const Vec3 place{std::sin(angle) * 12.0f, 0.0f, 12.0f + std::cos(angle) * 9.0f};
             engine::GameObject& object = world.Instantiate(*content.LoadTemplate(kind), place, engine::Quat::Identity());
-            auto* enemy = object.GetComponent<Characters::Character>();
-            enemy->Skin()->Setup();
-            const engine::GameObject* weapon = content.LoadTemplate(weapons.at(kind));
-            enemy->SetWeapon(*weapon->GetComponent<Weapons::Weapon>());
+            auto* enemy = object.GetComponent<Characters::EnemyCharacter>();
+            enemy->Setup("SP_1");
+            enemy->SetInputHandler(std::make_unique<Characters::BotInputHandler>(enemy->GetTransform(), player->GetTransform()));
             enemies.push_back(enemy);
-            agents.push_back(object.GetComponent<engine::NavMeshAgent>());
             attacks.push_back(std::make_unique<Weapons::CharacterAttackController>(*enemy, playerList, playerMask));
             attacks.back()->SetThrowingProjectilesMark(true);
         }
@@ -148,16 +140,11 @@ struct BattleWorld {
         for (int i = 0; i < 100; ++i) Frame();
     }
 
-    // One pass as the battle runs it: the player moves, every enemy chases it and shows its walk,
-    // every attack controller runs, then the frame loop (one physics step, the crowd, animators).
+    // One pass as the battle runs it: the player moves, every attack controller runs, then the
+    // frame loop (the enemies chase and show their walk, one physics step, the crowd, animators).
     void Frame() {
         t += kDt;
         chapter.target->SetPosition({std::sin(t) * 4.0f, 0.0f, std::cos(t) * 3.0f});
-        for (std::size_t i = 0; i < enemies.size(); ++i) {
-            agents[i]->SetDestination(chapter.target->Position());
-            if (auto* animation = enemies[i]->Skin()->Animation())
-                animation->SetVelocity(enemies[i]->GetTransform().Forward() * agents[i]->speed);
-        }
         for (auto& attack : attacks) attack->Update();
         chapter.world->Frame(kDt);
     }
@@ -167,8 +154,11 @@ struct BattleWorld {
 
 void BM_BattleFrameOf200ArmedEnemies(benchmark::State& state) {
     BattleWorld w(200);
+    const float healthBefore = w.player->Health();
     for (auto _ : state) w.Frame();
     state.counters["kinds"] = static_cast<double>(w.kinds);
+    // Blows landed while measured: the front rank does fight.
+    state.counters["playerDamage"] = static_cast<double>(healthBefore - w.player->Health());
 }
 BENCHMARK(BM_BattleFrameOf200ArmedEnemies)->Unit(benchmark::kMicrosecond);
 
