@@ -156,8 +156,11 @@ void World::RunPhase(void (Component::*method)(), std::uint8_t idleBit) {
         }
         if (!c->started || !c->enabledActive) continue;
         (c->*method)();
-        // The call may have disabled it (its entry is null then) or enabled others (appended).
-        if ((c->idlePhases & idleBit) && enabledOrder[phaseCursor].component == c) enabledOrder[phaseCursor].idle |= idleBit;
+        // The call may have disabled it (its entry is null then), enabled others (appended) or
+        // cleared the world (no entries): the component is read only while its entry holds it.
+        if (phaseCursor < enabledOrder.size() && enabledOrder[phaseCursor].component == c && (c->idlePhases & idleBit)) {
+            enabledOrder[phaseCursor].idle |= idleBit;
+        }
     }
     inComponentPhase = false;
     phaseOwed.clear();
