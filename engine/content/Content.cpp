@@ -480,6 +480,8 @@ public:
             return nullptr;
         }
         DepthGuard depthGuard(objectDepth);
+        RefuseUnknownKeys(j, {"template", "name", "active", "layer", "position", "rotation", "scale", "components", "children"},
+                          "an object", *this);
         std::unique_ptr<GameObject> object;
         if (const auto it = j.find("template"); it != j.end()) {
             Scope scope(*this, "template");
@@ -649,6 +651,7 @@ private:
 
     void ReadComponent(const Json& j, GameObject& object) {
         if (!j.is_object()) return Error(std::string("expected an object, found ") + detail::JsonTypeName(j));
+        RefuseUnknownKeys(j, {"type", "enabled", "fields"}, "a component", *this);
         const TypeInfo* info = ReadComponentType(j);
         if (!info) return;
         auto created = info->createComponent();
@@ -791,6 +794,7 @@ std::shared_ptr<void> ContentStore::State::Asset(const std::string& raw, std::op
 
     std::shared_ptr<void> value = info.createAsset();
     AssetReader reader(*this, path);
+    RefuseUnknownKeys(doc, {"kind", "type", "fields"}, "an asset file", reader);
     reader.PushPath("fields");
     if (const auto it = doc.find("fields"); it != doc.end()) info.ReadFields(*it, value.get(), reader);
     info.Validate(value.get(), reader);
@@ -819,6 +823,7 @@ GameObject* ContentStore::State::Template(const std::string& raw, ReadContext* r
     const auto rootIt = doc.find("root");
     if (rootIt == doc.end()) throw ContentError(path, "root", "missing template root object");
     TreeReader reader(*this, path);
+    RefuseUnknownKeys(doc, {"kind", "root"}, "a template file", reader);
     auto root = reader.ReadObjectAt(*rootIt, "root");
     reader.Finish(*root, false);
     GameObject* result = root.get();
@@ -835,6 +840,7 @@ GameObject& ContentStore::State::Scene(const std::string& raw) {
     ExpectKind(doc, path, "scene", nullptr);
 
     TreeReader reader(*this, path);
+    RefuseUnknownKeys(doc, {"kind", "name", "objects"}, "a scene file", reader);
     std::string name = Stem(path);
     if (const auto it = doc.find("name"); it != doc.end()) {
         reader.PushPath("name");

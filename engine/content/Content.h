@@ -139,6 +139,7 @@ public:
 
     std::string File() const override { return file; }
     void Error(const std::string& problem) override;
+    bool RefusesUnknownFields() const override { return false; }
 
     const std::vector<std::string>& Problems() const { return problems; }
 

@@ -1,5 +1,7 @@
 #include "engine/core/Reflect.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -27,6 +29,36 @@ bool ToFloat(const Json& number, float& out) {
     if (!(std::fabs(d) < kFirstBeyond)) return false;
     out = static_cast<float>(d);
     return true;
+}
+
+std::optional<std::string> ClosestName(const std::string& name, const std::vector<std::string>& candidates) {
+    auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    // Edit distance ignoring case, on one row; a slip of case alone counts as one edit.
+    auto distance = [&](const std::string& a, const std::string& b) {
+        std::vector<std::size_t> row(b.size() + 1);
+        for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+        for (std::size_t i = 1; i <= a.size(); ++i) {
+            std::size_t diagonal = row[0];
+            row[0] = i;
+            for (std::size_t j = 1; j <= b.size(); ++j) {
+                const std::size_t above = row[j];
+                const std::size_t change = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+                row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + change});
+                diagonal = above;
+            }
+        }
+        return row[b.size()] == 0 && a != b ? std::size_t{1} : row[b.size()];
+    };
+    std::optional<std::string> best;
+    std::size_t bestDistance = std::max<std::size_t>(2, name.size() / 3) + 1;
+    for (const auto& candidate : candidates) {
+        const std::size_t d = distance(name, candidate);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = candidate;
+        }
+    }
+    return best;
 }
 
 double ShortestDouble(float v) {
@@ -89,13 +121,39 @@ void TypeInfo::ReadFields(const Json& object, void* target, ReadContext& ctx) co
         ctx.Error(std::string("expected an object for ") + name + ", found " + detail::JsonTypeName(object));
         return;
     }
-    // Keys in any order; keys the type does not know are ignored; missing ones keep defaults.
-    for (const FieldInfo* f : AllFields()) {
+    // Keys in any order; missing ones keep defaults. A key the type does not describe is refused
+    // where the context says so (content), skipped otherwise (saves).
+    const std::vector<const FieldInfo*> all = AllFields();
+    if (ctx.RefusesUnknownFields()) {
+        std::vector<std::string> known;
+        known.reserve(all.size());
+        for (const FieldInfo* f : all) known.push_back(f->name);
+        RefuseUnknownKeys(object, known, name, ctx);
+    }
+    for (const FieldInfo* f : all) {
         auto it = object.find(f->name);
         if (it == object.end()) continue;
         ctx.PushPath(f->name);
         f->read(*it, target, ctx);
         ctx.PopPath();
+    }
+}
+
+void RefuseUnknownKeys(const Json& j, const std::vector<std::string>& known, const std::string& what, ReadContext& ctx) {
+    if (!j.is_object() || !ctx.RefusesUnknownFields()) return;
+    for (const auto& [key, value] : j.items()) {
+        if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+        std::string problem = "unknown field '" + key + "'" + (what.empty() ? std::string() : " of " + what);
+        if (const auto hint = detail::ClosestName(key, known)) problem += "; did you mean '" + *hint + "'?";
+        ctx.PushPath(key);
+        try {
+            ctx.Error(problem);
+        } catch (...) {
+            ctx.PopPath();
+            throw;
+        }
+        ctx.PopPath();
+        return; // one at a time, as every other content error
     }
 }
 
@@ -171,6 +229,7 @@ void Codec<Vec3>::Read(const Json& j, Vec3& v, ReadContext& ctx) {
 
 void Codec<Quat>::Read(const Json& j, Quat& v, ReadContext& ctx) {
     if (j.is_object() && j.contains("euler")) {
+        RefuseUnknownKeys(j, {"euler"}, "a rotation", ctx);
         float f[3] = {};
         ctx.PushPath("euler");
         const bool ok = ReadFloats(j["euler"], f, 3, 3, ctx);

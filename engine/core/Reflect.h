@@ -70,6 +70,10 @@ public:
     // "[3]", the path segment of a list element.
     static std::string IndexSegment(std::size_t index);
     virtual std::string File() const { return {}; }
+    // Whether a key that a record does not describe is an error. Content refuses them: a misspelt
+    // field would otherwise keep its default without a word. A save reader keeps reading, since a
+    // field written by another build of the game is no fault of the player's data.
+    virtual bool RefusesUnknownFields() const { return true; }
 
     // Reports a problem at the current field path. The default throws a ContentError; a lenient
     // reader records it and lets the field keep its default value.
@@ -237,7 +241,15 @@ Json WriteRecord(const T& source) {
 
 // --- codecs ---
 
+// Refuses, when ctx refuses unknown fields, the first key of the JSON object j that is not in
+// known: an error at that key naming it, with the closest known name as a hint. For codecs of
+// special forms (a mesh primitive, a selector) whose keys are not a described record's fields;
+// what names the form in the message.
+void RefuseUnknownKeys(const Json& j, const std::vector<std::string>& known, const std::string& what, ReadContext& ctx);
+
 namespace detail {
+// The name of candidates closest to name, when one is close enough to be a likely misspelling.
+std::optional<std::string> ClosestName(const std::string& name, const std::vector<std::string>& candidates);
 const char* JsonTypeName(const Json& j);
 double ShortestDouble(float v);
 // The JSON number as a float; false when it is beyond a float's range.

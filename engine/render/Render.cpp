@@ -272,6 +272,7 @@ void Codec<std::shared_ptr<Mesh>>::Read(const Json& j, std::shared_ptr<Mesh>& v,
     if (!j.is_object() || !j.contains("primitive") || !j["primitive"].is_string()) {
         return ctx.Error("expected a mesh {\"primitive\": \"Box\", ...}");
     }
+    RefuseUnknownKeys(j, {"primitive", "size", "radius", "height", "segments", "rings"}, "a mesh", ctx);
     const std::string primitive = j["primitive"].get<std::string>();
     float radius = 0.5f;
     float height = primitive == "Cone" ? 1.0f : 2.0f;

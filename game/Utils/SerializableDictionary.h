@@ -168,6 +168,7 @@ struct Codec<Quorvane::Utils::SerializableDictionary<K, V>> {
     using D = Quorvane::Utils::SerializableDictionary<K, V>;
     static void Read(const Json& j, D& d, ReadContext& ctx) {
         if (!j.is_object()) return ctx.Error(std::string("expected an object with Keys and Values, found ") + detail::JsonTypeName(j));
+        RefuseUnknownKeys(j, {"Keys", "Values"}, "a dictionary", ctx);
         std::vector<bool> keyRead(d.Keys.size(), true);
         std::vector<bool> valueRead(d.Values.size(), true);
         if (auto it = j.find("Keys"); it != j.end()) ReadList(*it, "Keys", d.Keys, keyRead, ctx);
@@ -205,6 +206,7 @@ private:
     public:
         explicit ElementContext(ReadContext& o) : outer(o) {}
         std::string File() const override { return outer.File(); }
+        bool RefusesUnknownFields() const override { return outer.RefusesUnknownFields(); }
         void Error(const std::string& problem) override {
             const std::string inner = FieldPath();
             // A record value with one bad field is still that record (its other fields read, as

@@ -507,6 +507,55 @@ std::vector<ErrorCase> ErrorCases() {
     };
 }
 
+// A key that the type does not describe, wherever a record of described fields is read.
+std::vector<ErrorCase> UnknownFieldCases() {
+    auto scene = [](const std::string& objects) { return R"({"kind": "scene", "objects": )" + objects + "}"; };
+    return {
+        {"InAComponentsFields",
+         {{"templates/T.json", Template(R"({"components": [{"type": "CtWeapon", "fields": {"damge": 3}}]})")}},
+         LoadTemplateAt("templates/T.json"), "templates/T.json", "root.components[0].fields.damge",
+         "unknown field 'damge' of CtWeapon; did you mean 'damage'?"},
+        {"InAnAsset", {{"config/A.json", Asset("CtConfig", R"({"maxUnit": 3, )" + kTwoChapters + "}")}},
+         LoadConfig("config/A.json"), "config/A.json", "fields.maxUnit", "unknown field 'maxUnit' of CtConfig; did you mean 'maxUnits'?"},
+        {"InANestedRecord",
+         {{"config/A.json", Asset("CtConfig", R"({"chapters": [{"title": "a"}, {"waves": [{"count": 1}, {"cuont": 2}]}]})")}},
+         LoadConfig("config/A.json"), "config/A.json", "fields.chapters[1].waves[1].cuont",
+         "unknown field 'cuont' of CtWave; did you mean 'count'?"},
+        {"InATemplateChildsComponent",
+         {{"templates/T.json",
+           Template(R"({"children": [{"name": "A"}, {"name": "B", "components": [{"type": "CtHealth", "fields": {"maxHP": 4}}]}]})")}},
+         LoadTemplateAt("templates/T.json"), "templates/T.json", "root.children[1].components[0].fields.maxHP",
+         "unknown field 'maxHP' of CtHealth; did you mean 'maxHp'?"},
+        {"InAComponentAddedToAnEmbeddedTemplate",
+         {{"templates/Base.json", Template("{}")},
+          {"templates/T.json", Template(R"({"children": [{"template": "templates/Base.json",
+              "components": [{"type": "CtWeapon", "fields": {"damage": 1, "range": 2}}]}]})")}},
+         LoadTemplateAt("templates/T.json"), "templates/T.json", "root.children[0].components[0].fields.range",
+         "unknown field 'range' of CtWeapon"},
+        {"InASceneObjectsComponent",
+         {{"scenes/S.json", scene(R"([{"name": "A", "components": [{"type": "CtWeapon", "fields": {"Damage": 2}}]}])")}},
+         [](ContentStore& s) { s.Preload({"scenes/S.json"}); }, "scenes/S.json", "objects[0].components[0].fields.Damage",
+         "unknown field 'Damage' of CtWeapon; did you mean 'damage'?"},
+        {"InAnObject", {{"templates/T.json", Template(R"({"children": [{"postion": [1, 2, 3]}]})")}},
+         LoadTemplateAt("templates/T.json"), "templates/T.json", "root.children[0].postion",
+         "unknown field 'postion' of an object; did you mean 'position'?"},
+        {"InAComponentEntry",
+         {{"templates/T.json", Template(R"({"components": [{"type": "CtWeapon", "enable": false}]})")}},
+         LoadTemplateAt("templates/T.json"), "templates/T.json", "root.components[0].enable",
+         "unknown field 'enable' of a component; did you mean 'enabled'?"},
+        {"InAnAssetFile", {{"config/A.json", R"({"kind": "asset", "type": "CtBalance", "field": {"startGold": 5}})"}},
+         [](ContentStore& s) { s.LoadAsset<CtBalance>("config/A.json"); }, "config/A.json", "field",
+         "unknown field 'field' of an asset file; did you mean 'fields'?"},
+        {"InATemplateFile", {{"templates/T.json", R"({"kind": "template", "root": {}, "children": []})"}},
+         LoadTemplateAt("templates/T.json"), "templates/T.json", "children", "unknown field 'children' of a template file"},
+        {"InASceneFile", {{"scenes/S.json", R"({"kind": "scene", "object": [{"name": "A"}]})"}},
+         [](ContentStore& s) { s.Preload({"scenes/S.json"}); }, "scenes/S.json", "object",
+         "unknown field 'object' of a scene file; did you mean 'objects'?"},
+        {"BesideEulerAngles", {{"templates/T.json", Template(R"({"rotation": {"euler": [0, 90, 0], "w": 1}})")}},
+         LoadTemplateAt("templates/T.json"), "templates/T.json", "root.rotation.w", "unknown field 'w' of a rotation"},
+    };
+}
+
 class ContentErrorTest : public ::testing::TestWithParam<ErrorCase> {
 protected:
     void SetUp() override { RegisterContentTestTypes(); }
@@ -530,6 +579,69 @@ TEST_P(ContentErrorTest, NamesFileFieldPathAndProblem) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ContentErrorTest, ::testing::ValuesIn(ErrorCases()),
                          [](const auto& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(UnknownFields, ContentErrorTest, ::testing::ValuesIn(UnknownFieldCases()),
+                         [](const auto& param) { return param.param.name; });
+
+TEST(ContentUnknownFieldTest, KnownFieldsOfEveryKindStillLoad) {
+    RegisterContentTestTypes();
+    TempTree tree;
+    tree.Write("config/A.json", Asset("CtConfig", R"({"title": "t", "maxUnits": 2, "element": 2,
+        "chapters": [{"title": "a", "waves": [{"count": 3, "delay": 0.5, "spawnIds": ["SP_1"]}]}, {"title": "b"}]})"));
+    tree.Write("templates/T.json", R"({"kind": "template", "root": {"name": "R", "active": true, "layer": 0,
+        "position": [1, 2, 3], "rotation": {"euler": [0, 90, 0]}, "scale": [1, 1, 1],
+        "components": [{"type": "CtWeapon", "enabled": false, "fields": {"damage": 7}}],
+        "children": [{"name": "C", "components": [{"type": "CtHealth", "fields": {"maxHp": 4}}]}]}})");
+    ContentStore store(tree.root);
+    const auto config = store.LoadAsset<CtConfig>("config/A.json");
+    EXPECT_EQ(config->maxUnits, 2);
+    ASSERT_EQ(config->chapters.size(), 2u);
+    ASSERT_EQ(config->chapters[0].waves.size(), 1u);
+    EXPECT_EQ(config->chapters[0].waves[0].count, 3);
+    const GameObject* root = store.LoadTemplate("templates/T.json");
+    ASSERT_NE(root->GetComponent<CtWeapon>(), nullptr);
+    EXPECT_EQ(root->GetComponent<CtWeapon>()->damage, 7);
+    EXPECT_FALSE(root->GetComponent<CtWeapon>()->Enabled());
+    EXPECT_EQ(root->FindChild("C")->GetComponent<CtHealth>()->maxHp, 4);
+}
+
+// The special forms that take an object check their own keys.
+TEST(ContentUnknownFieldTest, SpecialFormsRefuseKeysOfTheirOwn) {
+    struct Case {
+        const TypeInfo& type;
+        const char* fields;
+        const char* fieldPath;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {TypeOf<MeshFilter>(), R"({"mesh": {"primitive": "Sphere", "radius": 1, "segmnts": 8}})", "mesh.segmnts",
+         "unknown field 'segmnts' of a mesh; did you mean 'segments'?"},
+        {TypeOf<MeshRenderer>(), R"({"materials": ["#ff0000", {"color": [0, 0, 0], "outlinWidth": 0.03}]})",
+         "materials[1].outlinWidth", "did you mean 'outlineWidth'?"},
+    };
+    for (const Case& c : cases) {
+        auto component = c.type.createComponent();
+        ReadContext strict;
+        try {
+            c.type.ReadFields(Json::parse(c.fields), component.get(), strict);
+            ADD_FAILURE() << c.fields << " was accepted";
+        } catch (const ContentError& e) {
+            EXPECT_EQ(e.fieldPath, c.fieldPath);
+            EXPECT_NE(e.problem.find(c.problem), std::string::npos) << e.problem;
+        }
+        LenientReadContext lenient;
+        c.type.ReadFields(Json::parse(c.fields), component.get(), lenient);
+        EXPECT_EQ(lenient.Problems(), std::vector<std::string>{}) << c.fields;
+    }
+}
+
+TEST(ContentUnknownFieldTest, HintIsTheClosestNameOnlyWhenItIsClose) {
+    const std::vector<std::string> known = {"damage", "delay", "effectSelector", "maxHp"};
+    EXPECT_EQ(detail::ClosestName("damge", known), "damage");
+    EXPECT_EQ(detail::ClosestName("MAXHP", known), "maxHp");
+    EXPECT_EQ(detail::ClosestName("efectSelector", known), "effectSelector");
+    EXPECT_EQ(detail::ClosestName("burn", known), std::nullopt);
+    EXPECT_EQ(detail::ClosestName("colourOfTheSky", known), std::nullopt);
+}
 
 TEST(ContentFloatTest, TheLargestFloatsReadBackAsWrittenAndRoundingStaysFinite) {
     RegisterContentTestTypes();
@@ -569,6 +681,19 @@ TEST(ContentLenientTest, KeepsEveryGoodFieldAndListsTheBadOnes) {
     EXPECT_EQ(config.chapters[0].waves[1].count, 4);
 }
 
+// A save written by another build may hold fields this one does not describe; they are no fault
+// of the player's data, so the save reads without a problem.
+TEST(ContentLenientTest, SkipsFieldsTheTypeDoesNotDescribe) {
+    RegisterContentTestTypes();
+    const Json save = Json::parse(R"({"title": "kept", "retired": 3,
+        "chapters": [{"title": "a", "waves": [{"count": 2, "oldField": true}]}, {"title": "b"}]})");
+    CtConfig config;
+    EXPECT_EQ(ReadRecordLenient(save, config, "save/Config"), std::vector<std::string>{});
+    EXPECT_EQ(config.title, "kept");
+    ASSERT_EQ(config.chapters.size(), 2u);
+    ASSERT_EQ(config.chapters[0].waves.size(), 1u);
+    EXPECT_EQ(config.chapters[0].waves[0].count, 2);
+}
 
 // --- the shipped interface sprites ---
 

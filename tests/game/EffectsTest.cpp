@@ -265,7 +265,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSelector{"CacheTwice", {{"effectsConfigsCache", {{"Keys", {1, 1}}, {"Values", {engine::Json::object(), engine::Json::object()}}}}},
                                   "effectSelector.effectsConfigsCache.Keys[1]"},
                       BadSelector{"CacheValuesShort", {{"effectsConfigsCache", {{"Keys", {1}}, {"Values", engine::Json::array()}}}},
-                                  "effectSelector.effectsConfigsCache.Values"}),
+                                  "effectSelector.effectsConfigsCache.Values"},
+                      BadSelector{"UnknownKey", {{"effect", 1}, {"effectConfig", {{"damage", 1}}}, {"efect", 1}}, "effectSelector.efect"},
+                      BadSelector{"UnknownSettingsField", {{"effect", 1}, {"effectConfig", {{"damage", 1}, {"damag", 2}}}},
+                                  "effectSelector.effectConfig.damag"},
+                      BadSelector{"UnknownCacheKey", {{"effectsConfigsCache", {{"Keys", {1}}, {"Values", {engine::Json::object()}}, {"Value", 1}}}},
+                                  "effectSelector.effectsConfigsCache.Value"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(EffectSelectorTest, SwitchingKindsCachesTheSettingsAndSwitchingBackRestoresThem) {

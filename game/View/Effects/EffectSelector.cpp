@@ -90,6 +90,7 @@ void Codec<EffectSelector>::Read(const Json& j, EffectSelector& v, ReadContext& 
     v = EffectSelector();
     if (j.is_null()) return;
     if (!j.is_object()) return ctx.Error(std::string("expected an object for EffectSelector, found ") + detail::JsonTypeName(j));
+    RefuseUnknownKeys(j, {"effect", "effectConfig", "effectsConfigsCache"}, "EffectSelector", ctx);
 
     if (auto it = j.find("effect"); it != j.end()) {
         ctx.PushPath("effect");
@@ -122,6 +123,7 @@ void Codec<EffectSelector>::Read(const Json& j, EffectSelector& v, ReadContext& 
 
 void Codec<EffectSelector>::ReadCache(const Json& cache, EffectSelector& v, ReadContext& ctx) {
     if (!cache.is_object()) return ctx.Error(std::string("expected an object with Keys and Values, found ") + detail::JsonTypeName(cache));
+    RefuseUnknownKeys(cache, {"Keys", "Values"}, "the settings cache", ctx);
     std::vector<EffectType> keys;
     ctx.PushPath("Keys");
     Codec<std::vector<EffectType>>::Read(cache.value("Keys", Json::array()), keys, ctx);
