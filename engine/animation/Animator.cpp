@@ -192,8 +192,8 @@ void CollectEvents(const AnimationClip& clip, float from, float to, bool loop, b
 }
 
 // Gradient-band weights of a point among the children's points.
-std::vector<float> Weights2D(const std::vector<BlendChild>& children, float x, float y) {
-    std::vector<float> w(children.size(), 0.0f);
+void Weights2D(const std::vector<BlendChild>& children, float x, float y, std::vector<float>& w) {
+    w.assign(children.size(), 0.0f);
     for (std::size_t i = 0; i < children.size(); ++i) {
         const BlendPosition& pi = children[i].position;
         float h = 1.0f;
@@ -208,19 +208,18 @@ std::vector<float> Weights2D(const std::vector<BlendChild>& children, float x, f
         }
         w[i] = std::max(h, 0.0f);
     }
-    return w;
 }
 
 // Linear between the two thresholds around v; the end clips beyond them.
-std::vector<float> Weights1D(const std::vector<BlendChild>& children, float v) {
+void Weights1D(const std::vector<BlendChild>& children, float v, std::vector<float>& w) {
     std::vector<std::size_t> order(children.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return children[a].threshold < children[b].threshold; });
-    std::vector<float> w(children.size(), 0.0f);
+    w.assign(children.size(), 0.0f);
     if (v <= children[order.front()].threshold) {
         w[order.front()] = 1.0f;
-        return w;
+        return;
     }
     for (std::size_t k = 1; k < order.size(); ++k) {
         const float lo = children[order[k - 1]].threshold;
@@ -229,11 +228,10 @@ std::vector<float> Weights1D(const std::vector<BlendChild>& children, float v) {
             const float t = hi > lo ? (v - lo) / (hi - lo) : 1.0f;
             w[order[k - 1]] = 1.0f - t;
             w[order[k]] = t;
-            return w;
+            return;
         }
     }
     w[order.back()] = 1.0f;
-    return w;
 }
 
 } // namespace
@@ -258,6 +256,10 @@ struct Animator::Runtime {
     // Keeps each clip alive while its curve-to-binding table is cached under its address.
     std::map<const AnimationClip*, std::pair<std::shared_ptr<const AnimationClip>, std::vector<int>>> clipBindings;
     std::set<std::string, std::less<>> warned;
+    // Working storage of one evaluation, kept so that a frame of many figures allocates nothing.
+    mutable std::vector<float> weightsScratch;
+    mutable std::vector<WeightedClip> advanceScratch;
+    std::vector<WeightedClip> poseScratch;
 
     // --- controller ---
 
@@ -330,17 +332,19 @@ struct Animator::Runtime {
         return index >= 0 && static_cast<std::size_t>(index) < values.size() ? values[static_cast<std::size_t>(index)].f : 0.0f;
     }
 
-    std::vector<float> BlendWeights(int state) const {
+    // Into `w`, which keeps its storage from one evaluation to the next.
+    void BlendWeights(int state, std::vector<float>& w) const {
         const AnimatorState& s = *StateAt(state);
         const auto [px, py] = compiled.blendParameters[static_cast<std::size_t>(state)];
-        std::vector<float> w = s.blend->type == BlendTreeType::Simple1D
-                                   ? Weights1D(s.blend->children, ParameterFloat(px))
-                                   : Weights2D(s.blend->children, ParameterFloat(px), ParameterFloat(py));
+        if (s.blend->type == BlendTreeType::Simple1D) Weights1D(s.blend->children, ParameterFloat(px), w);
+        else Weights2D(s.blend->children, ParameterFloat(px), ParameterFloat(py), w);
         float sum = 0.0f;
         for (const float v : w) sum += v;
-        if (sum <= 0.0f) return std::vector<float>(w.size(), 1.0f / static_cast<float>(w.size()));
+        if (sum <= 0.0f) {
+            w.assign(w.size(), 1.0f / static_cast<float>(w.size()));
+            return;
+        }
         for (float& v : w) v /= sum;
-        return w;
     }
 
     // The clips a state plays now, with weights summing to `weight` (times are filled in later).
@@ -348,7 +352,8 @@ struct Animator::Runtime {
         const AnimatorState* s = StateAt(state);
         if (!s) return;
         if (s->blend && !s->blend->children.empty()) {
-            const std::vector<float> w = BlendWeights(state);
+            std::vector<float>& w = weightsScratch;
+            BlendWeights(state, w);
             for (std::size_t i = 0; i < w.size(); ++i) {
                 auto clip = Resolve(s->blend->children[i].clip.asset);
                 if (clip && w[i] > 0.0f) out.push_back({std::move(clip), weight * w[i], 0.0f});
@@ -369,10 +374,11 @@ struct Animator::Runtime {
         return weights > 0.0f && sum > 0.0f ? sum / weights : 1.0f;
     }
 
-    bool Loops(int state, const std::vector<WeightedClip>& clips) const {
+    // `first` is the state's first clip, or null.
+    bool Loops(int state, const WeightedClip* first) const {
         const AnimatorState* s = StateAt(state);
         if (s && s->loop) return *s->loop;
-        return !clips.empty() && clips.front().clip->loop;
+        return first && first->clip->loop;
     }
 
     // --- playback ---
@@ -380,17 +386,19 @@ struct Animator::Runtime {
     void Advance(Playback& p, float step, std::vector<PendingEvent>& events) const {
         const AnimatorState* s = StateAt(p.state);
         if (!s) return;
-        std::vector<WeightedClip> clips;
+        std::vector<WeightedClip>& clips = advanceScratch;
+        clips.clear();
         Clips(p.state, 1.0f, clips);
         const float from = p.time;
         const float to = from + step * s->speed / PassLength(clips);
-        const bool loop = Loops(p.state, clips);
+        const bool loop = Loops(p.state, clips.empty() ? nullptr : &clips.front());
         const std::size_t first = events.size();
         for (const WeightedClip& c : clips) CollectEvents(*c.clip, from, to, loop, p.fresh, events);
         std::stable_sort(events.begin() + static_cast<std::ptrdiff_t>(first), events.end(),
                          [](const PendingEvent& a, const PendingEvent& b) { return a.at < b.at; });
         p.time = to;
         p.fresh = false;
+        clips.clear();
     }
 
     bool Holds(const CompiledCondition& c) const {
@@ -476,8 +484,7 @@ struct Animator::Runtime {
         if (weight <= 0.0f) return;
         const std::size_t first = out.size();
         Clips(p.state, weight, out);
-        std::vector<WeightedClip> own(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
-        const bool loop = Loops(p.state, own);
+        const bool loop = Loops(p.state, first < out.size() ? &out[first] : nullptr);
         const float passes = loop ? p.time - std::floor(p.time) : std::clamp(p.time, 0.0f, 1.0f);
         for (std::size_t i = first; i < out.size(); ++i) out[i].clipTime = passes * out[i].clip->length;
     }
@@ -509,11 +516,14 @@ struct Animator::Runtime {
     }
 
     void WritePose() {
-        std::vector<WeightedClip> clips;
+        std::vector<WeightedClip>& clips = poseScratch;
+        clips.clear();
         const float fade = fading ? std::clamp(fadeElapsed / fadeDuration, 0.0f, 1.0f) : 0.0f;
         AddPlayback(current, 1.0f - fade, clips);
         if (fading) AddPlayback(next, fade, clips);
         for (const WeightedClip& c : clips) Accumulate(c);
+        // The clips are let go of now, not at the next evaluation.
+        clips.clear();
         for (std::size_t i = 0; i < bindings.size(); ++i) {
             Accumulator& a = accumulators[i];
             const Binding& b = bindings[i];

@@ -5,6 +5,7 @@
 // exists, so no reference ever dangles.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -118,9 +119,12 @@ public:
     virtual void OnEnable() {}
     // Called in the frame after the component was enabled, before its first Update.
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The per-step and per-frame calls. Their own bodies only tell the world that this component
+    // has nothing to do in that phase, so that it is passed over from then on: an override does its
+    // work without calling these (an override's chain to another override is fine).
+    virtual void FixedUpdate() { idlePhases |= kIdleFixedUpdate; }
+    virtual void Update() { idlePhases |= kIdleUpdate; }
+    virtual void LateUpdate() { idlePhases |= kIdleLateUpdate; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -140,6 +144,10 @@ private:
     bool startQueued = false;
     bool destroyMarked = false;
     unsigned disableCount = 0;
+    // Phases whose base call was reached (see FixedUpdate); a class's overrides never change.
+    static constexpr std::uint8_t kIdleFixedUpdate = 1, kIdleUpdate = 2, kIdleLateUpdate = 4;
+    std::uint8_t idlePhases = 0;
+    std::size_t orderIndex = 0; // its entry in the world's enabled order while enabled
 };
 
 // An affine map of points: a linear part (its columns are where the unit axes go) and a translation.

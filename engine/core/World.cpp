@@ -58,7 +58,7 @@ void World::Frame(float dt) {
     const float fixedDt = time.fixedDeltaTime;
     while (fixedAccumulator + 1e-6f >= fixedDt) {
         fixedAccumulator -= fixedDt;
-        RunPhase(&Component::FixedUpdate);
+        RunPhase(&Component::FixedUpdate, Component::kIdleFixedUpdate);
         EachSystem([fixedDt](WorldSystem& s) { s.PhysicsStep(fixedDt); });
     }
     if (fixedAccumulator < 0.0f) fixedAccumulator = 0.0f;
@@ -66,13 +66,13 @@ void World::Frame(float dt) {
     // (4) input
     eachSystem(&WorldSystem::SampleInput);
     // (5) per-frame calls
-    RunPhase(&Component::Update);
+    RunPhase(&Component::Update, Component::kIdleUpdate);
     // (6) waits and routines
     eachSystem(&WorldSystem::FrameWaits);
     // (7) tweens
     eachSystem(&WorldSystem::Tweens);
     // (8) after-frame calls
-    RunPhase(&Component::LateUpdate);
+    RunPhase(&Component::LateUpdate, Component::kIdleLateUpdate);
     // (9) rendering
     eachSystem(&WorldSystem::Render);
     // (10) removal, end-of-frame waits, scene load
@@ -137,7 +137,7 @@ void World::RunStarts() {
     }
 }
 
-void World::RunPhase(void (Component::*method)()) {
+void World::RunPhase(void (Component::*method)(), std::uint8_t idleBit) {
     // The phase calls the components enabled when it began. One enabled during the phase waits
     // for the next (a new one for its Start too), but one that was disabled and enabled again
     // before its turn still gets its call, at its new place at the end.
@@ -145,8 +145,9 @@ void World::RunPhase(void (Component::*method)()) {
     phaseEnd = enabledOrder.size();
     for (phaseCursor = 0; phaseCursor < enabledOrder.size() && (phaseCursor < phaseEnd || !phaseOwed.empty());
          ++phaseCursor) {
-        Component* c = enabledOrder[phaseCursor];
-        if (!c) continue;
+        const EnabledEntry entry = enabledOrder[phaseCursor];
+        Component* c = entry.component;
+        if (!c || (entry.idle & idleBit)) continue;
         if (phaseCursor >= phaseEnd) {
             const auto owed = std::find_if(phaseOwed.begin(), phaseOwed.end(),
                                            [c](const Ref<Component>& r) { return r.Get() == c; });
@@ -155,6 +156,11 @@ void World::RunPhase(void (Component::*method)()) {
         }
         if (!c->started || !c->enabledActive) continue;
         (c->*method)();
+        // The call may have disabled it (its entry is null then), enabled others (appended) or
+        // cleared the world (no entries): the component is read only while its entry holds it.
+        if (phaseCursor < enabledOrder.size() && enabledOrder[phaseCursor].component == c && (c->idlePhases & idleBit)) {
+            enabledOrder[phaseCursor].idle |= idleBit;
+        }
     }
     inComponentPhase = false;
     phaseOwed.clear();
@@ -162,9 +168,17 @@ void World::RunPhase(void (Component::*method)()) {
 }
 
 void World::CompactEnabledOrder() {
-    if (!compactPending) return;
-    enabledOrder.erase(std::remove(enabledOrder.begin(), enabledOrder.end(), nullptr), enabledOrder.end());
-    compactPending = false;
+    // Empty entries cost a phase next to nothing, packing touches every enabled component: the
+    // order is packed once they make up a quarter of it.
+    if (emptyEntries == 0 || emptyEntries * 4 < enabledOrder.size()) return;
+    std::size_t kept = 0;
+    for (const EnabledEntry& entry : enabledOrder) {
+        if (!entry.component) continue;
+        entry.component->orderIndex = kept;
+        enabledOrder[kept++] = entry;
+    }
+    enabledOrder.resize(kept);
+    emptyEntries = 0;
 }
 
 // --- activation ---
@@ -181,7 +195,8 @@ void World::AwakeAndEnable(Component& c) {
 
 void World::EnableComponent(Component& c) {
     c.enabledActive = true;
-    enabledOrder.push_back(&c);
+    c.orderIndex = enabledOrder.size();
+    enabledOrder.push_back({&c, c.idlePhases});
     if (!c.started && !c.startQueued) {
         c.startQueued = true;
         startQueue.emplace_back(&c);
@@ -193,12 +208,11 @@ void World::DisableComponent(Component& c) {
     if (!c.enabledActive) return;
     c.enabledActive = false;
     ++c.disableCount;
-    auto it = std::find(enabledOrder.begin(), enabledOrder.end(), &c);
-    if (it != enabledOrder.end()) {
-        const auto index = static_cast<std::size_t>(it - enabledOrder.begin());
+    const std::size_t index = c.orderIndex;
+    if (index < enabledOrder.size() && enabledOrder[index].component == &c) {
         if (inComponentPhase && index > phaseCursor && index < phaseEnd) phaseOwed.emplace_back(&c);
-        *it = nullptr;
-        compactPending = true;
+        enabledOrder[index].component = nullptr;
+        ++emptyEntries;
     }
     c.OnDisable();
 }
@@ -446,7 +460,10 @@ void World::DoLoadScene(const std::string& name) {
 }
 
 void World::SetApplicationPaused(bool paused) {
-    for (Component* c : std::vector<Component*>(enabledOrder)) {
+    std::vector<Component*> enabled;
+    enabled.reserve(enabledOrder.size());
+    for (const EnabledEntry& entry : enabledOrder) enabled.push_back(entry.component);
+    for (Component* c : enabled) {
         if (c && c->enabledActive) c->OnApplicationPause(paused);
     }
 }
@@ -462,7 +479,7 @@ void World::Clear() {
     destroyQueue.clear();
     componentDestroyQueue.clear();
     phaseOwed.clear();
-    compactPending = false;
+    emptyEntries = 0;
 }
 
 } // namespace engine

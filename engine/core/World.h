@@ -218,7 +218,7 @@ private:
     template <typename F>
     void EachSystem(F&& call);
     void RunStarts();
-    void RunPhase(void (Component::*method)());
+    void RunPhase(void (Component::*method)(), std::uint8_t idleBit);
     void CompactEnabledOrder();
     void RemoveDestroyed();
     void DestroyNow(GameObject& object);
@@ -233,7 +233,13 @@ private:
     float fixedAccumulator = 0.0f;
     Random random;
     std::vector<std::unique_ptr<GameObject>> roots;
-    std::vector<Component*> enabledOrder;    // per-frame order; null entries are compacted later
+    // One entry of the per-frame order, with the phases its component is known to have nothing to
+    // do in beside it, so that a phase walks past those without touching the component.
+    struct EnabledEntry {
+        Component* component;
+        std::uint8_t idle;
+    };
+    std::vector<EnabledEntry> enabledOrder;  // per-frame order; null entries are compacted later
     std::vector<Ref<Component>> startQueue;
     std::vector<Ref<GameObject>> destroyQueue;
     std::vector<Ref<Component>> componentDestroyQueue;
@@ -243,7 +249,7 @@ private:
     std::vector<SystemSlot> systems; // sorted by order; equal orders in the order of first use
     std::map<std::type_index, WorldSystem*> systemIndex;
     World* previousCurrent = nullptr;
-    bool compactPending = false;
+    std::size_t emptyEntries = 0; // null entries of enabledOrder
     // The component phase that runs: its first `phaseEnd` entries of enabledOrder are those enabled
     // when it began, `phaseCursor` the one whose turn it is. `phaseOwed` holds the components that
     // were enabled when it began, lost their entry before their turn (disabled), and so are still

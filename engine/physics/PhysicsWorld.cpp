@@ -93,6 +93,7 @@ struct JointKey {
 
 struct JointProxy {
     Joint* joint = nullptr;
+    Ref<Rigidbody> own; // the body on the joint's object, looked up again once it is gone
     std::unique_ptr<btTypedConstraint> constraint;
     JointKey key;
     btTransform frameA; // in the connected body's space
@@ -857,7 +858,13 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
 
     void SyncJoint(JointProxy& j) {
         Joint& joint = *j.joint;
-        Rigidbody* own = joint.GetGameObject().GetComponent<Rigidbody>();
+        // Every figure's limbs pass here each step: the body is not searched for among the
+        // object's components each time.
+        Rigidbody* own = j.own.Get();
+        if (!own) {
+            own = joint.GetGameObject().GetComponent<Rigidbody>();
+            j.own = Ref<Rigidbody>(own);
+        }
         Rigidbody* other = joint.connectedBody.Get();
         if (!own || !own->proxy || !other || !other->proxy || own == other) {
             DropConstraint(j);

@@ -346,6 +346,45 @@ TEST_F(WorldTest, DisabledComponentGetsNoPerFrameCalls) {
     EXPECT_EQ(calls, (std::vector<std::string>{"p.OnEnable"}));
 }
 
+// A component with nothing to do in some phases (here, all but LateUpdate) is passed over in those
+// from its first call on; the world keeps its place and every other call as before, also after
+// entries before it were dropped and the order was packed.
+class LateOnly : public Component {
+public:
+    std::string tag;
+    void LateUpdate() override { calls.push_back(tag + ".LateUpdate"); }
+};
+class Quiet : public Component {};
+
+TEST_F(WorldTest, PhasesAComponentSkipsLeaveItsOtherCallsAndEveryonesOrder) {
+    Probe& a = AddProbe(world.CreateObject("a"), "a");
+    std::vector<Quiet*> quiet;
+    for (int i = 0; i < 8; ++i) quiet.push_back(&world.CreateObject("q").AddComponent<Quiet>());
+    world.CreateObject("l").AddComponent<LateOnly>().tag = "l";
+    AddProbe(world.CreateObject("b"), "b");
+    Probe& c = AddProbe(world.CreateObject("c"), "c");
+    world.Frame(1.0f / 60.0f);
+    const std::vector<std::string> all = {"a.Update",     "b.Update",     "c.Update",    "a.LateUpdate",
+                                          "l.LateUpdate", "b.LateUpdate", "c.LateUpdate"};
+    for (int frame = 0; frame < 2; ++frame) {
+        calls.clear();
+        world.Frame(1.0f / 60.0f);
+        EXPECT_EQ(calls, all) << "frame " << frame;
+    }
+    // Enough dropped entries before the others that the world packs its order.
+    a.SetEnabled(false);
+    for (Quiet* q : quiet) q->SetEnabled(false);
+    world.Frame(1.0f / 60.0f);
+    c.SetEnabled(false);
+    calls.clear();
+    world.Frame(1.0f / 60.0f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"b.Update", "l.LateUpdate", "b.LateUpdate"}));
+    a.SetEnabled(true);
+    calls.clear();
+    world.Frame(1.0f / 60.0f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"b.Update", "a.Update", "l.LateUpdate", "b.LateUpdate", "a.LateUpdate"}));
+}
+
 TEST_F(WorldTest, DestroyedObjectStaysReadableUntilEndOfFrameThenGoneThroughEveryRef) {
     GameObject& o = world.CreateObject("victim");
     GameObject& child = world.CreateObject("child", &o.GetTransform());
