@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -51,17 +52,20 @@ void main() {
 
 const char* const kLitFragment = R"(#version 330 core
 in vec3 vNormal;
-in vec4 vShadow;
 uniform vec4 uColor;
 uniform int uLit;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform float uShadowStrength; // 0: this draw reads no shadow
-uniform float uShadowTexel;    // one texel of the map, in its uv
-uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
-// Four bilinear depth comparisons half a texel apart: a soft edge about two texels wide.
+)";
+// The main light's shadow, shared by both lit programs so that batched and item-by-item pictures
+// match: four bilinear depth comparisons half a texel apart, a soft edge about two texels wide.
+const char* const kShadowLightness = R"(
+in vec4 vShadow;
+uniform float uShadowTexel; // one texel of the map, in its uv
+uniform sampler2DShadow uShadowMap;
 float Lightness() {
     vec3 p = vShadow.xyz / vShadow.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
@@ -71,6 +75,8 @@ float Lightness() {
                 texture(uShadowMap, vec3(p.xy + vec2(-h, h), d)) + texture(uShadowMap, vec3(p.xy + vec2(h, h), d));
     return sum * 0.25;
 }
+)";
+const char* const kLitFragmentMain = R"(
 void main() {
     vec3 c = uColor.rgb;
     if (uLit != 0) {
@@ -132,25 +138,15 @@ void main() {
 
 const char* const kInstancedLitFragment = R"(#version 330 core
 in vec3 vNormal;
-in vec4 vShadow;
 flat in vec4 vColor;
 flat in float vLit;
 flat in float vShadowStrength;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
-uniform float uShadowTexel;
-uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
-float Lightness() {
-    vec3 p = vShadow.xyz / vShadow.w;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float d = p.z - 0.0015;
-    float h = 0.5 * uShadowTexel;
-    float sum = texture(uShadowMap, vec3(p.xy + vec2(-h, -h), d)) + texture(uShadowMap, vec3(p.xy + vec2(h, -h), d)) +
-                texture(uShadowMap, vec3(p.xy + vec2(-h, h), d)) + texture(uShadowMap, vec3(p.xy + vec2(h, h), d));
-    return sum * 0.25;
-}
+)";
+const char* const kInstancedLitFragmentMain = R"(
 void main() {
     vec3 c = vColor.rgb;
     if (vLit > 0.5) {
@@ -313,9 +309,10 @@ bool OutsideView(const Bounds& local, const Matrix4x4& model, float grow, const 
 // an opaque clear stays opaque where glass, sprites or the interface are drawn (screenshots keep it).
 void BlendOver() { glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
 
-GLuint Compile(GLenum kind, const char* source) {
+// A shader from its source, given in parts that are read one after the other.
+GLuint Compile(GLenum kind, std::initializer_list<const char*> source) {
     const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    glShaderSource(shader, static_cast<GLsizei>(source.size()), source.begin(), nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -328,8 +325,8 @@ GLuint Compile(GLenum kind, const char* source) {
     return shader;
 }
 
-GLuint Link(const char* vertex, const char* fragment) {
-    const GLuint vs = Compile(GL_VERTEX_SHADER, vertex);
+GLuint Link(const char* vertex, std::initializer_list<const char*> fragment) {
+    const GLuint vs = Compile(GL_VERTEX_SHADER, {vertex});
     const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment);
     const GLuint program = glCreateProgram();
     glAttachShader(program, vs);
@@ -421,13 +418,13 @@ public:
         }
         if (shown) SDL_GL_SetSwapInterval(1);
         try {
-            lit = Link(kLitVertex, kLitFragment);
-            unlit = Link(kUnlitVertex, kUnlitFragment);
-            overlay = Link(kOverlayVertex, kOverlayFragment);
-            shadowProgram = Link(kShadowVertex, kShadowFragment);
-            litInstanced = Link(kInstancedLitVertex, kInstancedLitFragment);
-            shadowInstanced = Link(kInstancedShadowVertex, kShadowFragment);
-            outlineInstanced = Link(kInstancedOutlineVertex, kInstancedOutlineFragment);
+            lit = Link(kLitVertex, {kLitFragment, kShadowLightness, kLitFragmentMain});
+            unlit = Link(kUnlitVertex, {kUnlitFragment});
+            overlay = Link(kOverlayVertex, {kOverlayFragment});
+            shadowProgram = Link(kShadowVertex, {kShadowFragment});
+            litInstanced = Link(kInstancedLitVertex, {kInstancedLitFragment, kShadowLightness, kInstancedLitFragmentMain});
+            shadowInstanced = Link(kInstancedShadowVertex, {kShadowFragment});
+            outlineInstanced = Link(kInstancedOutlineVertex, {kInstancedOutlineFragment});
             glGenBuffers(1, &instanceVbo);
             description = std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " (" +
                           reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ")";
