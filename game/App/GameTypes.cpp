@@ -2,9 +2,11 @@
 #include "App/Context/FirstSceneContext.h"
 #include "App/Game.h"
 #include "App/ScenesManager.h"
+#include "Client/Controllers/SoundManager.h"
 #include "AnalyticsSystems/SocialSdkManager.h"
 #include "Configuration/GameConfig.h"
 #include "UI/Buttons/BounceClickAnimationButton.h"
+#include "UI/Buttons/ClickSound.h"
 #include "UI/Controls/ControlTypes.h"
 #include "UI/ScreenController.h"
 #include "UI/Tools/CanvasTools.h"
@@ -20,6 +22,7 @@
 #include "View/Items/Coin.h"
 #include "View/Items/RandomDropper.h"
 #include "View/Pool/Vfx.h"
+#include "View/Sounds/SoundCues.h"
 #include "View/Weapons/DamageArea.h"
 #include "View/Weapons/HitTrigger.h"
 #include "View/Weapons/MeleeWeapon.h"
@@ -32,6 +35,7 @@
 #include "View/Pool/VfxManager.h"
 #include "SimpleOutline/Scripts/OutlineNormalsGenerator.h"
 #include "engine/animation/Animation.h"
+#include "engine/audio/Audio.h"
 #include "engine/navigation/Navigation.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Render.h"
@@ -78,6 +82,11 @@ void RegisterGameTypes() {
     engine::RegisterNavigationTypes();
     engine::RegisterAnimationTypes();
     engine::RegisterUiTypes();
+    engine::RegisterAudioTypes();
+    engine::RegisterType<Client::Controllers::SoundManager>();
+    engine::RegisterType<UI::Buttons::ClickSound>();
+    engine::RegisterType<Sounds::AttackSound>();
+    engine::RegisterType<Sounds::EnableSound>();
     engine::RegisterType<Cameras::GameplayCameraFollow>();
     engine::RegisterType<Environment::GameplayCamera>();
     engine::RegisterType<Pool::VfxManager>();
