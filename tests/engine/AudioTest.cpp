@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/content/Content.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "support/ScratchDir.h"
 
@@ -411,3 +413,66 @@ TEST(AudioFile, AnOutputPathThatCannotBeWrittenIsRefusedAndNothingIsLeftBehind) 
 }
 
 } // namespace
+
+// --- the sound card ---
+
+// Names SDL's audio driver while it lives.
+class AudioDriver {
+public:
+    explicit AudioDriver(const char* name) {
+        if (const char* old = std::getenv("SDL_AUDIODRIVER")) previous = old;
+        ::setenv("SDL_AUDIODRIVER", name, 1);
+    }
+    ~AudioDriver() {
+        if (previous.empty()) ::unsetenv("SDL_AUDIODRIVER");
+        else ::setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+    }
+
+private:
+    std::string previous;
+};
+
+// The same sounds, stops and volume changes, with or without a card; what the game's mix holds.
+std::vector<std::int16_t> PlayAScene(bool withDevice, bool& opened) {
+    World world;
+    AudioSystem& audio = world.System<AudioSystem>();
+    opened = withDevice && audio.OpenDevice();
+    audio.StartCapture();
+    AudioSource& a = world.CreateObject("A").AddComponent<AudioSource>();
+    AudioSource& b = world.CreateObject("B").AddComponent<AudioSource>();
+    a.SetClip(ConstantClip(3000, 3000, 22050));
+    b.SetClip(ConstantClip(-2000, 5000));
+    a.Play();
+    world.Frame(kStep);
+    b.Play();
+    b.SetVolume(0.5f);
+    world.Frame(kStep);
+    audio.SetListenerVolume(0.5f);
+    a.Play(); // again from the start
+    world.Frame(kStep);
+    b.Stop();
+    for (int i = 0; i < 20; ++i) world.Frame(kStep);
+    return audio.CapturedSamples();
+}
+
+TEST(AudioDevice, ACardPlaysAlongWithoutChangingTheGamesMix) {
+    const AudioDriver driver("dummy");
+    bool opened = false;
+    const std::vector<std::int16_t> silent = PlayAScene(false, opened);
+    const std::vector<std::int16_t> aloud = PlayAScene(true, opened);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(aloud, silent);
+    EXPECT_NE(silent, std::vector<std::int16_t>(silent.size(), 0));
+}
+
+TEST(AudioDevice, WithoutACardTheGamePlaysSilentAndSaysSoOnce) {
+    const AudioDriver driver("no-such-driver");
+    LogCapture log;
+    bool opened = true;
+    const std::vector<std::int16_t> mix = PlayAScene(true, opened);
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message.rfind("no sound device (", 0), 0u) << log.Entries()[0].message;
+    bool unused = false;
+    EXPECT_EQ(mix, PlayAScene(false, unused));
+}
