@@ -14,6 +14,7 @@
 #include "Client/Controllers/SoundManager.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/World.h"
+#include "support/AudioOut.h"
 #include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
@@ -21,39 +22,6 @@ using Quorvane::Client::Controllers::SoundKind;
 using Quorvane::Client::Controllers::SoundManager;
 
 namespace {
-
-struct Wav {
-    std::uint16_t format = 0, channels = 0, bits = 0;
-    std::uint32_t rate = 0;
-    std::vector<std::int16_t> samples;
-};
-
-std::uint32_t U32(const std::string& b, std::size_t at) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
-    return v;
-}
-
-// The file as the plain 44-byte-header WAV that --audio-out promises; fails the test otherwise.
-Wav ReadOut(const fs::path& file) {
-    const std::string b = QuorvaneTest::ReadText(file);
-    Wav w;
-    EXPECT_GE(b.size(), 44u) << file;
-    if (b.size() < 44) return w;
-    EXPECT_EQ(b.substr(0, 4), "RIFF");
-    EXPECT_EQ(U32(b, 4), b.size() - 8);
-    EXPECT_EQ(b.substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(b.substr(36, 4), "data");
-    EXPECT_EQ(U32(b, 40), b.size() - 44);
-    w.format = static_cast<std::uint16_t>(U32(b, 20) & 0xFFFF);
-    w.channels = static_cast<std::uint16_t>(U32(b, 20) >> 16);
-    w.rate = U32(b, 24);
-    w.bits = static_cast<std::uint16_t>(U32(b, 32) >> 16);
-    for (std::size_t at = 44; at + 1 < b.size(); at += 2) {
-        w.samples.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8)));
-    }
-    return w;
-}
 
 std::string Quote(const std::string& s) {
     std::string q = "'";
@@ -104,7 +72,7 @@ TEST_F(AudioOutRun, ASoundAskedForInTheHubIsInTheFileFromTheSampleOfItsGameTime)
     game->WriteAudioOut();
     game.reset();
 
-    const Wav out = ReadOut(dir / "hub.wav");
+    const QuorvaneTest::AudioOut out = QuorvaneTest::ReadAudioOut(dir / "hub.wav");
     EXPECT_EQ(out.format, 1);
     EXPECT_EQ(out.channels, 1);
     EXPECT_EQ(out.bits, 16);
@@ -112,21 +80,19 @@ TEST_F(AudioOutRun, ASoundAskedForInTheHubIsInTheFileFromTheSampleOfItsGameTime)
     // 120 frames of 1/60 s: two seconds of sound.
     EXPECT_EQ(static_cast<std::int64_t>(out.samples.size()), std::llround(endTime * 44100));
     EXPECT_EQ(out.samples.size(), 88200u);
-    const auto start = static_cast<std::size_t>(std::llround(startTime * 44100));
+    const auto start = static_cast<std::size_t>(QuorvaneTest::SampleAt(startTime));
     EXPECT_EQ(start, 33075u); // frame 45 at 1/60 s
     ASSERT_GE(out.samples.size(), start + 2 * win.samples.size());
     // Nothing before it; then the clip's own samples on every second sample (22050 Hz in 44100).
     for (std::size_t i = 0; i < start; ++i) ASSERT_EQ(out.samples[i], 0) << "sample " << i;
-    int wrong = 0;
-    for (std::size_t i = 0; i < win.samples.size(); ++i) wrong += out.samples[start + 2 * i] != win.samples[i];
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(QuorvaneTest::FindClip(out.samples, win), (std::vector<std::int64_t>{static_cast<std::int64_t>(start)}));
 }
 
 TEST_F(AudioOutRun, TheExecutableWritesTheRunsLengthOfSound) {
     const fs::path wav = dir / "run.wav";
     const RunResult r = RunGame("--headless --frames 30 --data-dir " + Quote((dir / "data").string()) + " --audio-out " + Quote(wav.string()));
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    const Wav out = ReadOut(wav);
+    const QuorvaneTest::AudioOut out = QuorvaneTest::ReadAudioOut(wav);
     EXPECT_EQ(out.rate, 44100u);
     EXPECT_EQ(out.samples.size(), 22050u);
 }

@@ -15,6 +15,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Ui.h"
+#include "support/AudioOut.h"
 
 using Quorvane::Client::Controllers::SoundKind;
 using Quorvane::Client::Controllers::SoundManager;
@@ -24,19 +25,12 @@ namespace {
 
 constexpr float kStep = 0.01f; // 441 samples a frame
 
-// The clip's own samples in the mix from `start` on; between them the mix draws straight lines.
+// The clip's own samples in the mix from `start` on, after silence.
 void ExpectClipAt(const std::vector<std::int16_t>& mix, const engine::AudioClip& clip, std::int64_t start) {
-    ASSERT_EQ(engine::AudioSystem::kMixRate % clip.sampleRate, 0) << clip.path;
-    const std::int64_t stride = engine::AudioSystem::kMixRate / clip.sampleRate;
-    ASSERT_GE(static_cast<std::int64_t>(mix.size()), start + stride * static_cast<std::int64_t>(clip.samples.size())) << clip.path;
     if (start > 0) {
         EXPECT_EQ(mix[static_cast<std::size_t>(start - 1)], 0) << "before " << clip.path;
     }
-    int wrong = 0;
-    for (std::size_t i = 0; i < clip.samples.size(); ++i) {
-        wrong += mix[static_cast<std::size_t>(start + stride * static_cast<std::int64_t>(i))] != clip.samples[i];
-    }
-    EXPECT_EQ(wrong, 0) << clip.path << " at sample " << start;
+    EXPECT_TRUE(QuorvaneTest::HoldsClipAt(mix, clip, start)) << clip.path << " at sample " << start;
 }
 
 bool Silent(const std::vector<std::int16_t>& mix, std::int64_t from, std::int64_t to) {
@@ -203,8 +197,7 @@ TEST_F(SoundManagerTest, AButtonWithAClickSoundClicksOnItsTapAndOneWithoutStaysQ
     const std::vector<std::int16_t>& mix = audio.CapturedSamples();
     EXPECT_TRUE(Silent(mix, 0, first));
     EXPECT_GT(first, quiet);
-    ExpectClipAt(mix, ClipOf(SoundKind::Click), first);
-    ExpectClipAt(mix, ClipOf(SoundKind::Click), second);
+    EXPECT_EQ(QuorvaneTest::FindClip(mix, ClipOf(SoundKind::Click)), (std::vector<std::int64_t>{first, second}));
     EXPECT_EQ(manager->AudioSources().size(), 1u); // the clicks never overlapped
 }
 
