@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,20 +114,25 @@ TEST_F(SoundManagerTest, SoundsStartedWhileOffAreSilentAndOnRestoresFullVolume) 
 TEST_F(SoundManagerTest, EachSoundPlaysItsOwnClipAtTheTimeItIsAskedFor) {
     struct Call {
         SoundKind kind;
-        void (SoundManager::*play)();
+        std::function<void(SoundManager&)> play;
     };
     const std::vector<Call> calls = {
-        {SoundKind::Click, &SoundManager::PlayClickSound},         {SoundKind::Swing, &SoundManager::PlaySwingSound},
-        {SoundKind::Shot, &SoundManager::PlayShotSound},           {SoundKind::Explosion, &SoundManager::PlayExplosionSound},
-        {SoundKind::Hit, &SoundManager::PlayHitSound},             {SoundKind::EnemyDeath, &SoundManager::PlayEnemyDeathSound},
-        {SoundKind::Coin, &SoundManager::PlayCoinSound},           {SoundKind::Purchase, &SoundManager::PlayPurchaseSound},
-        {SoundKind::Win, &SoundManager::PlayWinSound},             {SoundKind::Lose, &SoundManager::PlayLoseSound},
+        {SoundKind::Click, [](SoundManager& m) { m.PlayClickSound(); }},
+        {SoundKind::Swing, [](SoundManager& m) { m.PlaySwingSound(); }},
+        {SoundKind::Shot, [](SoundManager& m) { m.PlayShotSound(); }},
+        {SoundKind::Explosion, [](SoundManager& m) { m.PlayExplosionSound(); }},
+        {SoundKind::Hit, [](SoundManager& m) { m.PlayHitSound(); }},
+        {SoundKind::EnemyDeath, [](SoundManager& m) { m.PlayEnemyDeathSound(); }},
+        {SoundKind::Coin, [](SoundManager& m) { m.PlayCoinSound(); }},
+        {SoundKind::Purchase, [](SoundManager& m) { m.PlayPurchaseSound(); }},
+        {SoundKind::Win, [](SoundManager& m) { m.PlayWinSound(); }},
+        {SoundKind::Lose, [](SoundManager& m) { m.PlayLoseSound(); }},
     };
     // One a second, each alone in the mix, half by its own operation and half by Play(kind).
     std::vector<std::int64_t> starts;
     for (std::size_t i = 0; i < calls.size(); ++i) {
         starts.push_back(audio.SampleClock());
-        if (i % 2 == 0) (manager->*calls[i].play)();
+        if (i % 2 == 0) calls[i].play(*manager);
         else manager->Play(calls[i].kind);
         Frames(100);
     }
