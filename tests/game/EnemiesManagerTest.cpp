@@ -267,4 +267,15 @@ TEST_F(EnemiesManagerTest, AnUnknownSpawnPointIsRefusedBeforeAnyEnemyIsMade) {
     EXPECT_EQ(&m.SpawnPoints(), &environment->SpawnPoints());
 }
 
+TEST_F(EnemiesManagerTest, AManagerWhoseHubWasRebuiltHasNoSpawnPointsLeft) {
+    EnemiesManager& m = Manager();
+    const std::string id = Point(0).Id();
+    world->Destroy(environment->GetGameObject());
+    Frames(1);
+    EXPECT_TRUE(m.SpawnPoints().empty());
+    EXPECT_EQ(m.GetSpawnPoint(id), nullptr);
+    EXPECT_THROW(m.SpawnEnemy(Template("Melee"), id, 1), std::invalid_argument);
+    m.DestroyEnemies();
+}
+
 } // namespace

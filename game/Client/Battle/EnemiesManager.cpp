@@ -23,7 +23,7 @@ const std::vector<engine::Ref<View::Battle::SpawnPoint>> kNoSpawnPoints;
 } // namespace
 
 EnemiesManager::EnemiesManager(View::Environment::EnvironmentView& environment, int enemiesCount)
-    : environment(environment), enemiesCount(enemiesCount) {}
+    : environment(&environment), enemiesCount(enemiesCount) {}
 
 EnemiesManager::~EnemiesManager() {
     for (const auto& ref : enemies) {
@@ -34,7 +34,7 @@ EnemiesManager::~EnemiesManager() {
 }
 
 const std::vector<engine::Ref<View::Battle::SpawnPoint>>& EnemiesManager::SpawnPoints() const {
-    const View::Battle::ChapterView* chapter = environment.ChapterView();
+    const View::Battle::ChapterView* chapter = environment ? environment->ChapterView() : nullptr;
     return chapter ? chapter->SpawnPoints() : kNoSpawnPoints;
 }
 
@@ -51,8 +51,8 @@ void EnemiesManager::SpawnEnemy(const EnemyCharacter& enemyPrefab, const std::st
     if (!spawnPoint) {
         throw std::invalid_argument("the chapter has no spawn point '" + spawnPointId + "'");
     }
-    View::Characters::PlayerCharacter* player = environment.Player();
-    engine::Transform* parent = environment.ChapterView()->EnemiesRoot();
+    View::Characters::PlayerCharacter* player = environment->Player();
+    engine::Transform* parent = environment->ChapterView()->EnemiesRoot();
     engine::World& world = engine::World::Current();
     for (int i = 0; i < count; ++i) {
         // x first, then z: a seed gives the same placements.

@@ -62,7 +62,9 @@ public:
 private:
     void EnemyOnDead(View::Weapons::IDamagable& enemy);
 
-    View::Environment::EnvironmentView& environment;
+    // Checked: a hub rebuilt after the battle leaves an old manager with no environment, not a
+    // dangling one.
+    engine::Ref<View::Environment::EnvironmentView> environment;
     View::Weapons::CharacterList enemies;
     int deadCount = 0;
     int enemiesCount = 0;
