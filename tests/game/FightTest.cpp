@@ -285,9 +285,9 @@ TEST_P(FightTest, TheStandingPlayerKillsFiveMeleeEnemiesThatWoundItAndTheyFallAn
 INSTANTIATE_TEST_SUITE_P(PlayerWeapons, FightTest, ::testing::Values("Sword", "Bow", "Staff", "Axe"),
                          [](const auto& weapon) { return std::string(weapon.param); });
 
-// The staff's bolts fly level from where the cast holds the orb: low enough for the smallest enemy
-// and high enough for none to pass beneath them. One enemy of each kind stands in range, unarmed and
-// without a chase; the player's bolts hit it and set it burning.
+// The staff's bolts fly level from where the cast holds the orb, at chest height: below the top of
+// the smallest enemy's hit trigger. One enemy of each kind stands in range, unarmed and without a
+// chase; the player's bolts hit it and set it burning.
 using StaffFightTest = FightTest;
 
 TEST_P(StaffFightTest, TheStaffsBoltsHitAndBurnAStandingEnemyOfEachKind) {
