@@ -252,3 +252,23 @@ TEST_F(BattleFlowTest, TheFallenOfEveryBattleLeaveWithIt) {
 }
 
 } // namespace
+
+namespace {
+
+// The game may end in the middle of a battle: the states go before the battle controller they
+// listen to, and nothing is saved or reported on the way out.
+TEST_F(BattleFlowTest, TheGameCanEndInTheMiddleOfABattleWithoutSavingOrReporting) {
+    Start();
+    StartBattle();
+    game->Frames(30);
+    ASSERT_NE(StateIs<BattleGameState>(), nullptr);
+    const std::size_t reports = analytics->Lines().size();
+    int saves = 0;
+    const auto token = Model::RootModel::Saved.Subscribe([&](Model::RootModel&) { ++saves; });
+    game.reset();
+    Model::RootModel::Saved.Unsubscribe(token);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(analytics->Lines().size(), reports);
+}
+
+} // namespace
