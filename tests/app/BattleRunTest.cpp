@@ -163,11 +163,11 @@ TEST_F(BattleRun, ANewPlayerStandingStillWinsTheFirstWaveAndComesBackToAnEmptyHu
     EXPECT_EQ(save["battle"]["ChapterLevel"], 0);
     EXPECT_EQ(save["battle"]["WaveLevel"], 1);
     EXPECT_EQ(save["tutorial"]["firstBattlePassed"], true);
-    // The wave's 20 and two to four coins for each of its four kills, all soft.
+    // The wave's 20 and two to four coins for each of its three kills, all soft.
     ASSERT_EQ(save["inventory"]["Items"]["Keys"], engine::Json::array({1}));
     const int soft = save["inventory"]["Items"]["Values"][0];
-    EXPECT_GE(soft, 20 + 4 * 2);
-    EXPECT_LE(soft, 20 + 4 * 4);
+    EXPECT_GE(soft, 20 + 3 * 2);
+    EXPECT_LE(soft, 20 + 3 * 4);
 
     // The same run in-process shows what the files cannot.
     ScriptedRun same = run;
