@@ -26,7 +26,9 @@
 #include "View/Pool/Vfx.h"
 #include "View/Weapons/CharacterAttackController.h"
 #include "View/Weapons/Projectile.h"
+#include "engine/core/Layers.h"
 #include "engine/core/World.h"
+#include "engine/render/Render.h"
 
 using namespace Quorvane;
 using Client::GameStateMachine::BattleGameState;
@@ -254,6 +256,23 @@ TEST_F(BattleFlowTest, TheFallenOfEveryBattleLeaveWithIt) {
 } // namespace
 
 namespace {
+
+TEST_F(BattleFlowTest, TheDebugKeysBurnThePlayerAndSwitchTheInterfaceInBattleAndResult) {
+    Start(kTwoWaves, engine::Json::object(), "10 key burnPlayer\n12 key uiSwitch\n20 key uiSwitch\n");
+    const int uiBit = engine::Layers::MaskOf(engine::Layers::NameToLayer("UI"));
+    engine::Camera& uiCamera = *Screens().UICamera();
+    ASSERT_NE(uiCamera.cullingMask & uiBit, 0);
+    StartBattle();
+    game->Frames(10 - static_cast<int>(game->Game().FramesRun()));
+    ASSERT_EQ(Player().GetEffects()->Effects().size(), 1u); // the configured burn
+    game->Frames(2);
+    EXPECT_EQ(uiCamera.cullingMask & uiBit, 0);
+    // In the result of a loss the key switches it back.
+    KillPlayer();
+    ASSERT_NE(StateIs<ResultGameState>(), nullptr);
+    game->Frames(20 - static_cast<int>(game->Game().FramesRun()));
+    EXPECT_NE(uiCamera.cullingMask & uiBit, 0);
+}
 
 // The game may end in the middle of a battle: the states go before the battle controller they
 // listen to, and nothing is saved or reported on the way out.
