@@ -9,6 +9,8 @@
 #include "UI/ScreenController.h"
 #include "UI/Tools/CanvasTools.h"
 #include "UI/Views/HeaderView.h"
+#include "UI/Views/ItemInfoView.h"
+#include "UI/Views/LevelsView.h"
 #include "View/Battle/ChapterView.h"
 #include "View/Characters/CharacterSkin.h"
 #include "View/Characters/CharacterTriggerInterval.h"
@@ -50,6 +52,9 @@ void RegisterGameTypes() {
     engine::RegisterType<UI::Buttons::ClickAnimationButton>();
     engine::RegisterType<UI::Buttons::BounceClickAnimationButton>();
     engine::RegisterType<UI::Views::HeaderView>();
+    engine::RegisterType<UI::Views::ItemInfoView>();
+    engine::RegisterType<UI::Views::LevelView>();
+    engine::RegisterType<UI::Views::LevelsView>();
     UI::Controls::RegisterControlTypes();
     engine::RegisterType<Environment::EnvironmentView>();
     engine::RegisterType<Environment::Merchant>();
