@@ -11,6 +11,7 @@
 #include "UI/Views/HeaderView.h"
 #include "UI/Views/ItemInfoView.h"
 #include "UI/Views/LevelsView.h"
+#include "UI/Views/SoundToggle.h"
 #include "View/Battle/ChapterView.h"
 #include "View/Characters/CharacterSkin.h"
 #include "View/Characters/CharacterTriggerInterval.h"
@@ -55,6 +56,7 @@ void RegisterGameTypes() {
     engine::RegisterType<UI::Views::ItemInfoView>();
     engine::RegisterType<UI::Views::LevelView>();
     engine::RegisterType<UI::Views::LevelsView>();
+    engine::RegisterType<UI::Views::SoundToggle>();
     UI::Controls::RegisterControlTypes();
     engine::RegisterType<Environment::EnvironmentView>();
     engine::RegisterType<Environment::Merchant>();
