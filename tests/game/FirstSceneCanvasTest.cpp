@@ -64,9 +64,9 @@ TEST(FirstSceneCanvasTest, ScreensHeaderAndPopupsHaveTheirPlacesOnTheCanvas) {
     EXPECT_FLOAT_EQ(top.YMax(), screen.height);
     EXPECT_GT(top.height, 0.0f);
 
-    // Nothing is authored into the lists yet: asking for a screen says so.
-    EXPECT_EQ(screens->ScreenTemplateCount(), 0u);
-    EXPECT_EQ(screens->PopupTemplateCount(), 0u);
+    // A screen that no template in the lists carries is refused.
+    EXPECT_GE(screens->ScreenTemplateCount(), 1u);
+    EXPECT_GE(screens->PopupTemplateCount(), 1u);
     EXPECT_THROW(screens->GetScreen<NeverAuthoredScreen>(), UI::Common::MissingViewTemplateError);
 }
 

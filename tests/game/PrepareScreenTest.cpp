@@ -1,0 +1,205 @@
+// The hub's screen on the shipped canvas: the start button's picture, its tutorial arrow, the level
+// strip, the cheat-coins control, the sound switch and the panels' openings.
+#include <string>
+#include <vector>
+
+#include "Client/GameStateMachine/PrepareGameState.h"
+#include "Configuration/BattleConfig.h"
+#include "Configuration/ChapterConfig.h"
+#include "Configuration/GameConfig.h"
+#include "HubFixture.h"
+#include "Service/BattleService.h"
+#include "UI/Screens/PrepareScreen.h"
+#include "UI/Views/HeaderView.h"
+#include "UI/Views/ItemInfoView.h"
+#include "UI/Views/LevelsView.h"
+#include "UI/Views/SoundToggle.h"
+#include "engine/ui/Ui.h"
+
+using namespace Quorvane;
+
+namespace {
+
+class PrepareScreenTest : public QuorvaneTest::HubFixture {
+protected:
+    UI::PrepareScreen& Screen() const {
+        auto* prepare = dynamic_cast<Client::GameStateMachine::PrepareGameState*>(Controller().CurrentState());
+        if (!prepare || !prepare->Screen()) throw std::logic_error("not in the hub");
+        return *prepare->Screen();
+    }
+    std::string StartPicture() const {
+        return static_cast<engine::Image*>(Screen().StartBattleButton()->TargetGraphic())->sprite.path;
+    }
+    bool ArrowShown() const { return Screen().TutorialArrow()->GetGameObject().ActiveInHierarchy(); }
+};
+
+TEST_F(PrepareScreenTest, IsTheCurrentScreenOfTheHubWithItsControlsInsideTheScreen) {
+    StartGame();
+    UI::PrepareScreen& screen = Screen();
+    EXPECT_EQ(Screens().CurrentScreen(), &screen);
+    Frames(1);
+    const engine::UiRect whole = engine::RectTransform::Of(Screens().ScreensRoot()->GetGameObject())->ScreenRect();
+    const engine::UiRect header = engine::RectTransform::Of(Screens().HeaderView()->GetGameObject())->ScreenRect();
+    std::vector<engine::UiRect> controls;
+    for (const engine::Component* c : std::initializer_list<const engine::Component*>{
+             Screen().StartBattleButton(), Screen().CoinsCheatButton(), Screen().LevelsView()}) {
+        ASSERT_NE(c, nullptr);
+        EXPECT_TRUE(c->GetGameObject().ActiveInHierarchy()) << c->GetGameObject().Name();
+        const engine::UiRect r = engine::RectTransform::Of(c->GetGameObject())->ScreenRect();
+        EXPECT_GE(r.x, whole.x) << c->GetGameObject().Name();
+        EXPECT_LE(r.XMax(), whole.XMax()) << c->GetGameObject().Name();
+        EXPECT_GE(r.y, whole.y) << c->GetGameObject().Name();
+        EXPECT_LE(r.YMax(), header.y) << c->GetGameObject().Name() << " lies under the header";
+        for (const engine::UiRect& other : controls) {
+            const bool apart = r.XMax() <= other.x || other.XMax() <= r.x || r.YMax() <= other.y || other.YMax() <= r.y;
+            EXPECT_TRUE(apart) << c->GetGameObject().Name() << " overlaps another control";
+        }
+        controls.push_back(r);
+    }
+}
+
+TEST_F(PrepareScreenTest, StartButtonShowsTheBossPictureExactlyBeforeABossWave) {
+    StartGame();
+    struct Case {
+        int chapter, wave;
+    } cases[] = {{0, 0}, {0, 4}, {0, 5}, {1, 6}, {1, 2}, {2, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "chapter " << c.chapter << " wave " << c.wave);
+        Model().Battle().ChapterLevel = c.chapter;
+        Model().Battle().WaveLevel = c.wave;
+        Frames(1);
+        const bool boss = game->Config().Battle().GetWaveConfig(c.chapter, c.wave).IsBoss();
+        EXPECT_EQ(StartPicture(), boss ? Screen().BossBattleSprite().path : Screen().MainBattleSprite().path);
+    }
+    EXPECT_NE(Screen().BossBattleSprite().path, Screen().MainBattleSprite().path);
+    EXPECT_TRUE(game->Config().Battle().GetWaveConfig(0, 5).IsBoss()) << "the table above needs a boss wave";
+}
+
+TEST_F(PrepareScreenTest, TutorialArrowOverTheStartButtonFollowsTheTutorialFlags) {
+    StartGame();
+    struct Case {
+        bool first, second, upgrade, shown;
+    } cases[] = {
+        {false, false, false, true}, {false, true, true, true},  {false, false, true, true},
+        {true, false, false, false}, {true, false, true, true},  {true, true, false, false},
+        {true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << c.second << c.upgrade);
+        auto& tutorial = Model().Tutorial();
+        tutorial.SetFirstBattlePassed(c.first);
+        tutorial.SetSecondBattlePassed(c.second);
+        tutorial.SetWeaponUpgradeTutorialPassed(c.upgrade);
+        Frames(1);
+        EXPECT_EQ(ArrowShown(), c.shown);
+    }
+}
+
+TEST_F(PrepareScreenTest, TutorialArrowBouncesAboveTheStartButton) {
+    StartGame();
+    engine::Transform& arrow = *Screen().TutorialArrow();
+    float lowest = arrow.LocalPosition().y, highest = lowest;
+    for (int i = 0; i < 70; ++i) {
+        Frames(1);
+        lowest = std::min(lowest, arrow.LocalPosition().y);
+        highest = std::max(highest, arrow.LocalPosition().y);
+    }
+    EXPECT_NEAR(lowest, 0.0f, 1.0f);
+    EXPECT_GT(highest, 30.0f);
+    EXPECT_LE(highest, 40.0f + 1e-3f);
+}
+
+std::string Sprite(const engine::Image* image) { return image ? image->sprite.path : std::string("<none>"); }
+
+TEST_F(PrepareScreenTest, LevelStripMarksWonNextAndComingWavesOfTheChapter) {
+    StartGame();
+    UI::Views::LevelsView& strip = *Screen().LevelsView();
+    const auto& slots = strip.LevelsImages();
+    const auto& waves = game->Config().Battle().GetChapterConfig(0).WaveConfigs();
+    ASSERT_LT(waves.size(), slots.size()) << "the shipped first chapter leaves slots over";
+    const std::string reached = "sprites/prepare/level_reached.png", ahead = "sprites/prepare/level_ahead.png",
+                      next = "sprites/prepare/level_next.png";
+    for (int wave : {0, 3, static_cast<int>(waves.size())}) {
+        SCOPED_TRACE(wave);
+        Model().Battle().ChapterLevel = 0;
+        Model().Battle().WaveLevel = wave;
+        strip.Setup();
+        EXPECT_EQ(strip.CurrentLevelText()->text, "LEVEL " + std::to_string(Service<Service::BattleService>().CurrentLevel()));
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            SCOPED_TRACE(i);
+            const engine::GameObject& slot = slots[i]->GetGameObject();
+            if (i >= waves.size()) {
+                EXPECT_FALSE(slot.ActiveSelf());
+                continue;
+            }
+            EXPECT_TRUE(slot.ActiveSelf());
+            const bool isNext = static_cast<int>(i) == wave;
+            EXPECT_FLOAT_EQ(slot.GetTransform().LocalScale().x, isNext ? 1.2f : 1.0f);
+            EXPECT_EQ(Sprite(slots[i]->MainImage()), isNext ? next : static_cast<int>(i) < wave ? reached : ahead);
+            const auto& marker = waves[i].MarkerIcon();
+            EXPECT_EQ(slots[i]->PointImage()->GetGameObject().ActiveSelf(), static_cast<bool>(marker));
+            if (marker) {
+                EXPECT_EQ(Sprite(slots[i]->PointImage()), marker.path);
+            }
+        }
+    }
+}
+
+TEST_F(PrepareScreenTest, LevelStripShowsTheCampaignLevelAfterTheGameStarts) {
+    StoreSave(R"({"battle":{"ChapterLevel":1,"WaveLevel":2,"EnemiesInputDamageMultiplier":1}})");
+    StartGame();
+    const auto& strip = *Screen().LevelsView();
+    const int firstChapterWaves = static_cast<int>(game->Config().Battle().GetChapterConfig(0).WaveConfigs().size());
+    EXPECT_EQ(strip.CurrentLevelText()->text, "LEVEL " + std::to_string(firstChapterWaves + 3));
+    EXPECT_EQ(Sprite(strip.LevelsImages()[2]->MainImage()), "sprites/prepare/level_next.png");
+    const int secondChapterWaves = static_cast<int>(game->Config().Battle().GetChapterConfig(1).WaveConfigs().size());
+    for (int i = 0; i < static_cast<int>(strip.LevelsImages().size()); ++i)
+        EXPECT_EQ(strip.LevelsImages()[i]->GetGameObject().ActiveSelf(), i < secondChapterWaves) << i;
+}
+
+TEST_F(PrepareScreenTest, ShopPanelsHideTheStartButtonAndTheWeaponsShopTheLevelStripToo) {
+    StartGame();
+    UI::PrepareScreen& screen = Screen();
+    auto active = [](const engine::Component* c) { return c->GetGameObject().ActiveSelf(); };
+    screen.OpenWeaponsShopScreen();
+    EXPECT_FALSE(active(screen.StartBattleButton()));
+    EXPECT_FALSE(active(screen.LevelsView()));
+    screen.CloseWeaponsShopScreen();
+    EXPECT_TRUE(active(screen.StartBattleButton()));
+    EXPECT_TRUE(active(screen.LevelsView()));
+    screen.OpenPlayerUpgradesShopScreen();
+    EXPECT_FALSE(active(screen.StartBattleButton()));
+    EXPECT_TRUE(active(screen.LevelsView()));
+    screen.ClosePlayerUpgradesShopScreen();
+    EXPECT_TRUE(active(screen.StartBattleButton()));
+}
+
+TEST_F(PrepareScreenTest, CheatCoinsControlCreditsTheConfiguredCoinsAndSaves) {
+    StoreSave(R"({"inventory":{"Items":{"Keys":[1],"Values":[5]}}})");
+    StartGame("4 tap CheatCoins\n");
+    const int cheat = game->Config().CheatCoins();
+    ASSERT_GT(cheat, 0);
+    Frames(4);
+    EXPECT_EQ(Model().Inventory().GetItemAmount(Model::ItemType::Soft), 5 + cheat);
+    const std::string saved = SavedText();
+    EXPECT_NE(saved.find("\"Values\":[" + std::to_string(5 + cheat)), std::string::npos) << saved;
+    EXPECT_EQ(Screen().CoinsLabel()->text, std::to_string(5 + cheat));
+    EXPECT_EQ(Screens().HeaderView()->ItemViews().at(0)->AmountText()->text, std::to_string(5 + cheat));
+}
+
+TEST_F(PrepareScreenTest, SoundControlFlipsItsIconOnEachTap) {
+    StartGame("4 tap Sound\n8 tap Sound\n");
+    auto* toggle = Screen().GetGameObject().FindChild("SafeArea/Sound")->GetComponent<UI::Views::SoundToggle>();
+    ASSERT_NE(toggle, nullptr);
+    const engine::Image& icon = *toggle->GetGameObject().FindChild("Icon")->GetComponent<engine::Image>();
+    EXPECT_TRUE(toggle->IsOn());
+    EXPECT_EQ(icon.sprite.path, "sprites/ui/sound_on.png");
+    Frames(4);
+    EXPECT_FALSE(toggle->IsOn());
+    EXPECT_EQ(icon.sprite.path, "sprites/ui/sound_off.png");
+    Frames(4);
+    EXPECT_TRUE(toggle->IsOn());
+    EXPECT_EQ(icon.sprite.path, "sprites/ui/sound_on.png");
+}
+
+} // namespace
