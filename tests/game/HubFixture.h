@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "App/Game.h"
@@ -33,6 +34,8 @@ protected:
         o.headless = true;
         o.dataDir = dir.string();
         o.seed = 1;
+        o.screen = screen;
+        o.safeArea = safeArea;
         game = std::make_unique<Quorvane::App::Game>(o);
         game->Start();
         Frames(2);
@@ -55,6 +58,10 @@ protected:
     T& Service() const {
         return engine::Container::Global().Resolve<T>();
     }
+
+    // The phone shape of the next StartGame (the headless default when unset).
+    std::optional<Quorvane::App::ScreenSize> screen;
+    std::optional<engine::ScreenRect> safeArea;
 
     ScratchDir scratch{"quorvane-hub"};
     const std::filesystem::path dir = scratch.path;

@@ -1,5 +1,6 @@
 // The hub's screen on the shipped canvas: the start button's picture, its tutorial arrow, the level
 // strip, the cheat-coins control, the sound switch and the panels' openings.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,28 +34,45 @@ protected:
     bool ArrowShown() const { return Screen().TutorialArrow()->GetGameObject().ActiveInHierarchy(); }
 };
 
-TEST_F(PrepareScreenTest, IsTheCurrentScreenOfTheHubWithItsControlsInsideTheScreen) {
-    StartGame();
-    UI::PrepareScreen& screen = Screen();
-    EXPECT_EQ(Screens().CurrentScreen(), &screen);
-    Frames(1);
-    const engine::UiRect whole = engine::RectTransform::Of(Screens().ScreensRoot()->GetGameObject())->ScreenRect();
-    const engine::UiRect header = engine::RectTransform::Of(Screens().HeaderView()->GetGameObject())->ScreenRect();
-    std::vector<engine::UiRect> controls;
-    for (const engine::Component* c : std::initializer_list<const engine::Component*>{
-             Screen().StartBattleButton(), Screen().CoinsCheatButton(), Screen().LevelsView()}) {
-        ASSERT_NE(c, nullptr);
-        EXPECT_TRUE(c->GetGameObject().ActiveInHierarchy()) << c->GetGameObject().Name();
-        const engine::UiRect r = engine::RectTransform::Of(c->GetGameObject())->ScreenRect();
-        EXPECT_GE(r.x, whole.x) << c->GetGameObject().Name();
-        EXPECT_LE(r.XMax(), whole.XMax()) << c->GetGameObject().Name();
-        EXPECT_GE(r.y, whole.y) << c->GetGameObject().Name();
-        EXPECT_LE(r.YMax(), header.y) << c->GetGameObject().Name() << " lies under the header";
-        for (const engine::UiRect& other : controls) {
-            const bool apart = r.XMax() <= other.x || other.XMax() <= r.x || r.YMax() <= other.y || other.YMax() <= r.y;
-            EXPECT_TRUE(apart) << c->GetGameObject().Name() << " overlaps another control";
+// On every phone shape: the controls lie inside the safe area, under the header, apart.
+TEST_F(PrepareScreenTest, IsTheCurrentScreenOfTheHubWithItsControlsInsideTheSafeArea) {
+    struct Case {
+        App::ScreenSize screen;
+        engine::ScreenRect safe;
+    } cases[] = {
+        {{720, 1280}, {0, 0, 720, 1280}},
+        {{1080, 2340}, {0, 90, 1080, 2160}}, // a tall phone with a notch and a home bar
+        {{1200, 1600}, {0, 0, 1200, 1600}},  // a squat tablet
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.width << "x" << c.screen.height);
+        game.reset();
+        screen = c.screen;
+        safeArea = c.safe;
+        StartGame();
+        EXPECT_EQ(Screens().CurrentScreen(), &Screen());
+        Frames(1);
+        const engine::UiRect safe{static_cast<float>(c.safe.x), static_cast<float>(c.safe.y),
+                                  static_cast<float>(c.safe.width), static_cast<float>(c.safe.height)};
+        const engine::UiRect header = engine::RectTransform::Of(Screens().HeaderView()->GetGameObject())->ScreenRect();
+        std::vector<engine::UiRect> placed;
+        const engine::GameObject* sound = Screen().GetGameObject().FindChild("SafeArea/Sound");
+        ASSERT_NE(sound, nullptr);
+        for (const engine::GameObject* o : std::initializer_list<const engine::GameObject*>{&Screen().StartBattleButton()->GetGameObject(), &Screen().CoinsCheatButton()->GetGameObject(),
+                                            &Screen().LevelsView()->GetGameObject(), sound}) {
+            SCOPED_TRACE(o->Name());
+            EXPECT_TRUE(o->ActiveInHierarchy());
+            const engine::UiRect r = engine::RectTransform::Of(*o)->ScreenRect();
+            EXPECT_GE(r.x, safe.x - 0.5f);
+            EXPECT_LE(r.XMax(), safe.XMax() + 0.5f);
+            EXPECT_GE(r.y, safe.y - 0.5f);
+            EXPECT_LE(r.YMax(), std::min(safe.YMax(), header.y) + 0.5f) << "under the header";
+            for (const engine::UiRect& other : placed) {
+                const bool apart = r.XMax() <= other.x || other.XMax() <= r.x || r.YMax() <= other.y || other.YMax() <= r.y;
+                EXPECT_TRUE(apart) << "overlaps another control";
+            }
+            placed.push_back(r);
         }
-        controls.push_back(r);
     }
 }
 
