@@ -1,6 +1,7 @@
 #include "Client/GameStateMachine/PrepareGameState.h"
 
 #include <memory>
+#include <stdexcept>
 
 #include "Client/Controllers/EnvironmentController.h"
 #include "Client/Controllers/MerchantsController.h"
@@ -35,7 +36,9 @@ PrepareGameState::~PrepareGameState() = default;
 
 void PrepareGameState::Init() {
     initialised = true;
-    UI::PrepareScreen& shown = UI::ScreenController::Instance()->ShowScreen<UI::PrepareScreen>();
+    UI::ScreenController* screens = UI::ScreenController::Instance();
+    if (!screens) throw std::logic_error("PrepareGameState: the scene has no ScreenController to show the prepare screen on");
+    UI::PrepareScreen& shown = screens->ShowScreen<UI::PrepareScreen>();
     screen = engine::Ref<UI::PrepareScreen>(&shown);
     shown.Setup();
     shown.StartBattleButtonClicked.Subscribe(this, &PrepareGameState::StartBattle);
@@ -68,12 +71,13 @@ void PrepareGameState::Update() {
 
 void PrepareGameState::Dispose() {
     initialised = false;
-    merchantsController->Dispose();
-    environmentController->Dispose();
+    if (merchantsController) merchantsController->Dispose();
+    if (environmentController) environmentController->Dispose();
     if (UI::PrepareScreen* shown = screen.Get()) {
         shown->StartBattleButtonClicked.Unsubscribe(this, &PrepareGameState::StartBattle);
         shown->CheatCoinsButtonClicked.Unsubscribe(this, &PrepareGameState::AddCheatCoins);
     }
+    if (!merchantsController) return;
     merchantsController->PickWeaponRequest.Unsubscribe(weaponPicker.get(), &Controllers::WeaponPicker::Pick);
     merchantsController->UpgradeWeaponRequest.Unsubscribe(this, &PrepareGameState::OnUpgradeWeaponRequest);
     merchantsController->UpgradePlayerHealthRequest.Unsubscribe(upgradeController.get(),
