@@ -34,6 +34,7 @@ protected:
         o.headless = true;
         o.dataDir = dir.string();
         o.seed = 1;
+        o.contentDir = contentDir;
         o.screen = screen;
         o.safeArea = safeArea;
         game = std::make_unique<Quorvane::App::Game>(o);
@@ -62,6 +63,17 @@ protected:
     // The phone shape of the next StartGame (the headless default when unset).
     std::optional<Quorvane::App::ScreenSize> screen;
     std::optional<engine::ScreenRect> safeArea;
+    // A content root of the test's own (the shipped one when empty): see CopyContent.
+    std::string contentDir;
+
+    // A copy of the shipped content under the scratch directory, for a test to change, used by the
+    // next StartGame.
+    std::filesystem::path CopyContent() {
+        const std::filesystem::path copy = dir / "content";
+        std::filesystem::copy(QUORVANE_CONTENT_DIR, copy, std::filesystem::copy_options::recursive);
+        contentDir = copy.string();
+        return copy;
+    }
 
     ScratchDir scratch{"quorvane-hub"};
     const std::filesystem::path dir = scratch.path;

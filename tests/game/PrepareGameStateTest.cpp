@@ -149,8 +149,7 @@ TEST_F(PrepareGameStateTest, StartingABattleRecordsTheSecondBattleOnlyAfterAWinA
 class MerchantArrowTest : public PrepareGameStateTest {
 protected:
     void SetUp() override {
-        fs::copy(QUORVANE_CONTENT_DIR, content, fs::copy_options::recursive);
-        const fs::path file = content / "templates/Environment.json";
+        const fs::path file = CopyContent() / "templates/Environment.json";
         engine::Json environment = engine::Json::parse(QuorvaneTest::ReadText(file));
         for (auto& child : environment["root"]["children"]) {
             if (child["name"] != "WeaponsMerchant") continue;
@@ -163,26 +162,13 @@ protected:
         }
         QuorvaneTest::WriteText(file, environment.dump(1));
     }
-    void StartHub() {
-        Quorvane::App::Options o;
-        o.headless = true;
-        o.dataDir = dir.string();
-        o.contentDir = content.string();
-        o.seed = 1;
-        game = std::make_unique<Quorvane::App::Game>(o);
-        game->Start();
-        Frames(2);
-    }
     bool ArrowShown() const {
         return Controller().Environment()->WeaponsMerchant()->TutorialArrow()->GetGameObject().ActiveSelf();
     }
-
-    QuorvaneTest::ScratchDir contentScratch{"quorvane-hub-content"};
-    const fs::path content = contentScratch.path / "content";
 };
 
 TEST_F(MerchantArrowTest, ShowsAfterTheFirstWinUntilTheFirstWeaponUpgradeForGood) {
-    StartHub();
+    StartGame();
     ASSERT_NE(Prepare(), nullptr);
     EXPECT_FALSE(ArrowShown()) << "a fresh save";
     Service<Service::TutorialService>().OnFirstBattlePassed();
@@ -200,7 +186,7 @@ TEST_F(MerchantArrowTest, ShowsAfterTheFirstWinUntilTheFirstWeaponUpgradeForGood
 
 TEST_F(MerchantArrowTest, AWonSaveShowsTheArrowFromEntry) {
     StoreSave(R"({"tutorial":{"weaponUpgradeTutorialPassed":false,"firstBattlePassed":true,"secondBattlePassed":false}})");
-    StartHub();
+    StartGame();
     EXPECT_TRUE(ArrowShown());
 }
 

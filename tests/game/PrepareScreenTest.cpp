@@ -15,6 +15,8 @@
 #include "UI/Views/ItemInfoView.h"
 #include "UI/Views/LevelsView.h"
 #include "UI/Views/SoundToggle.h"
+#include "engine/core/Log.h"
+#include "engine/json/Json.h"
 #include "engine/ui/Ui.h"
 
 using namespace Quorvane;
@@ -173,6 +175,29 @@ TEST_F(PrepareScreenTest, LevelStripShowsTheCampaignLevelAfterTheGameStarts) {
     const int secondChapterWaves = static_cast<int>(game->Config().Battle().GetChapterConfig(1).WaveConfigs().size());
     for (int i = 0; i < static_cast<int>(strip.LevelsImages().size()); ++i)
         EXPECT_EQ(strip.LevelsImages()[i]->GetGameObject().ActiveSelf(), i < secondChapterWaves) << i;
+}
+
+// A strip authored with fewer slots than a chapter has waves shows what fits and says so.
+TEST_F(PrepareScreenTest, LevelStripWithTooFewSlotsFillsThemAllAndReportsTheShortfall) {
+    const std::filesystem::path file = CopyContent() / "templates/ui/prepare/LevelsView.json";
+    engine::Json strip = engine::Json::parse(QuorvaneTest::ReadText(file));
+    auto& slots = strip["root"]["components"][1]["fields"]["levelsImages"];
+    ASSERT_TRUE(slots.is_array());
+    slots.erase(slots.begin() + 5, slots.end());
+    QuorvaneTest::WriteText(file, strip.dump(1));
+    StoreSave(R"({"battle":{"ChapterLevel":1,"WaveLevel":4,"EnemiesInputDamageMultiplier":1}})");
+    engine::LogCapture log;
+    StartGame();
+    const int waves = static_cast<int>(game->Config().Battle().GetChapterConfig(1).WaveConfigs().size());
+    ASSERT_GT(waves, 5);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "LevelsView on 'Levels': 5 slots for a chapter of " + std::to_string(waves) + " waves"), 1)
+        << testing::PrintToString(log.Messages(engine::LogLevel::Error));
+    const auto& shown = Screen().LevelsView()->LevelsImages();
+    ASSERT_EQ(shown.size(), 5u);
+    for (const auto& slot : shown) EXPECT_TRUE(slot->GetGameObject().ActiveSelf());
+    EXPECT_FLOAT_EQ(shown[4]->GetGameObject().GetTransform().LocalScale().x, 1.2f) << "the next wave still fits";
+    Frames(3);
+    EXPECT_EQ(Screens().CurrentScreen(), &Screen()) << "the hub keeps running";
 }
 
 TEST_F(PrepareScreenTest, ShopPanelsHideTheStartButtonAndTheWeaponsShopTheLevelStripToo) {
