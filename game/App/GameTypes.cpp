@@ -19,6 +19,9 @@
 #include "UI/ScreenController.h"
 #include "UI/Tools/CanvasTools.h"
 #include "UI/Views/HeaderView.h"
+#include "UI/Views/ItemInfoView.h"
+#include "UI/Views/LevelsView.h"
+#include "UI/Views/SoundToggle.h"
 #include "View/Battle/ChapterView.h"
 #include "View/Characters/CharacterSkin.h"
 #include "View/Characters/CharacterTriggerInterval.h"
@@ -64,6 +67,10 @@ void RegisterGameTypes() {
     engine::RegisterType<UI::Buttons::ClickAnimationButton>();
     engine::RegisterType<UI::Buttons::BounceClickAnimationButton>();
     engine::RegisterType<UI::Views::HeaderView>();
+    engine::RegisterType<UI::Views::ItemInfoView>();
+    engine::RegisterType<UI::Views::LevelView>();
+    engine::RegisterType<UI::Views::LevelsView>();
+    engine::RegisterType<UI::Views::SoundToggle>();
     UI::Controls::RegisterControlTypes();
     engine::RegisterType<UI::PrepareScreen>();
     engine::RegisterType<UI::BattleScreen>();
