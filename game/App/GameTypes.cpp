@@ -7,6 +7,7 @@
 #include "UI/Buttons/BounceClickAnimationButton.h"
 #include "UI/Controls/ControlTypes.h"
 #include "UI/ScreenController.h"
+#include "UI/Shops/ShopUpgradeEffect.h"
 #include "UI/Tools/CanvasTools.h"
 #include "UI/Views/HeaderView.h"
 #include "View/Battle/ChapterView.h"
@@ -50,6 +51,7 @@ void RegisterGameTypes() {
     engine::RegisterType<UI::Buttons::ClickAnimationButton>();
     engine::RegisterType<UI::Buttons::BounceClickAnimationButton>();
     engine::RegisterType<UI::Views::HeaderView>();
+    engine::RegisterType<UI::Controls::ShopUpgradeEffect>();
     UI::Controls::RegisterControlTypes();
     engine::RegisterType<Environment::EnvironmentView>();
     engine::RegisterType<Environment::Merchant>();
