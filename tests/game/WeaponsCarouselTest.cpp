@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "UI/Shops/ScrollViewFocusFunctions.h"
+#include "UI/Shops/ShopText.h"
 #include "UI/Shops/WeaponsCarousel.h"
 #include "engine/core/World.h"
 #include "engine/ui/Ui.h"
@@ -149,6 +150,22 @@ TEST_F(ScrollFocusTest, ContentOutsideALayoutRectangleIsAnError) {
     GameObject& bare = world.CreateObject("Bare");
     content->GetTransform().SetParent(&bare.GetTransform());
     EXPECT_THROW(CalculateFocusedScrollPosition(*scroll, *cells[2], Direction::Horizontal), std::logic_error);
+}
+
+} // namespace
+
+namespace {
+
+namespace ShopText = Quorvane::UI::Shops::ShopText;
+
+TEST(ShopText, FiguresAreShortestDecimalsAndLevelsCountFromOne) {
+    EXPECT_EQ(ShopText::General(8.0f), "8");
+    EXPECT_EQ(ShopText::General(0.95f), "0.95");
+    EXPECT_EQ(ShopText::General(1.0f), "1");
+    EXPECT_EQ(ShopText::General(12.5f), "12.5");
+    EXPECT_EQ(ShopText::CurrentAgainstBest(0.95f, 0.75f), "0.95<#ffffff80>/0.75");
+    EXPECT_EQ(ShopText::Level(0), "Level 1");
+    EXPECT_EQ(ShopText::Level(3), "Level 4");
 }
 
 } // namespace
