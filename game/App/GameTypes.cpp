@@ -16,6 +16,7 @@
 #include "UI/Shops/WeaponsShopScreen.h"
 #include "UI/ScreenController.h"
 #include "UI/Shops/ShopUpgradeEffect.h"
+#include "UI/Shops/UpgradeButton.h"
 #include "UI/Tools/CanvasTools.h"
 #include "UI/Views/HeaderView.h"
 #include "View/Battle/ChapterView.h"
@@ -61,7 +62,6 @@ void RegisterGameTypes() {
     engine::RegisterType<UI::Buttons::ClickAnimationButton>();
     engine::RegisterType<UI::Buttons::BounceClickAnimationButton>();
     engine::RegisterType<UI::Views::HeaderView>();
-    engine::RegisterType<UI::Controls::ShopUpgradeEffect>();
     UI::Controls::RegisterControlTypes();
     engine::RegisterType<UI::PrepareScreen>();
     engine::RegisterType<UI::BattleScreen>();
@@ -71,6 +71,8 @@ void RegisterGameTypes() {
     engine::RegisterType<UI::Controls::WeaponsScrollView>();
     engine::RegisterType<UI::Controls::WeaponInfoCard>();
     engine::RegisterType<UI::Controls::PlayerUpgradesShopScreen>();
+    engine::RegisterType<UI::Controls::UpgradeButton>();
+    engine::RegisterType<UI::Controls::ShopUpgradeEffect>();
     engine::RegisterType<Environment::EnvironmentView>();
     engine::RegisterType<Environment::Merchant>();
     engine::RegisterType<Environment::MerchantCharacter>();

@@ -12,7 +12,7 @@
 #include "engine/ui/Ui.h"
 
 using namespace engine;
-namespace Carousel = Quorvane::UI::Shops::WeaponsCarousel;
+namespace Carousel = Quorvane::UI::Controls::WeaponsCarousel;
 using ScrollViewFocusFunctions::CalculateFocusedScrollPosition;
 using ScrollViewFocusFunctions::Direction;
 
@@ -156,7 +156,7 @@ TEST_F(ScrollFocusTest, ContentOutsideALayoutRectangleIsAnError) {
 
 namespace {
 
-namespace ShopText = Quorvane::UI::Shops::ShopText;
+namespace ShopText = Quorvane::UI::Controls::ShopText;
 
 TEST(ShopText, FiguresAreShortestDecimalsAndLevelsCountFromOne) {
     EXPECT_EQ(ShopText::General(8.0f), "8");

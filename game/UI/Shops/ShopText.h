@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string>
 
-namespace Quorvane::UI::Shops::ShopText {
+namespace Quorvane::UI::Controls::ShopText {
 
 // A number as a general decimal: the shortest text that reads back as the same float, without
 // trailing zeros (8, 0.95, 1.25).
@@ -22,4 +22,4 @@ inline std::string CurrentAgainstBest(float current, float best) {
     return General(current) + "<#ffffff80>/" + General(best);
 }
 
-} // namespace Quorvane::UI::Shops::ShopText
+} // namespace Quorvane::UI::Controls::ShopText

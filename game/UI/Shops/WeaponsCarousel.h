@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace Quorvane::UI::Shops::WeaponsCarousel {
+namespace Quorvane::UI::Controls::WeaponsCarousel {
 
 // Canvas units from the centre at which a card is back at its own size.
 inline constexpr float kFullScaleDistance = 500.0f;
@@ -35,4 +35,4 @@ inline std::size_t NearestIndex(const std::vector<float>& distances) {
     return nearest;
 }
 
-} // namespace Quorvane::UI::Shops::WeaponsCarousel
+} // namespace Quorvane::UI::Controls::WeaponsCarousel
