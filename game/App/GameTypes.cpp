@@ -17,6 +17,8 @@
 #include "UI/Shops/WeaponsScrollView.h"
 #include "UI/Shops/WeaponsShopScreen.h"
 #include "UI/ScreenController.h"
+#include "UI/Shops/ShopUpgradeEffect.h"
+#include "UI/Shops/UpgradeButton.h"
 #include "UI/Tools/CanvasTools.h"
 #include "UI/Views/HeaderView.h"
 #include "UI/Views/ItemInfoView.h"
@@ -80,6 +82,8 @@ void RegisterGameTypes() {
     engine::RegisterType<UI::Controls::WeaponsScrollView>();
     engine::RegisterType<UI::Controls::WeaponInfoCard>();
     engine::RegisterType<UI::Controls::PlayerUpgradesShopScreen>();
+    engine::RegisterType<UI::Controls::UpgradeButton>();
+    engine::RegisterType<UI::Controls::ShopUpgradeEffect>();
     engine::RegisterType<Environment::EnvironmentView>();
     engine::RegisterType<Environment::Merchant>();
     engine::RegisterType<Environment::MerchantCharacter>();
