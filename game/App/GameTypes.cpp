@@ -7,6 +7,7 @@
 #include "UI/Buttons/BounceClickAnimationButton.h"
 #include "UI/Controls/ControlTypes.h"
 #include "UI/ScreenController.h"
+#include "UI/Screens/Battle/BattleUiTypes.h"
 #include "UI/Tools/CanvasTools.h"
 #include "UI/Views/HeaderView.h"
 #include "View/Battle/ChapterView.h"
@@ -51,6 +52,7 @@ void RegisterGameTypes() {
     engine::RegisterType<UI::Buttons::BounceClickAnimationButton>();
     engine::RegisterType<UI::Views::HeaderView>();
     UI::Controls::RegisterControlTypes();
+    UI::RegisterBattleUiTypes();
     engine::RegisterType<Environment::EnvironmentView>();
     engine::RegisterType<Environment::Merchant>();
     engine::RegisterType<Battle::ChapterView>();
