@@ -4,7 +4,7 @@
 
 namespace Quorvane::UI::Controls {
 
-OffScreenPointer& OffScreenPointer::Setup(View::IOffScreenPointersTarget& value) {
+OffScreenPointer& OffScreenPointer::Setup(const View::IOffScreenPointersTarget& value) {
     target = &value;
     if (engine::CanvasGroup* group = canvasGroup.Get()) group->alpha = 0.0f;
     return *this;

@@ -17,14 +17,14 @@ namespace Quorvane::UI::Controls {
 class OffScreenPointer final : public Common::BaseView {
 public:
     // Follows target from now on; starts invisible (alpha 0) and not meant to be seen.
-    OffScreenPointer& Setup(View::IOffScreenPointersTarget& target);
+    OffScreenPointer& Setup(const View::IOffScreenPointersTarget& target);
     // Fades toward visible (true) or invisible; a repeated value, or a destroyed pointer, changes
     // nothing. A fade still running is stopped where it stands.
     void SetActive(bool active);
     // Marks the pointer destroyed and destroys its object.
     void Destroy();
 
-    View::IOffScreenPointersTarget* Target() const { return target; }
+    const View::IOffScreenPointersTarget* Target() const { return target; }
     bool IsActive() const { return isActive; }
     bool IsDestroyed() const { return isDestroyed; }
     // Not destroyed, and no fade running.
@@ -45,7 +45,7 @@ private:
 
     bool isActive = false;
     bool isDestroyed = false;
-    View::IOffScreenPointersTarget* target = nullptr;
+    const View::IOffScreenPointersTarget* target = nullptr;
     engine::Sequence fadeAnimation;
 };
 

@@ -36,7 +36,7 @@ public:
     // Follows these targets from now on; every pointer goes at once, without fading, and the
     // pointers of the new list are made in the next frame. Targets are held by checked reference,
     // so one destroyed later is skipped.
-    void SetTargets(const std::vector<View::IOffScreenPointersTarget*>& targets);
+    void SetTargets(const std::vector<const View::IOffScreenPointersTarget*>& targets);
 
     // Where the segment from the safe area's centre to point (canvas units, z ignored) leaves the
     // safe area: the crossing and the index of the side, the first side in index order through a
@@ -59,19 +59,19 @@ public:
 
 private:
     struct Followed {
-        View::IOffScreenPointersTarget* target = nullptr;
-        engine::Ref<engine::Object> life; // the target's component: empty once it is gone
+        const View::IOffScreenPointersTarget* target = nullptr;
+        engine::Ref<const engine::Object> life; // the target's component: empty once it is gone
     };
     void RemoveDisabledPointers();
     void DestroyAllPointers();
-    OffScreenPointer& Create(View::IOffScreenPointersTarget& target, const Followed& followed);
+    OffScreenPointer& Create(const View::IOffScreenPointersTarget& target, const Followed& followed);
     engine::Canvas* ScreenCanvas() const;
 
     engine::Prefab<OffScreenPointer> prefab;
 
     std::vector<engine::Ref<OffScreenPointer>> pointers;
     // The targets' checked references, beside the pointers (same index).
-    std::vector<engine::Ref<engine::Object>> pointerTargets;
+    std::vector<engine::Ref<const engine::Object>> pointerTargets;
     engine::Vec3 origin;
     std::array<Utils::Line, 4> screenSides{};
     engine::UiRect safeAreaPixels;

@@ -1,6 +1,7 @@
 #include "UI/Screens/Battle/BattleUiTypes.h"
 
 #include "UI/OffScreen/OffScreenPointer.h"
+#include "UI/OffScreen/OffScreenPointers.h"
 #include "UI/Screens/Battle/HealthBarView.h"
 #include "UI/Screens/Battle/UnitInfoView.h"
 
@@ -10,6 +11,7 @@ void RegisterBattleUiTypes() {
     engine::RegisterType<HealthBarView>();
     engine::RegisterType<Controls::UnitInfoView>();
     engine::RegisterType<Controls::OffScreenPointer>();
+    engine::RegisterType<Controls::OffScreenPointers>();
 }
 
 } // namespace Quorvane::UI
