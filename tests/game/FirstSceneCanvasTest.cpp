@@ -64,8 +64,8 @@ TEST(FirstSceneCanvasTest, ScreensHeaderAndPopupsHaveTheirPlacesOnTheCanvas) {
     EXPECT_FLOAT_EQ(top.YMax(), screen.height);
     EXPECT_GT(top.height, 0.0f);
 
-    // Nothing is authored into the lists yet: asking for a screen says so.
-    EXPECT_EQ(screens->ScreenTemplateCount(), 0u);
+    // Asking for a screen that no template makes says so.
+    EXPECT_GE(screens->ScreenTemplateCount(), 3u);
     EXPECT_EQ(screens->PopupTemplateCount(), 0u);
     EXPECT_THROW(screens->GetScreen<NeverAuthoredScreen>(), UI::Common::MissingViewTemplateError);
 }

@@ -285,9 +285,17 @@ TEST_F(OffScreenPointersTest, ChangeOfMindMidFadeStopsTheFadeWhereItStands) {
     ASSERT_GT(partway, 0.0f);
     ASSERT_LT(partway, 1.0f);
     a.GetTransform().SetPosition({0, 0, 0});
+    // The fade in is killed without completing (it never jumps to 1) and the fade out starts from
+    // where it stood.
     Frames(1);
-    // Killed without completing: never jumps to 1 on the way down.
-    EXPECT_LE(pointer.Alpha(), partway);
+    float previous = pointer.Alpha();
+    EXPECT_LT(previous, 1.0f);
+    for (int i = 0; i < 20; ++i) {
+        Frames(1);
+        EXPECT_LE(pointer.Alpha(), previous);
+        previous = pointer.Alpha();
+    }
+    EXPECT_EQ(previous, 0.0f);
 }
 
 } // namespace

@@ -100,7 +100,7 @@ void OffScreenPointers::RemoveDisabledPointers() {
     }
 }
 
-void OffScreenPointers::Update() {
+void OffScreenPointers::LateUpdate() {
     RemoveDisabledPointers();
     if (!hasTargets || !prefab) return;
     if (!camera) camera = engine::Ref<engine::Camera>(engine::Camera::Main());

@@ -50,7 +50,9 @@ public:
     const std::array<Utils::Line, 4>& ScreenSides() const { return screenSides; }
 
     void Awake() override;
-    void Update() override;
+    // After the frame's work, for the same reason as the health bars: the targets and the camera
+    // have moved by then.
+    void LateUpdate() override;
     void OnDisable() override;
 
     static void Describe(engine::TypeBuilder<OffScreenPointers>& t) {
