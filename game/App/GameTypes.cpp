@@ -19,6 +19,7 @@
 #include "UI/ScreenController.h"
 #include "UI/Shops/ShopUpgradeEffect.h"
 #include "UI/Shops/UpgradeButton.h"
+#include "UI/Screens/Battle/BattleUiTypes.h"
 #include "UI/Tools/CanvasTools.h"
 #include "UI/Views/HeaderView.h"
 #include "UI/Views/ItemInfoView.h"
@@ -74,6 +75,7 @@ void RegisterGameTypes() {
     engine::RegisterType<UI::Views::LevelsView>();
     engine::RegisterType<UI::Views::SoundToggle>();
     UI::Controls::RegisterControlTypes();
+    UI::RegisterBattleUiTypes();
     engine::RegisterType<UI::PrepareScreen>();
     engine::RegisterType<UI::BattleScreen>();
     engine::RegisterType<UI::ResultScreen>();
