@@ -17,6 +17,7 @@
 #include "View/Characters/Ragdoll.h"
 #include "View/Environment/EnvironmentView.h"
 #include "View/Environment/Merchant.h"
+#include "View/Environment/WorldLabel.h"
 #include "View/Items/Coin.h"
 #include "View/Items/RandomDropper.h"
 #include "View/Pool/Vfx.h"
@@ -53,6 +54,7 @@ void RegisterGameTypes() {
     UI::Controls::RegisterControlTypes();
     engine::RegisterType<Environment::EnvironmentView>();
     engine::RegisterType<Environment::Merchant>();
+    engine::RegisterType<Environment::WorldLabel>();
     engine::RegisterType<Battle::ChapterView>();
     engine::RegisterType<Battle::SpawnPoint>();
     engine::RegisterType<Battle::EnvironmentSeller>();
