@@ -6,6 +6,14 @@
 #include "Configuration/GameConfig.h"
 #include "UI/Buttons/BounceClickAnimationButton.h"
 #include "UI/Controls/ControlTypes.h"
+#include "UI/Popups/ChapterChangedPopup.h"
+#include "UI/Screens/BattleScreen.h"
+#include "UI/Screens/PrepareScreen.h"
+#include "UI/Screens/ResultScreen.h"
+#include "UI/Shops/PlayerUpgradesShopScreen.h"
+#include "UI/Shops/WeaponInfoCard.h"
+#include "UI/Shops/WeaponsScrollView.h"
+#include "UI/Shops/WeaponsShopScreen.h"
 #include "UI/ScreenController.h"
 #include "UI/Tools/CanvasTools.h"
 #include "UI/Views/HeaderView.h"
@@ -18,6 +26,8 @@
 #include "View/Environment/EnvironmentView.h"
 #include "View/Environment/Merchant.h"
 #include "View/Environment/WorldLabel.h"
+#include "View/Environment/MerchantCharacter.h"
+#include "View/Tutorial/TutorialArrow.h"
 #include "View/Items/Coin.h"
 #include "View/Items/RandomDropper.h"
 #include "View/Pool/Vfx.h"
@@ -52,9 +62,19 @@ void RegisterGameTypes() {
     engine::RegisterType<UI::Buttons::BounceClickAnimationButton>();
     engine::RegisterType<UI::Views::HeaderView>();
     UI::Controls::RegisterControlTypes();
+    engine::RegisterType<UI::PrepareScreen>();
+    engine::RegisterType<UI::BattleScreen>();
+    engine::RegisterType<UI::ResultScreen>();
+    engine::RegisterType<UI::Popups::ChapterChangedPopup>();
+    engine::RegisterType<UI::Controls::WeaponsShopScreen>();
+    engine::RegisterType<UI::Controls::WeaponsScrollView>();
+    engine::RegisterType<UI::Controls::WeaponInfoCard>();
+    engine::RegisterType<UI::Controls::PlayerUpgradesShopScreen>();
     engine::RegisterType<Environment::EnvironmentView>();
     engine::RegisterType<Environment::Merchant>();
     engine::RegisterType<Environment::WorldLabel>();
+    engine::RegisterType<Environment::MerchantCharacter>();
+    engine::RegisterType<Tutorial::TutorialArrow>();
     engine::RegisterType<Battle::ChapterView>();
     engine::RegisterType<Battle::SpawnPoint>();
     engine::RegisterType<Battle::EnvironmentSeller>();

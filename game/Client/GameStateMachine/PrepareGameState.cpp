@@ -1,12 +1,18 @@
 #include "Client/GameStateMachine/PrepareGameState.h"
 
+#include <memory>
+
+#include "Client/GameStateMachine/BattleGameState.h"
+#include "Configuration/GameConfig.h"
 #include "View/Characters/PlayerCharacter.h"
 #include "View/Characters/UserInputHandler.h"
 #include "View/Environment/EnvironmentView.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
 
 namespace Quorvane::Client::GameStateMachine {
 
-// The hub controllers, the prepare screen and the start of a battle come with the hub code.
+// The hub controllers and the prepare screen come with the hub code.
 PrepareGameState::PrepareGameState(IGameStateMachine& machine) : GameState(machine) {}
 
 void PrepareGameState::Init() {
@@ -21,6 +27,14 @@ void PrepareGameState::Init() {
 
 void PrepareGameState::Dispose() { initialised = false; }
 
-void PrepareGameState::Update() {}
+void PrepareGameState::Update() {
+    // The desktop's way to start a battle, beside the prepare screen's start button.
+    const engine::Input* input = engine::World::Current().FindSystem<engine::Input>();
+    if (input && input->GetKeyDown(StateMachine().Config().InputScheme().Continue())) {
+        StartBattle();
+    }
+}
+
+void PrepareGameState::StartBattle() { StateMachine().ChangeState(std::make_unique<BattleGameState>(StateMachine())); }
 
 } // namespace Quorvane::Client::GameStateMachine

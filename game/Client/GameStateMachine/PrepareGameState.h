@@ -15,6 +15,8 @@ public:
     bool IsInitialised() const { return initialised; }
 
 private:
+    void StartBattle();
+
     bool initialised = false;
 };
 

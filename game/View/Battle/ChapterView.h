@@ -6,6 +6,7 @@
 
 #include "View/Battle/EnvironmentSeller.h"
 #include "View/Battle/SpawnPoint.h"
+#include "View/Environment/MerchantCharacter.h"
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
 #include "engine/navigation/Navigation.h"
@@ -24,6 +25,8 @@ public:
     // chapter has none.
     engine::NavMeshSurface* NavigationSurface() const { return navigationSurface.Get(); }
     const std::vector<engine::Ref<engine::GameObject>>& UpgradeViews() const { return upgradeViews; }
+    // The chapter's king, who hides during battles; null in a chapter without one.
+    Environment::MerchantCharacter* King() const { return king.Get(); }
 
     // The ids of the spawn points and sellers, for checks of the configuration against the template.
     std::vector<std::string> SpawnPointIds() const;
@@ -40,6 +43,7 @@ public:
             .Field("playerMerchantTransformPos", &ChapterView::playerMerchantTransformPos)
             .Field("weaponMerchantTransformPos", &ChapterView::weaponMerchantTransformPos)
             .Field("navigationSurface", &ChapterView::navigationSurface)
+            .Field("king", &ChapterView::king)
             .Field("upgradeViews", &ChapterView::upgradeViews)
             .Field("environmentSellers", &ChapterView::environmentSellers);
     }
@@ -55,6 +59,7 @@ private:
     engine::Ref<engine::Transform> playerMerchantTransformPos;
     engine::Ref<engine::Transform> weaponMerchantTransformPos;
     engine::Ref<engine::NavMeshSurface> navigationSurface;
+    engine::Ref<Environment::MerchantCharacter> king;
     std::vector<engine::Ref<engine::GameObject>> upgradeViews;
     std::vector<engine::Ref<EnvironmentSeller>> environmentSellers;
 };

@@ -16,6 +16,7 @@
 #include "View/Characters/Character.h"
 #include "View/Characters/InputHandler.h"
 #include "View/Effects/EffectsController.h"
+#include "UI/OffScreen/IOffScreenPointersTarget.h"
 #include "View/Effects/IEffectTarget.h"
 #include "View/Items/Coin.h"
 #include "View/Items/RandomDropper.h"
@@ -33,7 +34,10 @@ class RootModel;
 
 namespace Quorvane::View::Characters {
 
-class EnemyCharacter : public Character, public Weapons::IDamagable, public Effects::IEffectTarget {
+class EnemyCharacter : public Character,
+                       public Weapons::IDamagable,
+                       public Effects::IEffectTarget,
+                       public IOffScreenPointersTarget {
 public:
     // The rolled reward of one kill: coin templates and how many of each, in the order they drop.
     using CoinReward = DropCounts<Coin>;
@@ -59,7 +63,7 @@ public:
     int Hp() const override { return static_cast<int>(health); }
     bool IsDead() const override { return isDead; }
     engine::Transform& Transform() const override { return GetTransform(); }
-    engine::Vec3 Position() const { return GetTransform().Position(); }
+    engine::Vec3 Position() const override { return GetTransform().Position(); }
 
     // Throws the reward's coins out to the drop areas; null (no reward) drops nothing.
     void DropCoins(const CoinReward* reward);
@@ -70,7 +74,7 @@ public:
     Model::EnemyType EnemyType() const { return enemyType; }
     const std::string& SpawnPointId() const { return spawnPointId; }
     // Enemies are never hidden from the off-screen pointers.
-    bool IsDisabled() const { return false; }
+    bool IsDisabled() const override { return false; }
     float Health() const { return health; }
     Effects::EffectsController* Effects() const { return effects.get(); }
     // A knock-back routine is running.
