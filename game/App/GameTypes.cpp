@@ -27,7 +27,9 @@
 #include "View/Environment/Merchant.h"
 #include "View/Environment/WorldLabel.h"
 #include "View/Environment/MerchantCharacter.h"
+#include "View/Tutorial/FirstSellerTutorialArrow.h"
 #include "View/Tutorial/TutorialArrow.h"
+#include "View/Tutorial/TutorialNavigator.h"
 #include "View/Items/Coin.h"
 #include "View/Items/RandomDropper.h"
 #include "View/Pool/Vfx.h"
@@ -75,6 +77,8 @@ void RegisterGameTypes() {
     engine::RegisterType<Environment::WorldLabel>();
     engine::RegisterType<Environment::MerchantCharacter>();
     engine::RegisterType<Tutorial::TutorialArrow>();
+    engine::RegisterType<Tutorial::TutorialNavigator>();
+    engine::RegisterType<Tutorial::FirstSellerTutorialArrow>();
     engine::RegisterType<Battle::ChapterView>();
     engine::RegisterType<Battle::SpawnPoint>();
     engine::RegisterType<Battle::EnvironmentSeller>();

@@ -22,10 +22,17 @@ void PrepareGameState::Init() {
         if (View::Characters::PlayerCharacter* player = environment->Player()) {
             player->SetInputHandler(std::make_unique<View::Characters::UserInputHandler>());
         }
+        // Shows the chapter's sellers in their saved state and takes the payments.
+        environmentController = std::make_unique<Controllers::EnvironmentController>(*environment);
     }
 }
 
-void PrepareGameState::Dispose() { initialised = false; }
+void PrepareGameState::Dispose() {
+    initialised = false;
+    // Hides the sellers: none shows during a battle.
+    if (environmentController) environmentController->Dispose();
+    environmentController.reset();
+}
 
 void PrepareGameState::Update() {
     // The desktop's way to start a battle, beside the prepare screen's start button.
