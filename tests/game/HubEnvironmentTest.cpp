@@ -29,6 +29,7 @@
 #include "View/Tutorial/FirstSellerTutorialArrow.h"
 #include "View/Tutorial/TutorialArrow.h"
 #include "View/Tutorial/TutorialNavigator.h"
+#include "View/Weapons/DamageHit.h"
 #include "engine/core/World.h"
 #include "engine/di/Container.h"
 #include "support/ScratchDir.h"
@@ -128,6 +129,21 @@ TEST_F(HubEnvironmentTest, ASellerTakesOnePaymentEachIntervalWhileThePlayerStand
     EXPECT_TRUE(PaymentsDuring(seller, 2.0f).empty()) << "walked off, nothing more is taken";
     EXPECT_EQ(Coins(), 1000 - paid);
     EXPECT_FALSE(Views().IsPurchased(seller.Id()));
+}
+
+TEST_F(HubEnvironmentTest, APlayerWhoDiesOnASellerPaysNothingMore) {
+    StartGame();
+    Inventory().AddItem(Model::ItemType::Soft, 1000);
+    EnvironmentSeller& seller = Seller(2);
+    Put(seller.GetTransform().Position());
+    ASSERT_FALSE(PaymentsDuring(seller, 0.8f).empty());
+    View::Weapons::DamageHit hit;
+    hit.Damage = 100000.0f;
+    Player().Damage(hit);
+    ASSERT_TRUE(Player().IsDead());
+    const int coins = Coins();
+    EXPECT_TRUE(PaymentsDuring(seller, 2.0f).empty());
+    EXPECT_EQ(Coins(), coins);
 }
 
 TEST_F(HubEnvironmentTest, APaymentIsWhatIsOwedOrWhatThePlayerHasAndNothingWithoutCoins) {
