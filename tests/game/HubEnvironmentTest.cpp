@@ -343,4 +343,29 @@ TEST_F(HubEnvironmentTest, TheFirstSellersArrowAndTheNavigatorFollowTheTutorialF
     EXPECT_LT(pointer.LocalScale().x, 1e-3f);
 }
 
+TEST_F(HubEnvironmentTest, WithTheWeaponsMerchantsArrowOnTooThePointerLeadsToTheNearerOfTheTwo) {
+    QuorvaneTest::WriteText(dir / "prefs/PlayerData", R"({"tutorial":{"firstBattlePassed":true}})");
+    StartGame();
+    auto* navigator = View::Tutorial::TutorialNavigator::Instance();
+    View::Tutorial::TutorialArrow* merchantArrow = Environment()->WeaponsMerchant()->TutorialArrow();
+    ASSERT_NE(merchantArrow, nullptr);
+    EXPECT_FALSE(merchantArrow->GetGameObject().ActiveSelf()) << "off until the game switches it on";
+    merchantArrow->GetGameObject().SetActive(true); // as the hub does after the first won battle
+    RunFor(0.5f);
+    ASSERT_EQ(navigator->Targets().size(), 2u);
+    EXPECT_TRUE(merchantArrow->IsVisible());
+    EXPECT_EQ(navigator->CurrentTarget(), merchantArrow) << "the merchant is nearer the start than the first seller";
+    // Standing on the first seller, its arrow is the nearest and reached: the pointer hides, and
+    // so does that arrow, while the merchant's still bounces.
+    Put(Seller(0).GetTransform().Position());
+    RunFor(0.5f);
+    EXPECT_NE(navigator->CurrentTarget(), merchantArrow);
+    EXPECT_FALSE(navigator->IsVisible());
+    EXPECT_TRUE(merchantArrow->IsVisible());
+    merchantArrow->GetGameObject().SetActive(false);
+    RunFor(0.5f);
+    EXPECT_EQ(navigator->Targets().size(), 1u);
+    EXPECT_FALSE(merchantArrow->IsActive());
+}
+
 } // namespace
