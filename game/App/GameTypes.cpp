@@ -33,8 +33,11 @@
 #include "View/Characters/Ragdoll.h"
 #include "View/Environment/EnvironmentView.h"
 #include "View/Environment/Merchant.h"
+#include "View/Environment/WorldLabel.h"
 #include "View/Environment/MerchantCharacter.h"
+#include "View/Tutorial/FirstSellerTutorialArrow.h"
 #include "View/Tutorial/TutorialArrow.h"
+#include "View/Tutorial/TutorialNavigator.h"
 #include "View/Items/Coin.h"
 #include "View/Items/RandomDropper.h"
 #include "View/Pool/Vfx.h"
@@ -88,8 +91,11 @@ void RegisterGameTypes() {
     engine::RegisterType<UI::Controls::ShopUpgradeEffect>();
     engine::RegisterType<Environment::EnvironmentView>();
     engine::RegisterType<Environment::Merchant>();
+    engine::RegisterType<Environment::WorldLabel>();
     engine::RegisterType<Environment::MerchantCharacter>();
     engine::RegisterType<Tutorial::TutorialArrow>();
+    engine::RegisterType<Tutorial::TutorialNavigator>();
+    engine::RegisterType<Tutorial::FirstSellerTutorialArrow>();
     engine::RegisterType<Battle::ChapterView>();
     engine::RegisterType<Battle::SpawnPoint>();
     engine::RegisterType<Battle::EnvironmentSeller>();
