@@ -81,7 +81,8 @@ TEST_F(AudioOutRun, ASoundAskedForInTheHubIsInTheFileFromTheSampleOfItsGameTime)
     EXPECT_EQ(static_cast<std::int64_t>(out.samples.size()), std::llround(endTime * 44100));
     EXPECT_EQ(out.samples.size(), 88200u);
     const auto start = static_cast<std::size_t>(QuorvaneTest::SampleAt(startTime));
-    EXPECT_EQ(start, 33075u); // frame 45 at 1/60 s
+    EXPECT_EQ(static_cast<std::int64_t>(start), QuorvaneTest::SampleAt(QuorvaneTest::GameTimeAfter(45)));
+    EXPECT_EQ(start, 33075u); // 45 frames of 1/60 s
     ASSERT_GE(out.samples.size(), start + 2 * win.samples.size());
     // Nothing before it; then the clip's own samples on every second sample (22050 Hz in 44100).
     for (std::size_t i = 0; i < start; ++i) ASSERT_EQ(out.samples[i], 0) << "sample " << i;
