@@ -6,20 +6,37 @@
 // second is the render width (height 16:9 portrait): 720 the default, 540 the phone target.
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include "engine/core/World.h"
 #include "engine/render/Render.h"
 
 namespace {
 
+// The main camera and the sun of a crowd's scene; the sun keeps its own shadow strength unless told.
+engine::Camera& AddCameraAndSun(engine::World& world, const engine::Vec3& eye, float pitch, const engine::Vec3& sunAngles,
+                                std::optional<float> shadowStrength = std::nullopt) {
+    using namespace engine;
+    GameObject& cameraObject = world.CreateObject("MainCamera");
+    cameraObject.GetTransform().SetPosition(eye);
+    cameraObject.GetTransform().SetRotation(Quat::Euler(pitch, 0, 0));
+    auto& camera = cameraObject.AddComponent<Camera>();
+    camera.isMain = true;
+    GameObject& sun = world.CreateObject("Sun");
+    sun.GetTransform().SetRotation(Quat::Euler(sunAngles.x, sunAngles.y, sunAngles.z));
+    auto& light = sun.AddComponent<DirectionalLight>();
+    if (shadowStrength) light.shadowStrength = *shadowStrength;
+    return camera;
+}
+
+// Where member i of a crowd of ten rows of ten stands, `step` apart in x and z, `origin` the first.
+engine::Vec3 InGrid(int i, const engine::Vec3& origin, float stepX, float stepZ) {
+    return origin + engine::Vec3{static_cast<float>(i % 10) * stepX, 0, static_cast<float>(i / 10) * stepZ};
+}
+
 void BuildScene(engine::World& world, bool shadows) {
     using namespace engine;
-    GameObject& camera = world.CreateObject("Camera");
-    camera.GetTransform().SetLocalPosition({0, 14, -14});
-    camera.GetTransform().SetLocalRotation(Quat::Euler(45, 0, 0));
-    camera.AddComponent<Camera>().isMain = true;
-    GameObject& sun = world.CreateObject("Sun");
-    sun.GetTransform().SetLocalRotation(Quat::Euler(50, -30, 0));
-    sun.AddComponent<DirectionalLight>().shadowStrength = shadows ? 0.6f : 0.0f;
+    AddCameraAndSun(world, {0, 14, -14}, 45, {50, -30, 0}, shadows ? 0.6f : 0.0f);
 
     GameObject& ground = world.CreateObject("Ground");
     ground.AddComponent<MeshFilter>().mesh = Mesh::Plane({30, 40});
@@ -30,7 +47,7 @@ void BuildScene(engine::World& world, bool shadows) {
     outline->outlineWidth = 0.05f;
     for (int i = 0; i < 100; ++i) {
         GameObject& go = world.CreateObject("Box");
-        go.GetTransform().SetLocalPosition({static_cast<float>(i % 10) * 2.0f - 9.0f, 0.5f, static_cast<float>(i / 10) * 2.0f - 6.0f});
+        go.GetTransform().SetLocalPosition(InGrid(i, {-9.0f, 0.5f, -6.0f}, 2.0f, 2.0f));
         go.GetTransform().SetLocalRotation(Quat::Euler(0, static_cast<float>(i) * 17.0f, 0));
         go.AddComponent<MeshFilter>().mesh = box;
         auto color = std::make_shared<Material>(Rgba{0.9f, 0.1f * static_cast<float>(i % 10), 0.2f});
@@ -82,13 +99,15 @@ BENCHMARK(BM_OffscreenFrameOf100Boxes)
 // template gives it) standing in the first chapter under the game's camera and sun, half of them
 // running in place and some swinging, with outlines, shadows, 4x multisampling and a few looping
 // effects, at the phone render size 540x960. The whole frame pass is timed (animation, physics
-// steps of the ragdoll limbs, the draw list and the GL back end) in wall time. The argument turns the
-// back end's batching off (0: item by item, as frames were drawn before) or on (1); the second
-// whether small round parts draw coarser into the shadow map. Beside it, the hub as the game itself
-// draws it at the same size. Set QUORVANE_BENCH_PNG_DIR to keep a picture
-// of each.
+// steps of the ragdoll limbs, the draw list and the GL back end) in wall time, and the CPU time of
+// all threads per frame is counted beside it. The argument turns the back end's batching off (0:
+// item by item, as frames were drawn before) or on (1); the second whether small round parts draw
+// coarser into the shadow map, the third whether round parts a few pixels across draw coarser in
+// the picture. Beside it, the hub as the game itself draws it at the same size. Set
+// QUORVANE_BENCH_PNG_DIR to keep a picture of each.
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "App/CommandLine.h"
@@ -135,21 +154,14 @@ struct Battle {
         using namespace engine;
         world.Instantiate(*content.LoadTemplate("templates/chapters/Chapter0.json"));
         // The game's battle camera and sun (content/scenes/FirstScene.json), over the middle of the crowd.
-        GameObject& cameraObject = world.CreateObject("MainCamera");
-        cameraObject.GetTransform().SetPosition({0, 21, -9.5f});
-        cameraObject.GetTransform().SetRotation(Quat::Euler(55, 0, 0));
-        auto& camera = cameraObject.AddComponent<Camera>();
+        auto& camera = AddCameraAndSun(world, {0, 21, -9.5f}, 55, {52, -35, 0});
         camera.fieldOfView = 50;
-        camera.isMain = true;
         camera.clearColor = {0.557f, 0.773f, 0.91f, 1};
-        GameObject& sun = world.CreateObject("Sun");
-        sun.GetTransform().SetRotation(Quat::Euler(52, -35, 0));
-        sun.AddComponent<DirectionalLight>();
 
         for (int i = 0; i < 100; ++i) {
             const FigureKind& kind = kKinds[i % 10];
             GameObject& holder = world.CreateObject(kind.figure);
-            holder.GetTransform().SetPosition({static_cast<float>(i % 10) * 1.3f - 5.85f, 0, static_cast<float>(i / 10) * 1.7f - 3.5f});
+            holder.GetTransform().SetPosition(InGrid(i, {-5.85f, 0, -3.5f}, 1.3f, 1.7f));
             holder.GetTransform().SetRotation(Quat::Euler(0, 180.0f + static_cast<float>((i * 37) % 90) - 45.0f, 0));
             holder.GetTransform().SetLocalScale({kind.scale, kind.scale, kind.scale});
             auto& character = holder.AddComponent<Quorvane::View::Characters::EnemyCharacter>();
@@ -190,30 +202,56 @@ void KeepPicture(const engine::RenderSystem& system, const std::string& name) {
     if (const char* dir = std::getenv("QUORVANE_BENCH_PNG_DIR")) system.Screenshot(std::filesystem::path(dir) / name);
 }
 
+// The back end's switches as the arguments give them (batched, coarseShadows, coarseSmallParts),
+// and their name for the picture kept of that look.
+std::string ApplyLook(engine::RenderSystem& system, const benchmark::State& state) {
+    const auto on = [&](int i) { return state.range(i) != 0; };
+    system.SetBatching(on(0));
+    system.SetCoarseShadows(on(1));
+    system.SetCoarseSmallParts(on(2));
+    return std::string(on(0) ? "batched" : "item-by-item") + (on(1) ? "-coarse" : "") + (on(2) ? "" : "-fullparts");
+}
+
+// All of the back end's work per frame, the software rasteriser's threads included: on a shared
+// machine wall time mostly measures the other users, this the frame's own cost.
+class ProcessCpu {
+public:
+    ProcessCpu() : start(Now()) {}
+    void Report(benchmark::State& state) const {
+        if (state.iterations() > 0) state.counters["allThreadsCpuMs"] = (Now() - start) / static_cast<double>(state.iterations());
+    }
+
+private:
+    static double Now() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+    }
+    double start;
+};
+
+// The frame benches' common settings: the looks to compare, wall time, five repetitions.
+void FrameLooks(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"batched", "coarseShadows", "coarseSmallParts"})->Args({0, 0, 0})->Args({1, 0, 0})->Args({1, 1, 0})->Args({1, 1, 1});
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
 void BM_OffscreenFrameOf100Figures(benchmark::State& state) {
     Battle battle;
     auto& system = battle.world.System<engine::RenderSystem>();
     system.SetSize(kPhoneWidth, kPhoneHeight);
-    system.SetBatching(state.range(0) != 0);
-    system.SetCoarseShadows(state.range(1) != 0);
+    const std::string look = ApplyLook(system, state);
     if (!StartOffscreen(battle.world, state)) return;
     battle.Build();
     // Kept before the timed frames, whose number varies: the same pose in every run, to compare.
-    const std::string look = std::string(state.range(0) != 0 ? "batched" : "item-by-item") + (state.range(1) != 0 ? "-coarse" : "");
     KeepPicture(system, "figures-" + look + ".png");
+    const ProcessCpu cpu;
     for (auto _ : state) battle.Step();
+    cpu.Report(state);
     state.SetLabel(system.BackendName());
 }
-// The second argument lets small round parts draw coarser into the shadow map (1, the default) or not.
-BENCHMARK(BM_OffscreenFrameOf100Figures)
-    ->ArgNames({"batched", "coarseShadows"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+// Each switch on in turn, from all off (item by item, every part whole) to the default look.
+BENCHMARK(BM_OffscreenFrameOf100Figures)->Apply(FrameLooks);
 
 // The hub as the game draws it when it starts: the game itself, offscreen, at the phone size.
 void BM_OffscreenHubFrame(benchmark::State& state) {
@@ -228,25 +266,17 @@ void BM_OffscreenHubFrame(benchmark::State& state) {
         Quorvane::App::Game game(options);
         game.Start();
         auto& system = game.World().System<engine::RenderSystem>();
-        system.SetBatching(state.range(0) != 0);
-        system.SetCoarseShadows(state.range(1) != 0);
+        const std::string look = ApplyLook(system, state);
         for (int i = 0; i < 3; ++i) game.Step();
-        KeepPicture(system, std::string(state.range(0) != 0 ? "hub-batched" : "hub-item-by-item") +
-                                (state.range(1) != 0 ? "-coarse.png" : ".png"));
+        KeepPicture(system, "hub-" + look + ".png");
+        const ProcessCpu cpu;
         for (auto _ : state) game.Step();
+        cpu.Report(state);
         state.SetLabel(system.BackendName());
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_OffscreenHubFrame)
-    ->ArgNames({"batched", "coarseShadows"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_OffscreenHubFrame)->Apply(FrameLooks);
 
 } // namespace
 

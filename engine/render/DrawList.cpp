@@ -339,6 +339,7 @@ DrawList RenderSystem::BuildDrawList() const {
     }
     list.batched = batching;
     list.coarseShadows = coarseShadows;
+    list.coarseSmallParts = coarseSmallParts;
     AddLines(debugLines, list.lines);
     if (drawGizmos) AddLines(gizmoLines, list.lines);
     return list;

@@ -461,12 +461,13 @@ public:
         root = contentRoot;
         batched = list.batched;
         coarseShadows = list.coarseShadows;
+        coarseSmallParts = list.coarseSmallParts;
         DrawShadowMap(list.shadow);
         glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
         glViewport(0, 0, width, height);
         if (list.cameras.empty()) {
             glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         }
         UploadOverlays(list);
         for (std::size_t i = 0; i < list.cameras.size(); ++i) {
@@ -500,6 +501,15 @@ public:
     }
 
 private:
+    // The coarser shapes of one mesh, for small parts.
+    struct Coarse {
+        std::weak_ptr<const Mesh> source;
+        std::uint64_t version = 0;
+        std::shared_ptr<const Mesh> shape; // half the segments; nullptr: the mesh has none
+        std::shared_ptr<const Mesh> view;  // three quarters of them; nullptr: none
+        float radius = 0.0f;
+    };
+
     void MakeCurrent() const { SDL_GL_MakeCurrent(window, context); }
 
     // fbo is the picture that is read and shown. With more than one sample, frames are drawn into
@@ -798,18 +808,56 @@ private:
     // The coarser shape lies within a texel or two of the full one there, under the soft edge.
     const GpuMesh& ShadowShape(const DrawItem& d, float texel) {
         const GpuMesh& full = Upload(d.mesh);
-        Coarse& coarse = coarseShapes[d.mesh.get()];
-        if (coarse.source.lock() != d.mesh || coarse.version != d.mesh->Version()) {
-            coarse.source = d.mesh;
-            coarse.version = d.mesh->Version();
-            coarse.shape = render_detail::CoarserShadowShape(*d.mesh);
-            coarse.radius = coarse.shape ? render_detail::RadiusAroundY(*d.mesh) : 0.0f;
-        }
+        const Coarse& coarse = CoarseOf(d.mesh);
         if (!coarseShadows || !coarse.shape || !(texel > 0.0f)) return full;
-        float scale = 0.0f;
-        for (int c = 0; c < 3; ++c) scale = std::max(scale, Vec3{d.model.m[c * 4], d.model.m[c * 4 + 1], d.model.m[c * 4 + 2]}.Length());
-        if (2.0f * coarse.radius * scale >= render_detail::kCoarseShadowTexels * texel) return full;
+        if (2.0f * coarse.radius * LargestScale(d.model) >= render_detail::kCoarseShadowTexels * texel) return full;
         return Upload(coarse.shape);
+    }
+
+    // What a surface or outline draws with in the view of the camera being drawn: a round part that
+    // spans few pixels there draws from its coarser shape, the same one for its surface and its
+    // outline (one mesh and one model each), so the outline's hull still wraps the surface it rings.
+    // Chosen by the part's centre, so that all of a part changes together.
+    const GpuMesh& ViewShape(const DrawItem& d) {
+        const GpuMesh& full = Upload(d.mesh);
+        if (!coarseSmallParts || !(viewPixelsPerUnit > 0.0f)) return full;
+        const Coarse& coarse = CoarseOf(d.mesh);
+        if (!coarse.view) return full;
+        const Vec3 centre = d.model.MultiplyPoint(d.mesh->GetBounds().center);
+        const Vec4 clip = viewProjectionNow * Vec4{centre.x, centre.y, centre.z, 1.0f};
+        if (!(clip.w > 1e-4f)) return full;
+        const float pixels = 2.0f * coarse.radius * LargestScale(d.model) * viewPixelsPerUnit / clip.w;
+        if (pixels >= render_detail::kCoarseViewPixels) return full;
+        if (pixels < render_detail::kCoarsestViewPixels && coarse.shape) return Upload(coarse.shape);
+        return Upload(coarse.view);
+    }
+
+    // The coarser shapes of a mesh, made once per mesh version.
+    const Coarse& CoarseOf(const std::shared_ptr<const Mesh>& mesh) {
+        Coarse& coarse = coarseShapes[mesh.get()];
+        if (coarse.source.lock() != mesh || coarse.version != mesh->Version()) {
+            coarse.source = mesh;
+            coarse.version = mesh->Version();
+            coarse.shape = render_detail::CoarserShadowShape(*mesh);
+            coarse.view = render_detail::CoarserViewShape(*mesh);
+            coarse.radius = coarse.shape || coarse.view ? render_detail::RadiusAroundY(*mesh) : 0.0f;
+        }
+        return coarse;
+    }
+
+    static float LargestScale(const Matrix4x4& model) {
+        float scale = 0.0f;
+        for (int c = 0; c < 3; ++c) scale = std::max(scale, Vec3{model.m[c * 4], model.m[c * 4 + 1], model.m[c * 4 + 2]}.Length());
+        return scale;
+    }
+
+    // Pixels of the target one world unit spans at clip w = 1 in the camera being drawn: its
+    // projection's vertical scale (the length of the view-projection's y row, the view being a
+    // rotation and a move) times half the target's height.
+    void SetViewScale(const Matrix4x4& viewProjection) {
+        viewProjectionNow = viewProjection;
+        const Vec3 row{viewProjection.At(1, 0), viewProjection.At(1, 1), viewProjection.At(1, 2)};
+        viewPixelsPerUnit = row.Length() * 0.5f * static_cast<float>(height);
     }
 
     void SweepCoarseShapes() {
@@ -972,12 +1020,15 @@ private:
 
     void DrawCamera(const DrawList& list, const CameraDraws& camera) {
         const Matrix4x4& viewProjection = camera.viewProjection;
+        SetViewScale(viewProjection);
+        // Nothing reads the stencil, so it is cleared with the depth: the packed depth-stencil is then
+        // cleared whole, which the software rasteriser does faster than keeping the stencil bits.
         switch (camera.clearFlags) {
         case CameraClear::SolidColor:
             glClearColor(camera.clearColor.r, camera.clearColor.g, camera.clearColor.b, camera.clearColor.a);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
             break;
-        case CameraClear::DepthOnly: glClear(GL_DEPTH_BUFFER_BIT); break;
+        case CameraClear::DepthOnly: glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); break;
         case CameraClear::Nothing: break;
         }
 
@@ -1094,7 +1145,7 @@ private:
         for (std::size_t i = begin; i < end; ++i) {
             const DrawItem& d = items[i];
             if (!d.mesh) continue;
-            const GpuMesh& gpu = shadowTexel > 0.0f ? ShadowShape(d, shadowTexel) : Upload(d.mesh);
+            const GpuMesh& gpu = shadowTexel > 0.0f ? ShadowShape(d, shadowTexel) : ViewShape(d);
             if (gpu.indexCount == 0) continue;
             if (cull && OutsideView(d.mesh->GetBounds(), d.model, std::max(0.0f, d.outlineWidth), viewProjection)) continue;
             const auto [it, added] = groupOf.try_emplace(&gpu, groupMeshes.size());
@@ -1194,7 +1245,7 @@ private:
 
     void DrawMesh(const DrawItem& d) {
         if (!d.mesh) return;
-        const GpuMesh& gpu = Upload(d.mesh);
+        const GpuMesh& gpu = ViewShape(d);
         if (gpu.indexCount == 0) return;
         // The inverse transpose keeps normals perpendicular under non-uniform scale.
         const Matrix4x4 inv = d.model.Inverse();
@@ -1261,6 +1312,9 @@ private:
     GLuint instanceVbo = 0;
     bool batched = true; // this frame's list allows batches
     bool coarseShadows = true; // this frame's list allows coarser shadow casters
+    bool coarseSmallParts = true; // this frame's list allows coarser small parts in the view
+    Matrix4x4 viewProjectionNow; // of the camera being drawn
+    float viewPixelsPerUnit = 0.0f;
     struct Batch {
         const GpuMesh* gpu = nullptr;
         std::size_t first = 0; // in instances
@@ -1308,12 +1362,6 @@ private:
     std::vector<std::size_t> overlayFirstRun; // per camera, and one past the last
 
     std::unordered_map<const Mesh*, GpuMesh> meshes;
-    struct Coarse {
-        std::weak_ptr<const Mesh> source;
-        std::uint64_t version = 0;
-        std::shared_ptr<const Mesh> shape; // nullptr: the mesh has none
-        float radius = 0.0f;
-    };
     std::unordered_map<const Mesh*, Coarse> coarseShapes;
     std::unordered_map<const FrameImage*, GpuImage> images;
     std::map<std::string, GLuint> textures;

@@ -609,6 +609,7 @@ struct DrawList {
     std::vector<DrawVertex> lines;    // pairs, drawn by every camera: debug lines, gizmos when drawGizmos
     bool batched = true;              // the back end may draw runs of one mesh as one instanced call
     bool coarseShadows = true;        // small round casters may draw into the shadow map coarser
+    bool coarseSmallParts = true;     // round parts a few pixels across may draw coarser in the view
 };
 
 class RenderSystem final : public WorldSystem {
@@ -661,6 +662,14 @@ public:
     // every caster with its own mesh, the reference to compare against.
     void SetCoarseShadows(bool on) { coarseShadows = on; }
     bool CoarseShadows() const { return coarseShadows; }
+    // On (the default), round parts (capsules, spheres) that span few pixels of the picture draw,
+    // surface and outline alike, from the same primitive with fewer segments: three quarters of them
+    // below 12 pixels across, half below 4. A limb or a hand of a figure in the battle view is such
+    // a part, so the surface and outline passes do about a quarter less vertex and triangle work
+    // for a crowd, while the silhouettes move by well under a pixel. Off draws every part with its
+    // own mesh, the reference to compare against.
+    void SetCoarseSmallParts(bool on) { coarseSmallParts = on; }
+    bool CoarseSmallParts() const { return coarseSmallParts; }
     // Draws the scene as it stands now, outside the frame loop (after a frame's removals and scene
     // load); nothing without a back end. Lines that went in this frame's render are not in it.
     void DrawNow();
@@ -723,6 +732,7 @@ private:
     bool drawEachFrame = true;
     bool batching = true;
     bool coarseShadows = true;
+    bool coarseSmallParts = true;
 };
 
 // The world-space matrix of a transform (parents included, shear from non-uniform parent scale too).

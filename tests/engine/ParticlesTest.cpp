@@ -11,6 +11,7 @@
 
 #include "engine/core/World.h"
 #include "engine/render/Render.h"
+#include "support/OffscreenRender.h"
 
 using namespace engine;
 
@@ -442,16 +443,11 @@ TEST(ParticlesTest, ATrailTapersInWidthAndAlphaTowardsItsTailAndDistortionBlendF
 
 // --- pixels ---
 
-class ParticlesOffscreenTest : public testing::Test {
+class ParticlesOffscreenTest : public QuorvaneTest::OffscreenRenderTest {
 protected:
     void SetUp() override {
-        system = &world.System<RenderSystem>();
-        system->SetSize(90, 160);
-        try {
-            system->StartOffscreen();
-        } catch (const RenderError& e) {
-            GTEST_SKIP() << "no offscreen GL here: " << e.what();
-        }
+        OffscreenRenderTest::SetUp();
+        if (IsSkipped()) return;
         GameObject& cam = world.CreateObject("Camera");
         cam.GetTransform().SetLocalPosition({0, 0, -5});
         Camera& camera = cam.AddComponent<Camera>();
@@ -459,14 +455,8 @@ protected:
         camera.clearColor = {0, 0, 1, 1};
     }
 
-    std::array<int, 3> At(int x, int y) const {
-        const FrameImage image = system->ReadFrame();
-        const std::uint8_t* p = image.Pixel(x, y);
-        return {p[0], p[1], p[2]};
-    }
-
-    World world;
-    RenderSystem* system = nullptr;
+    // The colour of pixel (x, y) of the last frame, rows from the top.
+    std::array<int, 3> At(int x, int y) const { return OffscreenRenderTest::At(system->ReadFrame(), x, y); }
 };
 
 TEST_F(ParticlesOffscreenTest, ABurstShowsItsColourWhereItIsAndNothingOnceItEnds) {

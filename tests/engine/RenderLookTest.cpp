@@ -10,6 +10,7 @@
 
 #include "engine/core/World.h"
 #include "engine/render/Render.h"
+#include "support/OffscreenRender.h"
 
 using namespace engine;
 
@@ -183,22 +184,8 @@ TEST(RenderLookTest, ShadowMapIsFittedToTheViewAndTakesTheCasters) {
 
 // --- pixels ---
 
-class LookOffscreenTest : public testing::Test {
+class LookOffscreenTest : public QuorvaneTest::OffscreenRenderTest {
 protected:
-    void SetUp() override {
-        system = &world.System<RenderSystem>();
-        system->SetSize(90, 160);
-        try {
-            system->StartOffscreen();
-        } catch (const RenderError& e) {
-            GTEST_SKIP() << "no offscreen GL here: " << e.what();
-        }
-    }
-
-    static std::array<int, 3> At(const FrameImage& image, int x, int y) {
-        const std::uint8_t* p = image.Pixel(x, y);
-        return {p[0], p[1], p[2]};
-    }
     // The pixel where a world point shows (rows of the image run from the top).
     std::array<int, 3> AtWorld(const FrameImage& image, const Camera& camera, const Vec3& p) const {
         const Vec3 s = camera.WorldToScreenPoint(p);
@@ -210,9 +197,6 @@ protected:
         world.Frame(0.02f);
         return system->ReadFrame();
     }
-
-    World world;
-    RenderSystem* system = nullptr;
 };
 
 struct ShadowCase {

@@ -21,6 +21,7 @@
 #include "engine/render/Render.h"
 #include "engine/window/Window.h"
 #include "support/ScratchDir.h"
+#include "support/OffscreenRender.h"
 
 using namespace engine;
 
@@ -629,16 +630,11 @@ void SmoothTangents(Mesh& mesh) {
     mesh.MarkChanged();
 }
 
-class OffscreenTest : public testing::Test {
+class OffscreenTest : public QuorvaneTest::OffscreenRenderTest {
 protected:
     void SetUp() override {
-        system = &world.System<RenderSystem>();
-        system->SetSize(90, 160);
-        try {
-            system->StartOffscreen();
-        } catch (const RenderError& e) {
-            GTEST_SKIP() << "no offscreen GL here: " << e.what();
-        }
+        OffscreenRenderTest::SetUp();
+        if (IsSkipped()) return;
         camera = &MakeCamera(world, {0, 0, -5}, Quat::Identity());
         camera->clearColor = {0, 0, 1, 1};
         GameObject& light = world.CreateObject("Sun");
@@ -646,13 +642,6 @@ protected:
         light.AddComponent<DirectionalLight>().ambient = {0, 0, 0, 1};
     }
 
-    static std::array<int, 3> At(const FrameImage& image, int x, int y) {
-        const std::uint8_t* p = image.Pixel(x, y);
-        return {p[0], p[1], p[2]};
-    }
-
-    World world;
-    RenderSystem* system = nullptr;
     Camera* camera = nullptr;
 };
 

@@ -17,9 +17,12 @@ bool SameShape(const Mesh& mesh, const Mesh& made) {
     return true;
 }
 
+// What a count of segments or rings becomes: `keep` parts of four of it, at least 4.
+int Fewer(int count, int keep) { return std::max(4, count * keep / 4); }
+
 // The first segment count (and ring count, for spheres) whose primitive is `mesh`, by vertex count
-// first so that few are built.
-std::shared_ptr<Mesh> Coarser(const Mesh& mesh, int minSegments, const std::function<int(int)>& ringsFor,
+// first so that few are built; then that primitive with `keep` quarters of those counts.
+std::shared_ptr<Mesh> Coarser(const Mesh& mesh, int minSegments, int keep, const std::function<int(int)>& ringsFor,
                               const std::function<std::shared_ptr<Mesh>(int, int)>& make) {
     constexpr int kMostSegments = 64;
     for (int segments = minSegments; segments <= kMostSegments; ++segments) {
@@ -27,8 +30,8 @@ std::shared_ptr<Mesh> Coarser(const Mesh& mesh, int minSegments, const std::func
         if (rings < 0) continue;
         const auto same = make(segments, rings);
         if (!same || !SameShape(mesh, *same)) continue;
-        const int fewer = std::max(4, segments / 2);
-        const int fewerRings = rings == 0 ? 0 : std::max(4, rings / 2);
+        const int fewer = Fewer(segments, keep);
+        const int fewerRings = rings == 0 ? 0 : Fewer(rings, keep);
         if (fewer >= segments && fewerRings >= rings) return nullptr;
         return make(fewer, fewerRings);
     }
@@ -43,7 +46,10 @@ float RadiusAroundY(const Mesh& mesh) {
     return most;
 }
 
-std::shared_ptr<Mesh> CoarserShadowShape(const Mesh& mesh) {
+namespace {
+
+// The primitive `mesh` is, with `keep` quarters of its segments and rings; see CoarserShadowShape.
+std::shared_ptr<Mesh> CoarserPrimitive(const Mesh& mesh, int keep) {
     const std::size_t n = mesh.vertices.size();
     if (n == 0 || mesh.normals.size() != n) return nullptr;
     const Bounds& b = mesh.GetBounds();
@@ -53,13 +59,13 @@ std::shared_ptr<Mesh> CoarserShadowShape(const Mesh& mesh) {
         const float height = 2.0f * b.extents.y;
         const auto rowsOf = [](int segments) { return 2 * (std::max(segments / 4, 2) + 1); };
         return Coarser(
-            mesh, 4, [&](int segments) { return static_cast<std::size_t>(rowsOf(segments) * (segments + 1)) == n ? 0 : -1; },
+            mesh, 4, keep, [&](int segments) { return static_cast<std::size_t>(rowsOf(segments) * (segments + 1)) == n ? 0 : -1; },
             [&](int segments, int) { return Mesh::Capsule(radius, height, segments); });
     }
     if (mesh.name == "Sphere") {
         const float r = b.extents.y; // the poles
         return Coarser(
-            mesh, 3,
+            mesh, 3, keep,
             [&](int segments) {
                 const auto columns = static_cast<std::size_t>(segments + 1);
                 if (n % columns != 0 || n / columns < 3) return -1;
@@ -69,5 +75,11 @@ std::shared_ptr<Mesh> CoarserShadowShape(const Mesh& mesh) {
     }
     return nullptr;
 }
+
+} // namespace
+
+std::shared_ptr<Mesh> CoarserShadowShape(const Mesh& mesh) { return CoarserPrimitive(mesh, 2); }
+
+std::shared_ptr<Mesh> CoarserViewShape(const Mesh& mesh) { return CoarserPrimitive(mesh, 3); }
 
 } // namespace engine::render_detail

@@ -1,5 +1,5 @@
-// The cheaper shape a caster is drawn with into the shadow map when it covers few texels there
-// (internal to engine/render).
+// The cheaper shapes a round part is drawn with where it covers few texels of the shadow map or few
+// pixels of the picture (internal to engine/render).
 #pragma once
 
 #include <memory>
@@ -16,6 +16,15 @@ constexpr float kCoarseShadowTexels = 16.0f;
 // around (at least 4) and, for a sphere, half its rings (at least 4); nullptr for anything else,
 // and where halving would not make it coarser. An edited or hand-made mesh is never replaced.
 std::shared_ptr<Mesh> CoarserShadowShape(const Mesh& mesh);
+
+// Round parts draw in the picture with three quarters of their segments below this many pixels
+// across, and with their coarser shadow shape (half the segments) below kCoarsestViewPixels.
+constexpr float kCoarseViewPixels = 12.0f;
+constexpr float kCoarsestViewPixels = 4.0f;
+
+// Like CoarserShadowShape, with three quarters of the segments (at least 4) and, for a sphere, of
+// the rings (at least 4): for parts a few pixels across, where halving would show.
+std::shared_ptr<Mesh> CoarserViewShape(const Mesh& mesh);
 
 // The widest a mesh is around its y axis, in its own units: the radius of a round primitive.
 float RadiusAroundY(const Mesh& mesh);
