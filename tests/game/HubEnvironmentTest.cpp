@@ -232,10 +232,23 @@ TEST_F(HubEnvironmentTest, SellersHideForABattleAndComeBackInTheirSavedStateAfte
     auto* prepare = controller.CurrentState();
     ASSERT_NE(prepare, nullptr);
     for (const auto& s : Chapter().Sellers()) EXPECT_TRUE(s->GetGameObject().ActiveSelf());
+    // One bought first: its effect plays once.
+    Inventory().AddItem(Model::ItemType::Soft, 1000);
+    Put(Seller(0).GetTransform().Position());
+    const float end = Now() + 10.0f;
+    while (!Views().IsPurchased(Seller(0).Id()) && Now() < end) game->Step();
+    ASSERT_TRUE(Seller(0).Vfx()->ActiveSelf());
+    Put(Away());
+
     prepare->Dispose(); // as leaving the hub for a battle does
     for (const auto& s : Chapter().Sellers()) EXPECT_FALSE(s->GetGameObject().ActiveSelf()) << s->Id();
+    Chapter().EnableUpgradeViews(false);
+    Chapter().EnableUpgradeViews(true); // the battle is over
+    EXPECT_FALSE(Seller(0).Vfx()->ActiveSelf()) << "the purchase effect does not play again";
     prepare->Init();
-    for (const auto& s : Chapter().Sellers()) EXPECT_TRUE(s->GetGameObject().ActiveSelf()) << s->Id();
+    EXPECT_FALSE(Seller(0).GetGameObject().ActiveSelf()) << "bought";
+    for (const auto& o : Seller(0).EnableObjects()) EXPECT_TRUE(o->ActiveInHierarchy());
+    for (int i : {1, 2}) EXPECT_TRUE(Seller(i).GetGameObject().ActiveSelf()) << Seller(i).Id();
 }
 
 TEST_F(HubEnvironmentTest, MerchantsTellWhoWalksInAndOutAndHideForBattlesWithTheirZoneStillOn) {
