@@ -323,25 +323,35 @@ TEST_F(HubEnvironmentTest, TheFirstSellersArrowAndTheNavigatorFollowTheTutorialF
     EXPECT_TRUE(navigator->Targets().empty());
     EXPECT_LT(pointer.LocalScale().x, 1e-3f);
 
-    // After the first won battle: the arrow over the first seller bounces, the pointer leads there.
+    // After the first won battle: the arrows over the first seller and over the weapons merchant
+    // (switched by the hub's state) bounce, and the pointer leads to the nearer, the merchant.
+    View::Tutorial::TutorialArrow* merchantArrow = Environment()->WeaponsMerchant()->TutorialArrow();
+    ASSERT_NE(merchantArrow, nullptr);
+    EXPECT_FALSE(merchantArrow->GetGameObject().ActiveSelf());
     Tutorial().OnFirstBattlePassed();
     RunFor(0.5f);
     EXPECT_TRUE(arrowObject.ActiveSelf());
     EXPECT_TRUE(arrow.IsActive());
     EXPECT_TRUE(arrow.IsVisible());
     EXPECT_NEAR(arrow.View()->LocalScale().x, 1.0f, 1e-3f);
-    EXPECT_EQ(navigator->CurrentTarget(), &arrow);
+    EXPECT_TRUE(merchantArrow->IsActive());
+    EXPECT_TRUE(merchantArrow->IsVisible());
+    EXPECT_EQ(navigator->Targets().size(), 2u);
+    EXPECT_EQ(navigator->CurrentTarget(), merchantArrow) << "the merchant is nearer the start than the first seller";
     EXPECT_NEAR(pointer.LocalScale().x, 1.0f, 1e-3f);
-    Vec3 toArrow = arrowObject.GetTransform().Position() - Player().GetTransform().Position();
+    Vec3 toArrow = merchantArrow->GetTransform().Position() - Player().GetTransform().Position();
     toArrow.y = 0;
     const Vec3 facing = pointer.Rotation() * Vec3{0, 0, 1};
-    EXPECT_GT(Dot(facing, toArrow.Normalized()), 0.98f) << "the pointer turned toward the seller";
+    EXPECT_GT(Dot(facing, toArrow.Normalized()), 0.98f) << "the pointer turned toward the merchant";
     EXPECT_NEAR(pointer.Position().y, Player().GetTransform().Position().y + 0.06f, 1e-3f);
 
-    // Standing at the seller: the target is reached, the arrow and the pointer shrink away.
+    // Standing at the seller: its arrow is the nearest and reached; it and the pointer shrink away
+    // while the merchant's still bounces.
     Put(Seller(0).GetTransform().Position());
     RunFor(0.5f);
+    EXPECT_EQ(navigator->CurrentTarget(), &arrow);
     EXPECT_FALSE(arrow.IsVisible());
+    EXPECT_TRUE(merchantArrow->IsVisible());
     EXPECT_LT(pointer.LocalScale().x, 1e-3f);
     Put(Away());
     RunFor(0.5f);
@@ -352,33 +362,9 @@ TEST_F(HubEnvironmentTest, TheFirstSellersArrowAndTheNavigatorFollowTheTutorialF
     RunFor(0.5f);
     EXPECT_FALSE(arrowObject.ActiveSelf());
     EXPECT_FALSE(arrow.IsActive());
+    EXPECT_FALSE(merchantArrow->GetGameObject().ActiveSelf());
     EXPECT_TRUE(navigator->Targets().empty());
     EXPECT_LT(pointer.LocalScale().x, 1e-3f);
-}
-
-TEST_F(HubEnvironmentTest, WithTheWeaponsMerchantsArrowOnTooThePointerLeadsToTheNearerOfTheTwo) {
-    QuorvaneTest::WriteText(dir / "prefs/PlayerData", R"({"tutorial":{"firstBattlePassed":true}})");
-    StartGame();
-    auto* navigator = View::Tutorial::TutorialNavigator::Instance();
-    View::Tutorial::TutorialArrow* merchantArrow = Environment()->WeaponsMerchant()->TutorialArrow();
-    ASSERT_NE(merchantArrow, nullptr);
-    EXPECT_FALSE(merchantArrow->GetGameObject().ActiveSelf()) << "off until the game switches it on";
-    merchantArrow->GetGameObject().SetActive(true); // as the hub does after the first won battle
-    RunFor(0.5f);
-    ASSERT_EQ(navigator->Targets().size(), 2u);
-    EXPECT_TRUE(merchantArrow->IsVisible());
-    EXPECT_EQ(navigator->CurrentTarget(), merchantArrow) << "the merchant is nearer the start than the first seller";
-    // Standing on the first seller, its arrow is the nearest and reached: the pointer hides, and
-    // so does that arrow, while the merchant's still bounces.
-    Put(Seller(0).GetTransform().Position());
-    RunFor(0.5f);
-    EXPECT_NE(navigator->CurrentTarget(), merchantArrow);
-    EXPECT_FALSE(navigator->IsVisible());
-    EXPECT_TRUE(merchantArrow->IsVisible());
-    merchantArrow->GetGameObject().SetActive(false);
-    RunFor(0.5f);
-    EXPECT_EQ(navigator->Targets().size(), 1u);
-    EXPECT_FALSE(merchantArrow->IsActive());
 }
 
 } // namespace
