@@ -35,7 +35,7 @@ int RunQuorvane(const std::string& args, std::string& output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// From the start (0, -1) of the forest the first seller is at (-4.6, 7.6) and the second at
+// From the start (0, 0) of the forest the first seller is at (-4.6, 7.6) and the second at
 // (4.6, 7.6); the camera looks along +z. The player walks at the first speed level's value.
 float WalkingSpeed() {
     const auto config = engine::Json::parse(QuorvaneTest::ReadText(fs::path(QUORVANE_CONTENT_DIR) / "config/PlayerCharacter.json"));
@@ -51,11 +51,11 @@ struct Walk {
 Walk MakeWalk() {
     const float perFrame = WalkingSpeed() / 60.0f;
     const auto frames = [&](float distance) { return static_cast<int>(std::lround(distance / perFrame)); };
-    const float diagonal = std::hypot(4.6f, 8.6f);
+    const float diagonal = std::hypot(4.6f, 7.6f);
     Walk w;
     int f = 10;
     std::string s = "# onto the first seller, and stand there until it is paid\n";
-    s += std::to_string(f) + " axis -0.4717 0.8818\n";
+    s += std::to_string(f) + " axis -0.5178 0.8555\n";
     f += frames(diagonal);
     s += std::to_string(f) + " axis 0 0\n";
     f += 150;
@@ -64,7 +64,7 @@ Walk MakeWalk() {
     s += std::to_string(f) + " axis 0 0\n";
     w.onSecond = f + 30;
     f += 54;
-    s += "# off again, back to the start, and stand there\n" + std::to_string(f) + " axis -0.4717 -0.8818\n";
+    s += "# off again, back to the start, and stand there\n" + std::to_string(f) + " axis -0.5178 -0.8555\n";
     f += frames(diagonal);
     s += std::to_string(f) + " axis 0 0\n";
     w.frames = f + 180;
@@ -165,8 +165,8 @@ TEST(HubSellerRun, StandingOnASellerPaysUntilItsDecorationIsBoughtWalkingOffStop
               0)
         << output;
     // The first decoration's lanterns, in the upper left of the start's picture.
-    EXPECT_TRUE(LanternGlowIn(engine::ReadPng(restartShot), 0.0f, 0.14f, 0.2f, 0.2f));
-    EXPECT_FALSE(LanternGlowIn(engine::ReadPng(freshShot), 0.0f, 0.14f, 0.2f, 0.2f));
+    EXPECT_TRUE(LanternGlowIn(engine::ReadPng(restartShot), 0.0f, 0.16f, 0.2f, 0.22f));
+    EXPECT_FALSE(LanternGlowIn(engine::ReadPng(freshShot), 0.0f, 0.16f, 0.2f, 0.22f));
 }
 
 } // namespace
