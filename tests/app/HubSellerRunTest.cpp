@@ -4,6 +4,7 @@
 // the decoration.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,19 +35,42 @@ int RunQuorvane(const std::string& args, std::string& output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// From the start (0, -1) of the forest the first seller is at (-4.6, 7.6) and the second at
-// (4.6, 7.6); the player walks 5 units a second (the first speed level), the camera looks along +z.
-constexpr const char* kWalk = R"(# onto the first seller, and stand there
-10 axis -0.4717 0.8818
-128 axis 0 0
-# onto the second, stand a little
-280 axis 1 0
-390 axis 0 0
-# off again, back to the start, and stand there
-444 axis -0.4717 -0.8818
-562 axis 0 0
-)";
-constexpr int kFrames = 748;
+// From the start (0, 0) of the forest the first seller is at (-4.6, 7.6) and the second at
+// (4.6, 7.6); the camera looks along +z. The player walks at the first speed level's value.
+float WalkingSpeed() {
+    const auto config = engine::Json::parse(QuorvaneTest::ReadText(fs::path(QUORVANE_CONTENT_DIR) / "config/PlayerCharacter.json"));
+    return config["fields"]["movementSpeedLevels"][0]["value"].get<float>();
+}
+
+struct Walk {
+    std::string script;
+    int onSecond = 0; // a frame while the player stands on the second seller
+    int frames = 0;   // the whole run
+};
+
+Walk MakeWalk() {
+    const float perFrame = WalkingSpeed() / 60.0f;
+    const auto frames = [&](float distance) { return static_cast<int>(std::lround(distance / perFrame)); };
+    const float diagonal = std::hypot(4.6f, 7.6f);
+    Walk w;
+    int f = 10;
+    std::string s = "# onto the first seller, and stand there until it is paid\n";
+    s += std::to_string(f) + " axis -0.5178 0.8555\n";
+    f += frames(diagonal);
+    s += std::to_string(f) + " axis 0 0\n";
+    f += 150;
+    s += "# onto the second, and stand a little\n" + std::to_string(f) + " axis 1 0\n";
+    f += frames(9.2f);
+    s += std::to_string(f) + " axis 0 0\n";
+    w.onSecond = f + 30;
+    f += 54;
+    s += "# off again, back to the start, and stand there\n" + std::to_string(f) + " axis -0.5178 -0.8555\n";
+    f += frames(diagonal);
+    s += std::to_string(f) + " axis 0 0\n";
+    w.frames = f + 180;
+    w.script = s;
+    return w;
+}
 
 struct Paid {
     int coins = 0;
@@ -95,10 +119,11 @@ TEST(HubSellerRun, StandingOnASellerPaysUntilItsDecorationIsBoughtWalkingOffStop
     QuorvaneTest::ScratchDir dir("quorvane-seller-run");
     const fs::path data = dir.path / "data";
     QuorvaneTest::WriteText(data / "prefs/PlayerData", R"({"inventory":{"Items":{"Keys":[1],"Values":[500]}}})");
-    QuorvaneTest::WriteText(dir.path / "walk.txt", kWalk);
+    const Walk walk = MakeWalk();
+    QuorvaneTest::WriteText(dir.path / "walk.txt", walk.script);
     const std::string common = "--headless --seed 7 --fixed-dt 0.0166667 --data-dir " + Quote(data.string());
     std::string output;
-    ASSERT_EQ(RunQuorvane(common + " --frames " + std::to_string(kFrames) + " --input " + Quote((dir.path / "walk.txt").string()), output), 0)
+    ASSERT_EQ(RunQuorvane(common + " --frames " + std::to_string(walk.frames) + " --input " + Quote((dir.path / "walk.txt").string()), output), 0)
         << output;
 
     const Paid after = ReadSave(data);
@@ -114,7 +139,7 @@ TEST(HubSellerRun, StandingOnASellerPaysUntilItsDecorationIsBoughtWalkingOffStop
     const fs::path partial = dir.path / "partial";
     QuorvaneTest::WriteText(partial / "prefs/PlayerData", R"({"inventory":{"Items":{"Keys":[1],"Values":[500]}}})");
     output.clear();
-    ASSERT_EQ(RunQuorvane("--headless --seed 7 --fixed-dt 0.0166667 --data-dir " + Quote(partial.string()) + " --frames 420 --input " +
+    ASSERT_EQ(RunQuorvane("--headless --seed 7 --fixed-dt 0.0166667 --data-dir " + Quote(partial.string()) + " --frames " + std::to_string(walk.onSecond) + " --input " +
                       Quote((dir.path / "walk.txt").string()),
                   output),
               0)
@@ -140,8 +165,8 @@ TEST(HubSellerRun, StandingOnASellerPaysUntilItsDecorationIsBoughtWalkingOffStop
               0)
         << output;
     // The first decoration's lanterns, in the upper left of the start's picture.
-    EXPECT_TRUE(LanternGlowIn(engine::ReadPng(restartShot), 0.0f, 0.14f, 0.2f, 0.2f));
-    EXPECT_FALSE(LanternGlowIn(engine::ReadPng(freshShot), 0.0f, 0.14f, 0.2f, 0.2f));
+    EXPECT_TRUE(LanternGlowIn(engine::ReadPng(restartShot), 0.0f, 0.16f, 0.2f, 0.22f));
+    EXPECT_FALSE(LanternGlowIn(engine::ReadPng(freshShot), 0.0f, 0.16f, 0.2f, 0.22f));
 }
 
 } // namespace

@@ -232,10 +232,23 @@ TEST_F(HubEnvironmentTest, SellersHideForABattleAndComeBackInTheirSavedStateAfte
     auto* prepare = controller.CurrentState();
     ASSERT_NE(prepare, nullptr);
     for (const auto& s : Chapter().Sellers()) EXPECT_TRUE(s->GetGameObject().ActiveSelf());
+    // One bought first: its effect plays once.
+    Inventory().AddItem(Model::ItemType::Soft, 1000);
+    Put(Seller(0).GetTransform().Position());
+    const float end = Now() + 10.0f;
+    while (!Views().IsPurchased(Seller(0).Id()) && Now() < end) game->Step();
+    ASSERT_TRUE(Seller(0).Vfx()->ActiveSelf());
+    Put(Away());
+
     prepare->Dispose(); // as leaving the hub for a battle does
     for (const auto& s : Chapter().Sellers()) EXPECT_FALSE(s->GetGameObject().ActiveSelf()) << s->Id();
+    Chapter().EnableUpgradeViews(false);
+    Chapter().EnableUpgradeViews(true); // the battle is over
+    EXPECT_FALSE(Seller(0).Vfx()->ActiveSelf()) << "the purchase effect does not play again";
     prepare->Init();
-    for (const auto& s : Chapter().Sellers()) EXPECT_TRUE(s->GetGameObject().ActiveSelf()) << s->Id();
+    EXPECT_FALSE(Seller(0).GetGameObject().ActiveSelf()) << "bought";
+    for (const auto& o : Seller(0).EnableObjects()) EXPECT_TRUE(o->ActiveInHierarchy());
+    for (int i : {1, 2}) EXPECT_TRUE(Seller(i).GetGameObject().ActiveSelf()) << Seller(i).Id();
 }
 
 TEST_F(HubEnvironmentTest, MerchantsTellWhoWalksInAndOutAndHideForBattlesWithTheirZoneStillOn) {
@@ -310,19 +323,21 @@ TEST_F(HubEnvironmentTest, TheFirstSellersArrowAndTheNavigatorFollowTheTutorialF
     EXPECT_TRUE(navigator->Targets().empty());
     EXPECT_LT(pointer.LocalScale().x, 1e-3f);
 
-    // After the first won battle: the arrow over the first seller bounces, and so does the weapons
-    // merchant's (the hub switches it on with the same flags); the pointer leads to the nearer one,
-    // the merchant's.
+    // After the first won battle: the arrows over the first seller and over the weapons merchant
+    // (switched by the hub's state) bounce, and the pointer leads to the nearer, the merchant.
+    View::Tutorial::TutorialArrow* merchantArrow = Environment()->WeaponsMerchant()->TutorialArrow();
+    ASSERT_NE(merchantArrow, nullptr);
+    EXPECT_FALSE(merchantArrow->GetGameObject().ActiveSelf());
     Tutorial().OnFirstBattlePassed();
     RunFor(0.5f);
     EXPECT_TRUE(arrowObject.ActiveSelf());
     EXPECT_TRUE(arrow.IsActive());
     EXPECT_TRUE(arrow.IsVisible());
     EXPECT_NEAR(arrow.View()->LocalScale().x, 1.0f, 1e-3f);
-    View::Tutorial::TutorialArrow* merchantArrow = Environment()->WeaponsMerchant()->TutorialArrow();
-    ASSERT_NE(merchantArrow, nullptr);
+    EXPECT_TRUE(merchantArrow->IsActive());
+    EXPECT_TRUE(merchantArrow->IsVisible());
     EXPECT_EQ(navigator->Targets().size(), 2u);
-    ASSERT_EQ(navigator->CurrentTarget(), merchantArrow);
+    EXPECT_EQ(navigator->CurrentTarget(), merchantArrow) << "the merchant is nearer the start than the first seller";
     EXPECT_NEAR(pointer.LocalScale().x, 1.0f, 1e-3f);
     Vec3 toArrow = merchantArrow->GetTransform().Position() - Player().GetTransform().Position();
     toArrow.y = 0;
@@ -330,10 +345,13 @@ TEST_F(HubEnvironmentTest, TheFirstSellersArrowAndTheNavigatorFollowTheTutorialF
     EXPECT_GT(Dot(facing, toArrow.Normalized()), 0.98f) << "the pointer turned toward the merchant";
     EXPECT_NEAR(pointer.Position().y, Player().GetTransform().Position().y + 0.06f, 1e-3f);
 
-    // Standing at the seller: the target is reached, the arrow and the pointer shrink away.
+    // Standing at the seller: its arrow is the nearest and reached; it and the pointer shrink away
+    // while the merchant's still bounces.
     Put(Seller(0).GetTransform().Position());
     RunFor(0.5f);
+    EXPECT_EQ(navigator->CurrentTarget(), &arrow);
     EXPECT_FALSE(arrow.IsVisible());
+    EXPECT_TRUE(merchantArrow->IsVisible());
     EXPECT_LT(pointer.LocalScale().x, 1e-3f);
     Put(Away());
     RunFor(0.5f);
@@ -344,33 +362,9 @@ TEST_F(HubEnvironmentTest, TheFirstSellersArrowAndTheNavigatorFollowTheTutorialF
     RunFor(0.5f);
     EXPECT_FALSE(arrowObject.ActiveSelf());
     EXPECT_FALSE(arrow.IsActive());
+    EXPECT_FALSE(merchantArrow->GetGameObject().ActiveSelf());
     EXPECT_TRUE(navigator->Targets().empty());
     EXPECT_LT(pointer.LocalScale().x, 1e-3f);
-}
-
-TEST_F(HubEnvironmentTest, WithTheWeaponsMerchantsArrowOnTooThePointerLeadsToTheNearerOfTheTwo) {
-    QuorvaneTest::WriteText(dir / "prefs/PlayerData", R"({"tutorial":{"firstBattlePassed":true}})");
-    StartGame();
-    auto* navigator = View::Tutorial::TutorialNavigator::Instance();
-    View::Tutorial::TutorialArrow* merchantArrow = Environment()->WeaponsMerchant()->TutorialArrow();
-    ASSERT_NE(merchantArrow, nullptr);
-    RunFor(0.5f);
-    EXPECT_TRUE(merchantArrow->GetGameObject().ActiveSelf()) << "the hub switches it on after the first won battle";
-    ASSERT_EQ(navigator->Targets().size(), 2u);
-    EXPECT_TRUE(merchantArrow->IsVisible());
-    EXPECT_EQ(navigator->CurrentTarget(), merchantArrow) << "the merchant is nearer the start than the first seller";
-    // Standing on the first seller, its arrow is the nearest and reached: the pointer hides, and
-    // so does that arrow, while the merchant's still bounces.
-    Put(Seller(0).GetTransform().Position());
-    RunFor(0.5f);
-    EXPECT_NE(navigator->CurrentTarget(), merchantArrow);
-    EXPECT_FALSE(navigator->IsVisible());
-    EXPECT_TRUE(merchantArrow->IsVisible());
-    // The first weapon upgrade switches both off.
-    Tutorial().OnWeaponUpgradeTutorialPassed();
-    RunFor(0.5f);
-    EXPECT_TRUE(navigator->Targets().empty());
-    EXPECT_FALSE(merchantArrow->IsActive());
 }
 
 } // namespace

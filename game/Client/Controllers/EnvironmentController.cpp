@@ -39,6 +39,9 @@ void EnvironmentController::Dispose() {
         if (!seller) continue;
         seller->Triggered.Unsubscribe(this, &EnvironmentController::SellerOnTriggered);
         seller->GetGameObject().SetActive(false);
+        // The purchase effect has played; left on, it would play again each time the decorations
+        // come back after a battle.
+        if (engine::GameObject* vfx = seller->Vfx()) vfx->SetActive(false);
     }
 }
 
