@@ -147,6 +147,20 @@ TEST_F(BattleScreenTest, BarsFollowTheirUnitsOnScreenAndGoWithTheDead) {
     EXPECT_EQ(screen.UnitInfoViews().size(), 1u);
 }
 
+// The screen shown again for the same battle keeps one bar per unit, spawned later or not.
+TEST_F(BattleScreenTest, SetupAgainForTheSameBattleKeepsOneBarPerUnit) {
+    BattleScreen& screen = StartBattle(3);
+    manager->SpawnEnemy(Template("Melee"), FirstSpawnPoint(), 1);
+    screen.Setup(*manager, *environment->Player());
+    EXPECT_EQ(screen.UnitInfoViews().size(), 2u);
+    manager->SpawnEnemy(Template("Melee"), FirstSpawnPoint(), 1);
+    EXPECT_EQ(screen.UnitInfoViews().size(), 3u);
+    Living().back()->Die();
+    EXPECT_EQ(screen.UnitInfoViews().size(), 2u);
+    Frames(1);
+    EXPECT_EQ(screen.SpawnRoot()->ChildCount(), 2);
+}
+
 // An enemy at full health shows no bar; a hit shows it with the percentage left.
 TEST_F(BattleScreenTest, AHitShowsTheEnemysBarWithWhatIsLeft) {
     BattleScreen& screen = StartBattle(1);
