@@ -1,11 +1,155 @@
-// Opening the shops and checking and paying purchases come with the hub's merchants.
 #include "Client/Controllers/MerchantsController.h"
+
+#include <cstddef>
+
+#include "Configuration/GameConfig.h"
+#include "Model/RootModel.h"
+#include "Service/InventoryService.h"
+#include "Service/PlayerCharacterService.h"
+#include "Service/TutorialService.h"
+#include "UI/Screens/PrepareScreen.h"
+#include "UI/Shops/PlayerUpgradesShopScreen.h"
+#include "UI/Shops/WeaponsScrollView.h"
+#include "UI/Shops/WeaponsShopScreen.h"
+#include "View/Environment/EnvironmentView.h"
+#include "View/Environment/Merchant.h"
 
 namespace Quorvane::Client::Controllers {
 
-MerchantsController::MerchantsController(View::Environment::EnvironmentView& environment, UI::PrepareScreen& screen)
-    : environment(environment), screen(screen) {}
+namespace {
 
-void MerchantsController::Dispose() {}
+// The element that buying the level after `level` pays for, when that level exists and the
+// player's chapter has reached it; null otherwise.
+template <typename T>
+const Configuration::UpgradeConfig<T>* NextLevel(const std::vector<Configuration::UpgradeConfig<T>>& levels, int level,
+                                                 int chapterLevel) {
+    if (level < 0 || level + 1 >= static_cast<int>(levels.size())) return nullptr;
+    const Configuration::UpgradeConfig<T>& next = levels[static_cast<std::size_t>(level) + 1];
+    return chapterLevel >= next.Chapter() ? &next : nullptr;
+}
+
+} // namespace
+
+void MerchantsController::Injections(engine::InjectionList<MerchantsController>& l) {
+    l.Add(&MerchantsController::config)
+        .Add(&MerchantsController::model)
+        .Add(&MerchantsController::inventory)
+        .Add(&MerchantsController::playerCharacterService)
+        .Add(&MerchantsController::tutorialService);
+}
+
+MerchantsController::MerchantsController(View::Environment::EnvironmentView& environment_, UI::PrepareScreen& screen_)
+    : environment(&environment_), screen(&screen_) {
+    engine::Container::Global().Inject(*this);
+    UI::PrepareScreen* s = screen.Get();
+
+    // The merchants open and close the shops on the screen itself.
+    weaponsMerchant = engine::Ref<View::Environment::Merchant>(environment_.WeaponsMerchant());
+    if (auto* merchant = weaponsMerchant.Get()) {
+        merchant->PlayerEnter.Subscribe(s, &UI::PrepareScreen::OpenWeaponsShopScreen);
+        merchant->PlayerExit.Subscribe(s, &UI::PrepareScreen::CloseWeaponsShopScreen);
+    }
+    playerMerchant = engine::Ref<View::Environment::Merchant>(environment_.PlayerMerchant());
+    if (auto* merchant = playerMerchant.Get()) {
+        merchant->PlayerEnter.Subscribe(s, &UI::PrepareScreen::OpenPlayerUpgradesShopScreen);
+        merchant->PlayerExit.Subscribe(s, &UI::PrepareScreen::ClosePlayerUpgradesShopScreen);
+    }
+
+    weaponsShop = engine::Ref<UI::Controls::WeaponsShopScreen>(s->WeaponsShopScreen());
+    if (auto* shop = weaponsShop.Get()) {
+        shop->UpgradeButtonClicked.Subscribe(this, &MerchantsController::OnUpgradeWeaponClicked);
+        shop->EquipButtonClicked.Subscribe(this, &MerchantsController::OnEquipButtonClicked);
+        shop->BuyButtonClicked.Subscribe(this, &MerchantsController::OnBuyButtonClicked);
+        shop->CloseButtonClicked.Subscribe(s, &UI::PrepareScreen::CloseWeaponsShopScreen);
+    }
+    playerUpgradesShop = engine::Ref<UI::Controls::PlayerUpgradesShopScreen>(s->PlayerUpgradesShopScreen());
+    if (auto* shop = playerUpgradesShop.Get()) {
+        shop->UpgradeHealthButtonClicked.Subscribe(this, &MerchantsController::OnUpgradeHealthButtonClicked);
+        shop->UpgradeSpeedButtonClicked.Subscribe(this, &MerchantsController::OnUpgradeSpeedButtonClicked);
+    }
+}
+
+MerchantsController::~MerchantsController() { Unsubscribe(); }
+
+void MerchantsController::Dispose() {
+    if (UI::PrepareScreen* s = screen.Get()) {
+        s->CloseWeaponsShopScreen();
+        // Left open, the upgrades panel would come back over the next hub visit with the start
+        // button hidden, wherever the player then stands.
+        s->ClosePlayerUpgradesShopScreen();
+    }
+    Unsubscribe();
+}
+
+void MerchantsController::Unsubscribe() {
+    UI::PrepareScreen* s = screen.Get();
+    if (auto* merchant = weaponsMerchant.Get()) {
+        merchant->PlayerEnter.Unsubscribe(s, &UI::PrepareScreen::OpenWeaponsShopScreen);
+        merchant->PlayerExit.Unsubscribe(s, &UI::PrepareScreen::CloseWeaponsShopScreen);
+    }
+    if (auto* merchant = playerMerchant.Get()) {
+        merchant->PlayerEnter.Unsubscribe(s, &UI::PrepareScreen::OpenPlayerUpgradesShopScreen);
+        merchant->PlayerExit.Unsubscribe(s, &UI::PrepareScreen::ClosePlayerUpgradesShopScreen);
+    }
+    if (auto* shop = weaponsShop.Get()) {
+        shop->UpgradeButtonClicked.Unsubscribe(this, &MerchantsController::OnUpgradeWeaponClicked);
+        shop->EquipButtonClicked.Unsubscribe(this, &MerchantsController::OnEquipButtonClicked);
+        shop->BuyButtonClicked.Unsubscribe(this, &MerchantsController::OnBuyButtonClicked);
+        shop->CloseButtonClicked.Unsubscribe(s, &UI::PrepareScreen::CloseWeaponsShopScreen);
+    }
+    if (auto* shop = playerUpgradesShop.Get()) {
+        shop->UpgradeHealthButtonClicked.Unsubscribe(this, &MerchantsController::OnUpgradeHealthButtonClicked);
+        shop->UpgradeSpeedButtonClicked.Unsubscribe(this, &MerchantsController::OnUpgradeSpeedButtonClicked);
+    }
+    weaponsMerchant.Reset();
+    playerMerchant.Reset();
+    weaponsShop.Reset();
+    playerUpgradesShop.Reset();
+}
+
+void MerchantsController::OnUpgradeWeaponClicked(const std::string& weaponId) {
+    // A weapon gets its saved level when it is first equipped; one without any is not upgraded.
+    const int* level = model->Upgrade().WeaponsLevels().Find(weaponId);
+    const Configuration::WeaponConfig* weapon = config->FindWeapon(weaponId);
+    if (!level || !weapon) return;
+    const auto* next = NextLevel(weapon->UpgradeLevels(), *level, model->Battle().ChapterLevel);
+    if (!next || !inventory->SpendItem(next->Currency(), next->Price())) return;
+
+    tutorialService->OnWeaponUpgradeTutorialPassed();
+    UpgradeWeaponRequest.Raise(weaponId);
+
+    if (View::Environment::Merchant* merchant = weaponsMerchant.Get()) {
+        if (View::Tutorial::TutorialArrow* arrow = merchant->TutorialArrow()) arrow->GetGameObject().SetActive(false);
+    }
+    if (UI::Controls::WeaponsShopScreen* shop = weaponsShop.Get()) {
+        if (UI::Controls::WeaponsScrollView* scroll = shop->WeaponsScrollView()) {
+            scroll->HideTutorialArrow();
+            if (UI::Controls::WeaponInfoCard* card = scroll->GetItem(weaponId)) card->ShowUpgradeVfx();
+        }
+    }
+}
+
+// The shop offers equipping only for owned weapons.
+void MerchantsController::OnEquipButtonClicked(const std::string& weaponId) { PickWeaponRequest.Raise(weaponId); }
+
+void MerchantsController::OnBuyButtonClicked(const std::string& weaponId) {
+    const Configuration::WeaponConfig* weapon = config->FindWeapon(weaponId);
+    if (!weapon || !inventory->SpendItem(weapon->Currency(), weapon->Price())) return;
+    playerCharacterService->AddBoughtWeapon(weaponId);
+    // A bought weapon is equipped in the same press.
+    PickWeaponRequest.Raise(weaponId);
+}
+
+void MerchantsController::OnUpgradeHealthButtonClicked() {
+    const auto* next = NextLevel(config->PlayerCharacter().HealthLevels(), model->Upgrade().PlayerCharacter().HealthLevel(),
+                                 model->Battle().ChapterLevel);
+    if (next && inventory->SpendItem(next->Currency(), next->Price())) UpgradePlayerHealthRequest.Raise();
+}
+
+void MerchantsController::OnUpgradeSpeedButtonClicked() {
+    const auto* next = NextLevel(config->PlayerCharacter().MovementSpeedLevels(),
+                                 model->Upgrade().PlayerCharacter().MovementSpeedLevel(), model->Battle().ChapterLevel);
+    if (next && inventory->SpendItem(next->Currency(), next->Price())) UpgradePlayerSpeedRequest.Raise();
+}
 
 } // namespace Quorvane::Client::Controllers
