@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "App/Game.h"
+#include "Configuration/GameConfig.h"
 #include "App/Logic/FirstSceneLogic.h"
 #include "App/ScenesManager.h"
 #include "Client/Battle/EnemiesManager.h"
@@ -323,7 +324,9 @@ TEST_F(BattleScreenTest, ResultScreenShowsTheRewardsOfAWin) {
             EXPECT_EQ(screen.HardInfo()->AmountText()->text, c.hardAmount);
         }
         EXPECT_FLOAT_EQ(screen.CanvasGroup()->alpha, c.alpha);
-        EXPECT_EQ(screen.SoftInfo()->Icon()->sprite.path, "sprites/coin_soft.png");
+        // The currency's icon as the items configuration names it.
+        EXPECT_EQ(screen.SoftInfo()->Icon()->sprite.path, game->Config().Items().GetItem(ItemType::Soft)->Icon().path);
+        EXPECT_EQ(screen.HardInfo()->Icon()->sprite.path, game->Config().Items().GetItem(ItemType::Hard)->Icon().path);
     }
 }
 
