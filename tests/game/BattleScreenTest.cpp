@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "App/Game.h"
+#include "Configuration/GameConfig.h"
 #include "App/Logic/FirstSceneLogic.h"
 #include "App/ScenesManager.h"
 #include "Client/Battle/EnemiesManager.h"
@@ -145,6 +146,20 @@ TEST_F(BattleScreenTest, BarsFollowTheirUnitsOnScreenAndGoWithTheDead) {
     // A new battle's Setup starts over with its own units.
     StartBattle(0);
     EXPECT_EQ(screen.UnitInfoViews().size(), 1u);
+}
+
+// The screen shown again for the same battle keeps one bar per unit, spawned later or not.
+TEST_F(BattleScreenTest, SetupAgainForTheSameBattleKeepsOneBarPerUnit) {
+    BattleScreen& screen = StartBattle(3);
+    manager->SpawnEnemy(Template("Melee"), FirstSpawnPoint(), 1);
+    screen.Setup(*manager, *environment->Player());
+    EXPECT_EQ(screen.UnitInfoViews().size(), 2u);
+    manager->SpawnEnemy(Template("Melee"), FirstSpawnPoint(), 1);
+    EXPECT_EQ(screen.UnitInfoViews().size(), 3u);
+    Living().back()->Die();
+    EXPECT_EQ(screen.UnitInfoViews().size(), 2u);
+    Frames(1);
+    EXPECT_EQ(screen.SpawnRoot()->ChildCount(), 2);
 }
 
 // An enemy at full health shows no bar; a hit shows it with the percentage left.
@@ -309,7 +324,9 @@ TEST_F(BattleScreenTest, ResultScreenShowsTheRewardsOfAWin) {
             EXPECT_EQ(screen.HardInfo()->AmountText()->text, c.hardAmount);
         }
         EXPECT_FLOAT_EQ(screen.CanvasGroup()->alpha, c.alpha);
-        EXPECT_EQ(screen.SoftInfo()->Icon()->sprite.path, "sprites/ui/coin_soft_icon.png") << "the currency's interface icon";
+        // The currency's icon as the items configuration names it.
+        EXPECT_EQ(screen.SoftInfo()->Icon()->sprite.path, game->Config().Items().GetItem(ItemType::Soft)->Icon().path);
+        EXPECT_EQ(screen.HardInfo()->Icon()->sprite.path, game->Config().Items().GetItem(ItemType::Hard)->Icon().path);
     }
 }
 

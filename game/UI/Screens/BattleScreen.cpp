@@ -50,9 +50,11 @@ void BattleScreen::Setup(Client::Battle::EnemiesManager& manager, View::Characte
     }
 
     // Each battle has its own manager, so these are never taken back; a handler on this screen
-    // dies with it.
-    manager.EnemyDead.Subscribe(this, &BattleScreen::EnemiesManagerEnemyDead);
-    manager.EnemySpawned.Subscribe(this, &BattleScreen::EnemiesManagerOnEnemySpawned);
+    // dies with it. A second Setup with the same manager must not make two bars per spawn.
+    if (!manager.EnemyDead.IsSubscribed(this, &BattleScreen::EnemiesManagerEnemyDead))
+        manager.EnemyDead.Subscribe(this, &BattleScreen::EnemiesManagerEnemyDead);
+    if (!manager.EnemySpawned.IsSubscribed(this, &BattleScreen::EnemiesManagerOnEnemySpawned))
+        manager.EnemySpawned.Subscribe(this, &BattleScreen::EnemiesManagerOnEnemySpawned);
 
     if (offScreenPointers) offScreenPointers->Setup();
     const Common::ScreenController* screens = Common::ScreenController::Instance();

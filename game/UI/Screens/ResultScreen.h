@@ -4,40 +4,14 @@
 #include "Model/Enums.h"
 #include "Model/MatchResult.h"
 #include "UI/Common/BaseScreen.h"
-#include "UI/Common/BaseView.h"
+#include "UI/Views/ItemInfoView.h"
 #include "engine/core/Event.h"
-#include "engine/di/Container.h"
 #include "engine/ui/Ui.h"
-
-namespace Quorvane::Configuration {
-class GameConfig;
-}
 
 namespace Quorvane::UI {
 
 class ResultScreen : public Common::BaseScreen {
 public:
-    // One currency of the reward: its icon (from the items configuration) and the amount won.
-    class RewardView final : public Common::BaseView {
-    public:
-        void Setup(const Configuration::GameConfig* config, Model::ItemType type, int amount);
-        Model::ItemType Type() const { return type; }
-        engine::Text* AmountText() const { return amountText.Get(); }
-        engine::Image* Icon() const { return icon.Get(); }
-
-        static void Describe(engine::TypeBuilder<RewardView>& t) {
-            t.Name("ResultScreen.RewardView")
-                .Base<Common::BaseView>()
-                .Field("amountText", &RewardView::amountText)
-                .Field("icon", &RewardView::icon);
-        }
-
-    private:
-        engine::Ref<engine::Text> amountText;
-        engine::Ref<engine::Image> icon;
-        Model::ItemType type = Model::ItemType::None;
-    };
-
     // The menu button was clicked (only while the screen is shown).
     engine::Event<> MenuButtonClicked;
 
@@ -49,12 +23,10 @@ public:
     void Setup(const Model::MatchResult& matchResult);
 
     engine::Text* Result() const { return result.Get(); }
-    RewardView* HardInfo() const { return hardInfo.Get(); }
-    RewardView* SoftInfo() const { return softInfo.Get(); }
+    Views::ItemInfoView* HardInfo() const { return hardInfo.Get(); }
+    Views::ItemInfoView* SoftInfo() const { return softInfo.Get(); }
     engine::CanvasGroup* CanvasGroup() const { return canvasGroup.Get(); }
     engine::Button* MenuButton() const { return menuButton.Get(); }
-
-    static void Injections(engine::InjectionList<ResultScreen>& l);
 
     static void Describe(engine::TypeBuilder<ResultScreen>& t) {
         t.Name("ResultScreen")
@@ -66,16 +38,12 @@ public:
             .Field("softInfo", &ResultScreen::softInfo);
     }
 
-protected:
-    void InjectDependencies(engine::Container& container) override;
-
 private:
     engine::Ref<engine::Button> menuButton;
     engine::Ref<engine::Text> result;
     engine::Ref<engine::CanvasGroup> canvasGroup;
-    engine::Ref<RewardView> hardInfo;
-    engine::Ref<RewardView> softInfo;
-    const Configuration::GameConfig* gameConfig = nullptr;
+    engine::Ref<Views::ItemInfoView> hardInfo;
+    engine::Ref<Views::ItemInfoView> softInfo;
 };
 
 } // namespace Quorvane::UI

@@ -4,7 +4,6 @@
 #include "UI/OffScreen/OffScreenPointers.h"
 #include "UI/Screens/Battle/HealthBarView.h"
 #include "UI/Screens/Battle/UnitInfoView.h"
-#include "UI/Screens/ResultScreen.h"
 #include "UI/Screens/TutorialScreen.h"
 
 namespace Quorvane::UI {
@@ -14,7 +13,6 @@ void RegisterBattleUiTypes() {
     engine::RegisterType<Controls::UnitInfoView>();
     engine::RegisterType<Controls::OffScreenPointer>();
     engine::RegisterType<Controls::OffScreenPointers>();
-    engine::RegisterType<ResultScreen::RewardView>();
     engine::RegisterType<TutorialScreen>();
 }
 
