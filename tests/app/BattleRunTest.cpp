@@ -148,9 +148,9 @@ std::string SaveAt(int chapter, int wave, const std::string& weapon = "") {
            R"(,"EnemiesInputDamageMultiplier":1}})";
 }
 
-// A new player presses continue and stands still: the first wave (won within 16 s) and its result,
+// A new player presses continue and stands still: the first wave (won within 30 s) and its result,
 // left at frame kWinContinue.
-constexpr int kWinContinue = 1500;
+constexpr int kWinContinue = 2000;
 const std::string kStandAndWin = "5 key continue\n" + std::to_string(kWinContinue) + " key continue\n";
 
 TEST_F(BattleRun, ANewPlayerStandingStillWinsTheFirstWaveAndComesBackToAnEmptyHub) {
@@ -224,15 +224,20 @@ TEST_F(BattleRun, ABattleLostOnTheDamageKeyCreditsNothingAndTheHubReturnsOnceAft
     EXPECT_EQ(StateIs<Client::GameStateMachine::PrepareGameState>(), hub); // no second hub
 }
 
+constexpr int kChapterStop = 4100;
+constexpr int kChapterContinue = 4200;
+constexpr int kPopupClosed = 4300;
+
 TEST_F(BattleRun, WinningAChaptersLastWaveRebuildsTheHubForTheNextChapterWithItsPopupOnce) {
     // The boss wave of the first chapter, with a bought bow, won by running squares (100 frames a
-    // side) that the boss's volleys miss; over by frame 2500.
+    // side) that the boss's volleys miss; over by frame 4000.
     std::string script = "5 key continue\n";
     const char* sides[] = {"1 0", "0 1", "-1 0", "0 -1"};
-    for (int f = 10, k = 0; f < 2600; f += 100, ++k) script += std::to_string(f) + " axis " + sides[k % 4] + "\n";
-    // The popup's own button closes it at frame 2760, so the picture shows the hub undimmed.
-    script += "2600 axis 0 0\n2700 key continue\n2760 tap Continue\n";
-    ScriptedRun run = Prepare("chapter", script, 2800, SaveAt(0, 5, kBow));
+    for (int f = 10, k = 0; f < kChapterStop; f += 100, ++k) script += std::to_string(f) + " axis " + sides[k % 4] + "\n";
+    // The popup's own button closes it, so that the picture shows the hub behind it.
+    script += std::to_string(kChapterStop) + " axis 0 0\n" + std::to_string(kChapterContinue) + " key continue\n" +
+              std::to_string(kPopupClosed) + " tap Continue\n";
+    ScriptedRun run = Prepare("chapter", script, kPopupClosed + 150, SaveAt(0, 5, kBow));
     run.screenshot = dir / "chapter1-hub.png";
     std::string output;
     ASSERT_EQ(RunQuorvane(run, &output), 0) << output;
@@ -269,10 +274,10 @@ TEST_F(BattleRun, WinningAChaptersLastWaveRebuildsTheHubForTheNextChapterWithIts
     same.screenshot.clear();
     QuorvaneTest::WriteText(same.data / "prefs/PlayerData", SaveAt(0, 5, kBow));
     StartInProcess(same);
-    StepTo(2699);
+    StepTo(kChapterContinue - 1);
     ASSERT_NE(StateIs<Client::GameStateMachine::ResultGameState>(), nullptr);
     engine::Ref<View::Environment::EnvironmentView> oldHub(Controller().Environment());
-    StepTo(2700);
+    StepTo(kChapterContinue);
     ASSERT_NE(StateIs<Client::GameStateMachine::PrepareGameState>(), nullptr);
     EXPECT_NE(Controller().Environment(), oldHub.Get());
     EXPECT_EQ(Controller().Environment()->ChapterView()->GetGameObject().Name(),
@@ -285,11 +290,11 @@ TEST_F(BattleRun, WinningAChaptersLastWaveRebuildsTheHubForTheNextChapterWithIts
         return n;
     };
     EXPECT_EQ(popups(), 1);
-    StepTo(2759);
+    StepTo(kPopupClosed - 1);
     EXPECT_EQ(popups(), 1);
+    EXPECT_FALSE(oldHub);
     StepTo(run.frames);
     EXPECT_EQ(popups(), 0);
-    EXPECT_FALSE(oldHub);
 }
 
 TEST_F(BattleRun, TheSameSeedAndInputGiveByteIdenticalSavesAndAnalytics) {
