@@ -19,6 +19,7 @@
 #include "UI/ScreenController.h"
 #include "UI/Shops/ShopUpgradeEffect.h"
 #include "UI/Shops/UpgradeButton.h"
+#include "UI/Screens/Battle/BattleUiTypes.h"
 #include "UI/Tools/CanvasTools.h"
 #include "UI/Views/HeaderView.h"
 #include "UI/Views/ItemInfoView.h"
@@ -32,8 +33,11 @@
 #include "View/Characters/Ragdoll.h"
 #include "View/Environment/EnvironmentView.h"
 #include "View/Environment/Merchant.h"
+#include "View/Environment/WorldLabel.h"
 #include "View/Environment/MerchantCharacter.h"
+#include "View/Tutorial/FirstSellerTutorialArrow.h"
 #include "View/Tutorial/TutorialArrow.h"
+#include "View/Tutorial/TutorialNavigator.h"
 #include "View/Items/Coin.h"
 #include "View/Items/RandomDropper.h"
 #include "View/Pool/Vfx.h"
@@ -74,6 +78,7 @@ void RegisterGameTypes() {
     engine::RegisterType<UI::Views::LevelsView>();
     engine::RegisterType<UI::Views::SoundToggle>();
     UI::Controls::RegisterControlTypes();
+    UI::RegisterBattleUiTypes();
     engine::RegisterType<UI::PrepareScreen>();
     engine::RegisterType<UI::BattleScreen>();
     engine::RegisterType<UI::ResultScreen>();
@@ -86,8 +91,11 @@ void RegisterGameTypes() {
     engine::RegisterType<UI::Controls::ShopUpgradeEffect>();
     engine::RegisterType<Environment::EnvironmentView>();
     engine::RegisterType<Environment::Merchant>();
+    engine::RegisterType<Environment::WorldLabel>();
     engine::RegisterType<Environment::MerchantCharacter>();
     engine::RegisterType<Tutorial::TutorialArrow>();
+    engine::RegisterType<Tutorial::TutorialNavigator>();
+    engine::RegisterType<Tutorial::FirstSellerTutorialArrow>();
     engine::RegisterType<Battle::ChapterView>();
     engine::RegisterType<Battle::SpawnPoint>();
     engine::RegisterType<Battle::EnvironmentSeller>();

@@ -64,9 +64,9 @@ TEST(FirstSceneCanvasTest, ScreensHeaderAndPopupsHaveTheirPlacesOnTheCanvas) {
     EXPECT_FLOAT_EQ(top.YMax(), screen.height);
     EXPECT_GT(top.height, 0.0f);
 
-    // The hub's, the battle's and the result's screens and the chapter popup are listed; asking for
-    // a screen class that no template carries is refused.
-    EXPECT_GE(screens->ScreenTemplateCount(), 3u);
+    // The hub's, the battle's, the result's and the tutorial's screens and the chapter popup are
+    // listed; asking for a screen class that no template carries is refused.
+    EXPECT_GE(screens->ScreenTemplateCount(), 4u);
     EXPECT_GE(screens->PopupTemplateCount(), 1u);
     EXPECT_THROW(screens->GetScreen<NeverAuthoredScreen>(), UI::Common::MissingViewTemplateError);
 }

@@ -185,8 +185,8 @@ TEST_F(ShopsTest, ANewDragBeforeTheContentSlowsDownCancelsThePendingGlide) {
 TEST_F(ShopsTest, BuyingEquippingAndUpgradingThroughTheShopsButtons) {
     BuildHub();
     // The weapons merchant's tutorial arrow, as the hub places it.
-    engine::GameObject& arrow = world->CreateObject("Arrow", &environment->WeaponsMerchant()->GetTransform());
-    arrow.AddComponent<View::Tutorial::TutorialArrow>();
+    ASSERT_NE(environment->WeaponsMerchant()->TutorialArrow(), nullptr);
+    engine::GameObject& arrow = environment->WeaponsMerchant()->TutorialArrow()->GetGameObject();
     QuorvaneTest::TreeReadContext ctx(environment->GetGameObject());
     engine::TypeOf<View::Environment::Merchant>().ReadFields(engine::Json{{"tutorialArrow", "WeaponsMerchant/Arrow"}},
                                                              environment->WeaponsMerchant(), ctx);
