@@ -39,7 +39,7 @@ std::vector<engine::Json> Reports(const fs::path& file) {
     return out;
 }
 
-TEST(PrepareRun, CheatCoinsAreSavedAndTheStartButtonStartsABattle) {
+TEST(PrepareRun, CheatCoinsAreSavedAndTheStartButtonStartsTheFirstLevel) {
     QuorvaneTest::ScratchDir dir{"quorvane-prepare-run"};
     const fs::path data = dir.path / "data", analytics = dir.path / "analytics.jsonl", input = dir.path / "input.txt";
     QuorvaneTest::WriteText(input, "# in the hub from the second frame\n10 tap CheatCoins\n20 tap StartButton\n");
@@ -64,8 +64,10 @@ TEST(PrepareRun, CheatCoinsAreSavedAndTheStartButtonStartsABattle) {
     EXPECT_EQ(save["tutorial"]["secondBattlePassed"], true) << save.dump();
 
     const auto reports = Reports(analytics);
-    ASSERT_FALSE(reports.empty());
+    ASSERT_EQ(reports.size(), 2u) << QuorvaneTest::ReadText(analytics);
     EXPECT_EQ(reports[0]["event"], "GameplayStarted");
+    EXPECT_EQ(reports[1]["event"], "LevelStarted");
+    EXPECT_EQ(reports[1]["level"], 1);
 }
 
 } // namespace

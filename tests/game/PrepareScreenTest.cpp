@@ -15,6 +15,7 @@
 #include "UI/Views/ItemInfoView.h"
 #include "UI/Views/LevelsView.h"
 #include "UI/Views/SoundToggle.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/json/Json.h"
 #include "engine/ui/Ui.h"
@@ -230,19 +231,24 @@ TEST_F(PrepareScreenTest, CheatCoinsControlCreditsTheConfiguredCoinsAndSaves) {
     EXPECT_EQ(Screens().HeaderView()->ItemViews().at(0)->AmountText()->text, std::to_string(5 + cheat));
 }
 
-TEST_F(PrepareScreenTest, SoundControlFlipsItsIconOnEachTap) {
+TEST_F(PrepareScreenTest, SoundControlSwitchesTheGamesAudioOffAndOnAgain) {
     StartGame("4 tap Sound\n8 tap Sound\n");
     auto* toggle = Screen().GetGameObject().FindChild("SafeArea/Sound")->GetComponent<UI::Views::SoundToggle>();
     ASSERT_NE(toggle, nullptr);
     const engine::Image& icon = *toggle->GetGameObject().FindChild("Icon")->GetComponent<engine::Image>();
-    EXPECT_TRUE(toggle->IsOn());
-    EXPECT_EQ(icon.sprite.path, "sprites/ui/sound_on.png");
-    Frames(4);
-    EXPECT_FALSE(toggle->IsOn());
-    EXPECT_EQ(icon.sprite.path, "sprites/ui/sound_off.png");
-    Frames(4);
-    EXPECT_TRUE(toggle->IsOn());
-    EXPECT_EQ(icon.sprite.path, "sprites/ui/sound_on.png");
+    const engine::AudioSystem& audio = game->World().System<engine::AudioSystem>();
+    struct Step {
+        bool on;
+        const char* icon;
+        float volume;
+    } steps[] = {{true, "sprites/ui/sound_on.png", 1.0f}, {false, "sprites/ui/sound_off.png", 0.0f}, {true, "sprites/ui/sound_on.png", 1.0f}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.icon);
+        EXPECT_EQ(toggle->IsOn(), step.on);
+        EXPECT_EQ(icon.sprite.path, step.icon);
+        EXPECT_FLOAT_EQ(audio.ListenerVolume(), step.volume);
+        Frames(4);
+    }
 }
 
 } // namespace

@@ -12,7 +12,7 @@ public:
     void Awake() override;
 
     bool IsOn() const { return isOn; }
-    // Flips the audio between on and off.
+    // Flips the game's audio between on and off (the sound manager's On and Off).
     void Toggle();
 
     static void Describe(engine::TypeBuilder<SoundToggle>& t) {
