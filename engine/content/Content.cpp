@@ -1,5 +1,7 @@
 #include "engine/content/Content.h"
 
+#include "engine/audio/Audio.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -84,6 +86,7 @@ std::string TypeDisplayName(std::type_index type) {
     if (type == std::type_index(typeid(Transform))) return "Transform";
     if (type == std::type_index(typeid(Component))) return "Component";
     if (type == std::type_index(typeid(Sprite))) return "Sprite";
+    if (type == std::type_index(typeid(AudioClip))) return "AudioClip";
     if (const TypeInfo* info = TypeRegistry::Global().Find(type)) return info->name;
     return type.name();
 }
@@ -107,6 +110,9 @@ constexpr int kMaxObjectDepth = 128;
 // Far beyond any level of this game, near enough that world poses, physics and the navigation
 // grid stay exact and within their integer cell coordinates.
 constexpr float kMaxCoordinate = 1e5f;
+
+// A game's sounds are short; a file far past this is not one of them.
+constexpr std::size_t kMaxSoundFileBytes = std::size_t{64} << 20;
 
 // Problem texts quote what the file holds; a token can be the rest of a large file.
 constexpr std::size_t kExcerptLength = 40;
@@ -438,6 +444,7 @@ struct ContentStore::State {
     // requested is empty when any asset type will do (preloading).
     std::shared_ptr<void> Asset(const std::string& raw, std::optional<std::type_index> requested, ReadContext* referrer);
     std::shared_ptr<void> LoadSprite(const std::string& path, ReadContext* referrer);
+    std::shared_ptr<void> LoadClip(const std::string& path, ReadContext* referrer);
     GameObject* Template(const std::string& raw, ReadContext* referrer);
     GameObject& Scene(const std::string& raw);
     void Any(const std::string& raw);
@@ -782,6 +789,10 @@ std::shared_ptr<void> ContentStore::State::Asset(const std::string& raw, std::op
         if (requested && *requested != std::type_index(typeid(Sprite))) Mismatch(path, "Sprite", *requested, referrer);
         return LoadSprite(path, referrer);
     }
+    if (ext == ".wav") {
+        if (requested && *requested != std::type_index(typeid(AudioClip))) Mismatch(path, "AudioClip", *requested, referrer);
+        return LoadClip(path, referrer);
+    }
     if (ext != ".json") Fail(referrer, path, "unsupported content file type " + Quoted(ext.empty() ? path : ext));
 
     EnterFile(path, referrer);
@@ -809,6 +820,20 @@ std::shared_ptr<void> ContentStore::State::LoadSprite(const std::string& path, R
     auto sprite = std::make_shared<Sprite>(ReadPngHeader(path, header));
     std::shared_ptr<void> value = sprite;
     assets.emplace(path, LoadedAsset{std::type_index(typeid(Sprite)), value});
+    return value;
+}
+
+std::shared_ptr<void> ContentStore::State::LoadClip(const std::string& path, ReadContext* referrer) {
+    // Decoded whole now: a sound that cannot be played is found before the first frame.
+    std::error_code ec;
+    const auto size = fs::file_size(root / fs::path(path), ec);
+    if (!ec && size > kMaxSoundFileBytes) {
+        throw ContentError(path, "", "a sound file of " + std::to_string(size) + " bytes; sounds are at most " +
+                                         std::to_string(kMaxSoundFileBytes >> 20) + " MiB");
+    }
+    auto clip = std::make_shared<AudioClip>(ReadWav(path, ReadBytes(path, referrer)));
+    std::shared_ptr<void> value = clip;
+    assets.emplace(path, LoadedAsset{std::type_index(typeid(AudioClip)), value});
     return value;
 }
 
@@ -859,7 +884,7 @@ GameObject& ContentStore::State::Scene(const std::string& raw) {
 void ContentStore::State::Any(const std::string& raw) {
     const std::string path = Resolve(raw, nullptr);
     const std::string ext = Extension(path);
-    if (ext == ".png") {
+    if (ext == ".png" || ext == ".wav") {
         Asset(path, std::nullopt, nullptr);
         return;
     }
@@ -966,7 +991,7 @@ void ContentStore::Preload(const std::vector<std::string>& contentPaths) {
 void ContentStore::LoadAll() {
     for (const std::string& file : ListFiles()) {
         const std::string ext = Extension(file);
-        if (ext == ".json" || ext == ".png") state->Any(file);
+        if (ext == ".json" || ext == ".png" || ext == ".wav") state->Any(file);
     }
 }
 

@@ -39,6 +39,7 @@ class NavigationSystem;
 class TweenSystem;
 class AnimationSystem;
 class RenderSystem;
+class AudioSystem;
 
 // The place of each engine system in the phases of the frame. A phase calls the systems that take
 // part in it in this order, so what one system leaves is what the next one sees:
@@ -48,9 +49,11 @@ class RenderSystem;
 //       the crowd, so a destination set there counts from this frame;
 //   (7) TweenSystem plays the tweens, then AnimationSystem poses the animators, so an animation
 //       has the last word on a transform that both move;
-//   (4) Input, (9) RenderSystem and (10) TaskScheduler's end-of-frame waits are alone in theirs.
+//   (4) Input and (9) RenderSystem are alone in theirs;
+//  (10) TaskScheduler resumes the end-of-frame waits, then AudioSystem mixes up to the frame's
+//       time and lets the sounds that have ended go.
 // A system the table does not know (a test's probe) comes after these, in the order of first use.
-enum class SystemOrder { Physics, Input, Tasks, Navigation, Tweens, Animation, Render, Other };
+enum class SystemOrder { Physics, Input, Tasks, Navigation, Tweens, Animation, Render, Audio, Other };
 template <typename T> inline constexpr SystemOrder kSystemOrder = SystemOrder::Other;
 template <> inline constexpr SystemOrder kSystemOrder<PhysicsWorld> = SystemOrder::Physics;
 template <> inline constexpr SystemOrder kSystemOrder<Input> = SystemOrder::Input;
@@ -59,6 +62,7 @@ template <> inline constexpr SystemOrder kSystemOrder<NavigationSystem> = System
 template <> inline constexpr SystemOrder kSystemOrder<TweenSystem> = SystemOrder::Tweens;
 template <> inline constexpr SystemOrder kSystemOrder<AnimationSystem> = SystemOrder::Animation;
 template <> inline constexpr SystemOrder kSystemOrder<RenderSystem> = SystemOrder::Render;
+template <> inline constexpr SystemOrder kSystemOrder<AudioSystem> = SystemOrder::Audio;
 
 // A module that takes part in the frame: tasks, tweens, physics, input, rendering.
 class WorldSystem {

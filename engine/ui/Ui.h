@@ -359,6 +359,9 @@ public:
     // The rectangle's size becomes the sprite's size in pixels (canvas units).
     void SetNativeSize();
     void SetSprite(AssetRef<Sprite> value) { sprite = std::move(value); }
+    // The fill amount kept within [0, 1], as content checks it, for code that animates bars.
+    float FillAmount() const { return fillAmount; }
+    void SetFillAmount(float value) { fillAmount = Clamp01(value); }
 
     void PopulateMesh(UiMeshBuilder& mesh) const override;
     Vec2 PreferredSize() const override;

@@ -127,6 +127,8 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
             o.screenshotFile = path();
         } else if (a == "--record") {
             o.recordFile = path();
+        } else if (a == "--audio-out") {
+            o.audioOutFile = path();
         } else if (a == "--screen") {
             o.screen = ParseScreenSize(a, value());
         } else if (a == "--safe-area") {
@@ -201,6 +203,9 @@ std::string BuildUsageText() {
         "                      for frame (without --seed one is picked; FILE's header names it)\n"
         "  --analytics FILE    append each analytics report to FILE as one JSON line\n"
         "  --screenshot FILE   write the last rendered frame as a PNG (offscreen when headless)\n"
+        "  --audio-out FILE    write everything the run played, mixed at the sound volume, as one WAV file\n"
+        "                      (16-bit PCM, mono, 44100 Hz) on the game's clock: a sound started at game\n"
+        "                      time t starts at sample t * 44100\n"
         "  --screen WxH        screen size of headless and offscreen runs (default 720x1280)\n"
         "  --safe-area X Y W H its safe area, pixels from the bottom-left (default the whole screen)\n"
         "  --help              show this text\n"

@@ -27,6 +27,7 @@ struct Options {
     std::string analyticsFile;            // analytics reports, one JSON line each
     std::string screenshotFile;           // the last rendered frame, as PNG
     std::string recordFile;               // the session's input, written as an --input script
+    std::string audioOutFile;             // everything the run played, mixed, as a WAV file
     std::optional<ScreenSize> screen;     // headless and offscreen screen size (default 720x1280)
     std::optional<engine::ScreenRect> safeArea; // its safe area (default the whole screen)
     bool help = false;

@@ -17,6 +17,7 @@
 #include "Model/Prefs.h"
 #include "Utils/ListExtensions.h"
 #include "View/Pool/PoolIdCheck.h"
+#include "engine/audio/Audio.h"
 #include "engine/content/Content.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
@@ -81,6 +82,8 @@ Game::Game(const Options& opts) : options(opts) {
     if (options.seed) world->Rng().Seed(*options.seed);
     content->RegisterScenes(*world);
     ConfigurePhysicsLayers(*world);
+    // From game time 0, before anything can play.
+    if (!options.audioOutFile.empty()) world->System<engine::AudioSystem>().StartCapture();
 
     engine::Input& input = world->System<engine::Input>();
     StartRendering();
@@ -146,6 +149,8 @@ void Game::StartRendering() {
         render.SetSize(window->PictureWidth(), window->PictureHeight());
         input.SetScreen(engine::Screen::Full(window->PictureWidth(), window->PictureHeight()));
         render.StartInWindow(*window);
+        // Sound goes to the card only where a person plays; without one the game plays silent.
+        world->System<engine::AudioSystem>().OpenDevice();
         return;
     }
     const engine::Screen screen = ScreenOf(options);
@@ -167,6 +172,11 @@ void Game::WriteScreenshot() {
     engine::RenderSystem& render = world->System<engine::RenderSystem>();
     render.DrawNow();
     render.Screenshot(options.screenshotFile);
+}
+
+void Game::WriteAudioOut() {
+    if (options.audioOutFile.empty()) return;
+    world->System<engine::AudioSystem>().WriteCapture(options.audioOutFile);
 }
 
 Game::~Game() {
@@ -276,6 +286,14 @@ int RunMain(int argc, char** argv) {
             return 2;
         }
     }
+    if (!options.audioOutFile.empty()) {
+        try {
+            engine::CheckAudioFileCanBeWritten(options.audioOutFile);
+        } catch (const engine::AudioError& e) {
+            std::fprintf(stderr, "quorvane: --audio-out: %s\n", e.what());
+            return 2;
+        }
+    }
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
     try {
@@ -284,6 +302,7 @@ int RunMain(int argc, char** argv) {
         game.Run();
         game.FinishRecording();
         game.WriteScreenshot();
+        game.WriteAudioOut();
     } catch (const engine::ContentError& e) {
         std::fprintf(stderr, "quorvane: bad content: %s\n", e.what());
         return 3;

@@ -45,6 +45,9 @@ public:
     // Draws the world as it stands and writes that picture to the --screenshot file, when one was
     // asked for. Run without a window draws no frame of its own, so this is the one drawn.
     void WriteScreenshot();
+    // Writes everything the run played, mixed, to the --audio-out file, when one was asked for;
+    // throws engine::AudioError when it cannot.
+    void WriteAudioOut();
     // Closes the --record file, when there is one; throws engine::InputScriptError when the
     // recording could not be written whole.
     void FinishRecording();

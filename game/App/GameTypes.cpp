@@ -2,9 +2,11 @@
 #include "App/Context/FirstSceneContext.h"
 #include "App/Game.h"
 #include "App/ScenesManager.h"
+#include "Client/Controllers/SoundManager.h"
 #include "AnalyticsSystems/SocialSdkManager.h"
 #include "Configuration/GameConfig.h"
 #include "UI/Buttons/BounceClickAnimationButton.h"
+#include "UI/Buttons/ClickSound.h"
 #include "UI/Controls/ControlTypes.h"
 #include "UI/Popups/ChapterChangedPopup.h"
 #include "UI/Screens/BattleScreen.h"
@@ -17,8 +19,12 @@
 #include "UI/ScreenController.h"
 #include "UI/Shops/ShopUpgradeEffect.h"
 #include "UI/Shops/UpgradeButton.h"
+#include "UI/Screens/Battle/BattleUiTypes.h"
 #include "UI/Tools/CanvasTools.h"
 #include "UI/Views/HeaderView.h"
+#include "UI/Views/ItemInfoView.h"
+#include "UI/Views/LevelsView.h"
+#include "UI/Views/SoundToggle.h"
 #include "View/Battle/ChapterView.h"
 #include "View/Characters/CharacterSkin.h"
 #include "View/Characters/CharacterTriggerInterval.h"
@@ -27,11 +33,15 @@
 #include "View/Characters/Ragdoll.h"
 #include "View/Environment/EnvironmentView.h"
 #include "View/Environment/Merchant.h"
+#include "View/Environment/WorldLabel.h"
 #include "View/Environment/MerchantCharacter.h"
+#include "View/Tutorial/FirstSellerTutorialArrow.h"
 #include "View/Tutorial/TutorialArrow.h"
+#include "View/Tutorial/TutorialNavigator.h"
 #include "View/Items/Coin.h"
 #include "View/Items/RandomDropper.h"
 #include "View/Pool/Vfx.h"
+#include "View/Sounds/SoundCues.h"
 #include "View/Weapons/DamageArea.h"
 #include "View/Weapons/HitTrigger.h"
 #include "View/Weapons/MeleeWeapon.h"
@@ -44,6 +54,7 @@
 #include "View/Pool/VfxManager.h"
 #include "SimpleOutline/Scripts/OutlineNormalsGenerator.h"
 #include "engine/animation/Animation.h"
+#include "engine/audio/Audio.h"
 #include "engine/navigation/Navigation.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Render.h"
@@ -62,7 +73,12 @@ void RegisterGameTypes() {
     engine::RegisterType<UI::Buttons::ClickAnimationButton>();
     engine::RegisterType<UI::Buttons::BounceClickAnimationButton>();
     engine::RegisterType<UI::Views::HeaderView>();
+    engine::RegisterType<UI::Views::ItemInfoView>();
+    engine::RegisterType<UI::Views::LevelView>();
+    engine::RegisterType<UI::Views::LevelsView>();
+    engine::RegisterType<UI::Views::SoundToggle>();
     UI::Controls::RegisterControlTypes();
+    UI::RegisterBattleUiTypes();
     engine::RegisterType<UI::PrepareScreen>();
     engine::RegisterType<UI::BattleScreen>();
     engine::RegisterType<UI::ResultScreen>();
@@ -75,8 +91,11 @@ void RegisterGameTypes() {
     engine::RegisterType<UI::Controls::ShopUpgradeEffect>();
     engine::RegisterType<Environment::EnvironmentView>();
     engine::RegisterType<Environment::Merchant>();
+    engine::RegisterType<Environment::WorldLabel>();
     engine::RegisterType<Environment::MerchantCharacter>();
     engine::RegisterType<Tutorial::TutorialArrow>();
+    engine::RegisterType<Tutorial::TutorialNavigator>();
+    engine::RegisterType<Tutorial::FirstSellerTutorialArrow>();
     engine::RegisterType<Battle::ChapterView>();
     engine::RegisterType<Battle::SpawnPoint>();
     engine::RegisterType<Battle::EnvironmentSeller>();
@@ -102,6 +121,11 @@ void RegisterGameTypes() {
     engine::RegisterNavigationTypes();
     engine::RegisterAnimationTypes();
     engine::RegisterUiTypes();
+    engine::RegisterAudioTypes();
+    engine::RegisterType<Client::Controllers::SoundManager>();
+    engine::RegisterType<UI::Buttons::ClickSound>();
+    engine::RegisterType<Sounds::AttackSound>();
+    engine::RegisterType<Sounds::EnableSound>();
     engine::RegisterType<Cameras::GameplayCameraFollow>();
     engine::RegisterType<Environment::GameplayCamera>();
     engine::RegisterType<Pool::VfxManager>();

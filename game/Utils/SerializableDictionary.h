@@ -174,7 +174,14 @@ struct Codec<Quorvane::Utils::SerializableDictionary<K, V>> {
         if (auto it = j.find("Keys"); it != j.end()) ReadList(*it, "Keys", d.Keys, keyRead, ctx);
         if (auto it = j.find("Values"); it != j.end()) ReadList(*it, "Values", d.Values, valueRead, ctx);
         // Only a pair that read in full is kept; surplus elements keep their place beyond the pairs.
+        // When every element read the lists stay where they are: an object reference inside a
+        // template is filled in after the whole tree has been read, through its element's address.
         const std::size_t pairs = std::min(d.Keys.size(), d.Values.size());
+        if (std::find(keyRead.begin(), keyRead.end(), false) == keyRead.end() &&
+            std::find(valueRead.begin(), valueRead.end(), false) == valueRead.end()) {
+            d.ResetMap();
+            return;
+        }
         std::vector<K> keys;
         std::vector<V> values;
         for (std::size_t i = 0; i < d.Keys.size(); ++i) {

@@ -69,13 +69,23 @@ TEST(ScreenshotRun, HubOfTheSavedChapterIsDrawnInPortrait) {
     EXPECT_EQ(forest.width, 720);
     EXPECT_EQ(forest.height, 1280);
 
-    // Beside the player the ground fills the picture: forest green, then desert sand.
-    const Rgb forestGround = At(forest, 0.25f, 0.5f);
-    const Rgb desertGround = At(desert, 0.25f, 0.5f);
-    EXPECT_LT(Distance(forestGround, At(forest, 0.75f, 0.45f)), 30); // the same ground on both sides
-    EXPECT_GT(forestGround.g, forestGround.r) << forestGround.r << "," << forestGround.g << "," << forestGround.b;
-    EXPECT_GT(desertGround.r, desertGround.b) << desertGround.r << "," << desertGround.g << "," << desertGround.b;
-    EXPECT_GT(Distance(forestGround, desertGround), 60);
+    // Around the player the ground fills the picture: forest green, then desert sand. The ground
+    // has patches and paths, so most of a grid of points around the player, not every one, reads
+    // as the chapter's ground.
+    int green = 0, sand = 0, far = 0, points = 0;
+    for (float fx : {0.15f, 0.3f, 0.7f, 0.85f}) {
+        for (float fy : {0.55f, 0.65f, 0.75f}) {
+            const Rgb f = At(forest, fx, fy);
+            const Rgb d = At(desert, fx, fy);
+            green += f.g > f.r && f.g > f.b;
+            sand += d.r > d.b && d.g > d.b;
+            far += Distance(f, d) > 60;
+            ++points;
+        }
+    }
+    EXPECT_GE(green * 4, points * 3) << green << " of " << points;
+    EXPECT_GE(sand * 4, points * 3) << sand << " of " << points;
+    EXPECT_GE(far * 4, points * 3) << far << " of " << points;
 }
 
 TEST(ScreenshotRun, OneFrameIsDrawnFromTheWorldItLeaves) {

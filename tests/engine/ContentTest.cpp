@@ -709,7 +709,8 @@ struct UiSprite {
 TEST(ContentUiSpritesTest, EverySpriteUnderSpritesUiLoadsAtItsSizeAndDecodes) {
     const std::vector<UiSprite> sprites = {
         {"arrow.png", 128, 128, true},          {"bar_bg.png", 64, 32, true},
-        {"bar_fill.png", 64, 32, true},         {"button.png", 128, 128, true},
+        {"bar_fill.png", 64, 32, true},         {"bar_fill_green.png", 64, 32, false},
+        {"bar_fill_red.png", 64, 32, false},    {"button.png", 128, 128, true},
         {"button_pressed.png", 128, 128, true}, {"check.png", 128, 128, true},
         {"chevron.png", 128, 128, true},        {"circle.png", 128, 128, true},
         {"coin_hard_icon.png", 128, 128, false}, {"coin_soft_icon.png", 128, 128, false},

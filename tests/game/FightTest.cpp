@@ -203,6 +203,7 @@ TEST_P(FightTest, TheStandingPlayerKillsFiveMeleeEnemiesThatWoundItAndTheyFallAn
     }
     world->Frame(kDt);
     for (EnemyCharacter* enemy : enemies) headHeight[enemy] = Head(*enemy).Position().y;
+    const float triggerTop = HitTriggerTop(*enemies.front());
     StartBattle(player);
     const Vec3 standing = player.GetTransform().Position();
 
@@ -245,10 +246,9 @@ TEST_P(FightTest, TheStandingPlayerKillsFiveMeleeEnemiesThatWoundItAndTheyFallAn
         observe();
     }
     const float fightTime = world->GameTime();
-    if (shoots && lowestShot > HitTriggerTop(*enemies.front())) {
-        GTEST_SKIP() << GetParam() << ": its shots fly level at " << lowestShot
-                     << " m, above the top of a melee enemy's hit trigger (" << HitTriggerTop(*enemies.front())
-                     << " m), so it cannot hit one; a content fault of the weapon's pose or the enemy's trigger";
+    // A shot that flies level above the top of an enemy's hit trigger can never hit it.
+    if (shoots) {
+        EXPECT_LT(lowestShot, triggerTop) << GetParam() << ": its shots fly over a standing melee enemy";
     }
     ASSERT_FALSE(player.IsDead()) << GetParam() << " lost at " << fightTime << " s, after " << deaths.size() << " kills and " << playerAttacks << " attacks";
     ASSERT_EQ(static_cast<int>(deaths.size()), kEnemies) << GetParam() << " did not finish in " << kFightBound << " s";
@@ -284,5 +284,52 @@ TEST_P(FightTest, TheStandingPlayerKillsFiveMeleeEnemiesThatWoundItAndTheyFallAn
 
 INSTANTIATE_TEST_SUITE_P(PlayerWeapons, FightTest, ::testing::Values("Sword", "Bow", "Staff", "Axe"),
                          [](const auto& weapon) { return std::string(weapon.param); });
+
+// The staff's bolts fly level from where the cast holds the orb, at chest height: below the top of
+// the smallest enemy's hit trigger. One enemy of each kind stands in range, unarmed and without a
+// chase; the player's bolts hit it and set it burning.
+using StaffFightTest = FightTest;
+
+TEST_P(StaffFightTest, TheStaffsBoltsHitAndBurnAStandingEnemyOfEachKind) {
+    PlayerCharacter& player = SpawnPlayer("Staff");
+    const std::string kind = GetParam();
+    // Close enough to stay in range when a bolt knocks it back.
+    const Vec3 at{0.5f, 0.0f, 2.5f};
+    engine::GameObject& object = world->Instantiate(*store->LoadTemplate("templates/enemies/" + kind + ".json"), at,
+                                                    Quat::LookRotation(-at.Normalized(), Vec3::Up()));
+    EnemyCharacter& enemy = *object.GetComponent<EnemyCharacter>();
+    enemy.Setup("SP_1");
+    living.emplace_back(&enemy);
+    world->Frame(kDt);
+    const float top = HitTriggerTop(enemy);
+    StartBattle(player);
+
+    int bolts = 0, burnTicks = 0;
+    float last = enemy.Health();
+    while (world->GameTime() < 5.0f) {
+        world->Frame(kDt);
+        for (const auto& flying : Pool::ProjectilesManager::Instance()->GetPool().Active()) {
+            const auto* bolt = dynamic_cast<const Weapons::ShootingProjectile*>(flying.Get());
+            if (!bolt || bolt->IsDestroyed()) continue;
+            const float y = bolt->GetTransform().Position().y;
+            EXPECT_LT(y, top) << kind << ": a bolt flies over its hit trigger";
+            EXPECT_GT(y, 0.5f) << kind << ": a bolt flies at the height of the body";
+        }
+        const float drop = last - enemy.Health();
+        // A burn tick takes 4; a bolt 15, or what is left when it kills.
+        if (std::fabs(drop - 4.0f) < 1e-3f) {
+            ++burnTicks;
+        } else if (drop > 0.0f) {
+            ++bolts;
+        }
+        last = enemy.Health();
+        if (enemy.IsDead()) break;
+    }
+    EXPECT_GE(bolts, 2) << kind << ": the bolts land";
+    EXPECT_GE(burnTicks, 1) << kind << ": it burns";
+}
+
+INSTANTIATE_TEST_SUITE_P(EnemyKinds, StaffFightTest, ::testing::Values("Melee", "Range", "Big", "Boss1", "Boss2"),
+                         [](const auto& kind) { return std::string(kind.param); });
 
 } // namespace

@@ -64,9 +64,10 @@ TEST(FirstSceneCanvasTest, ScreensHeaderAndPopupsHaveTheirPlacesOnTheCanvas) {
     EXPECT_FLOAT_EQ(top.YMax(), screen.height);
     EXPECT_GT(top.height, 0.0f);
 
-    // Nothing is authored into the lists yet: asking for a screen says so.
-    EXPECT_EQ(screens->ScreenTemplateCount(), 0u);
-    EXPECT_EQ(screens->PopupTemplateCount(), 0u);
+    // The hub's, the battle's, the result's and the tutorial's screens and the chapter popup are
+    // listed; asking for a screen class that no template carries is refused.
+    EXPECT_GE(screens->ScreenTemplateCount(), 4u);
+    EXPECT_GE(screens->PopupTemplateCount(), 1u);
     EXPECT_THROW(screens->GetScreen<NeverAuthoredScreen>(), UI::Common::MissingViewTemplateError);
 }
 

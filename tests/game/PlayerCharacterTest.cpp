@@ -691,4 +691,27 @@ TEST_F(ZoneTest, SwitchingTheZoneOffForgetsThePlayerWithoutAnExit) {
     }
 }
 
+TEST_F(ZoneTest, APlayerWhoDiesInsideLeavesWithAnExitAndComesBackInWhenRevived) {
+    PlayerCharacter& player = SpawnPlayer();
+    CharacterTriggerInterval& zone = Zone({20, 0, 0}, 0.25f, 0.0f, false);
+    Put(player, {20, 0, 0});
+    RunUntil(Now() + 1.0f);
+    ASSERT_EQ(entered.size(), 1u);
+    ASSERT_FALSE(triggered.empty());
+
+    player.Damage(Hit(1000.0f));
+    ASSERT_TRUE(player.IsDead());
+    const std::size_t before = triggered.size();
+    RunUntil(Now() + 2.0f);
+    EXPECT_EQ(triggered.size(), before) << "no signal for a dead player";
+    EXPECT_EQ(exited.size(), 1u) << "the dead player has left";
+    EXPECT_TRUE(zone.Characters().empty());
+
+    player.Revive();
+    RunUntil(Now() + 1.0f);
+    EXPECT_EQ(entered.size(), 2u) << "revived where it stands, it enters again";
+    EXPECT_GT(triggered.size(), before);
+    EXPECT_EQ(zone.Characters().size(), 1u);
+}
+
 } // namespace

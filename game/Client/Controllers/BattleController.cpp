@@ -1,21 +1,238 @@
 #include "Client/Controllers/BattleController.h"
 
+#include <algorithm>
+#include <climits>
+#include <set>
+#include <utility>
+
+#include "Client/Battle/EnemiesManager.h"
+#include "Configuration/ConfigLimits.h"
 #include "Configuration/GameConfig.h"
 #include "Model/RootModel.h"
 #include "Service/BattleService.h"
+#include "UI/Common/ScreenController.h"
+#include "UI/Screens/BattleScreen.h"
+#include "View/Characters/EnemyCharacter.h"
+#include "View/Characters/PlayerCharacter.h"
+#include "View/Environment/EnvironmentView.h"
+#include "View/Items/Coin.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
 
 namespace Quorvane::Client::Controllers {
+
+using View::Characters::EnemyCharacter;
 
 void BattleController::Injections(engine::InjectionList<BattleController>& l) {
     l.Add(&BattleController::battleService).Add(&BattleController::gameConfig).Add(&BattleController::rootModel);
 }
 
-// Waves, spawning and rewards come with the battle code; for now the controller answers what
-// the hub needs of it.
-BattleController::BattleController() { engine::Container::Global().Inject(*this); }
+namespace {
+
+// Sums without wrapping: amounts are configured small, but a long session must not turn them
+// negative.
+int SaturatingAdd(int a, int b) {
+    const long long sum = static_cast<long long>(a) + b;
+    return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+}
+
+void AddAmount(Model::ItemAmounts& amounts, Model::ItemType type, int amount) {
+    const int* held = amounts.Find(type);
+    amounts.Set(type, SaturatingAdd(held ? *held : 0, amount));
+}
+
+} // namespace
+
+BattleController::BattleController() : playerRewards(std::make_shared<Model::ItemAmounts>()) {
+    engine::Container::Global().Inject(*this);
+}
+
+// The player outlives battles, so its subscription is the one that could outlive the controller.
+BattleController::~BattleController() { UnsubscribePlayer(); }
 
 const engine::Prefab<View::Battle::ChapterView>& BattleController::ChapterView() const {
     return gameConfig->Battle().GetChapterView(rootModel->Battle().ChapterLevel);
+}
+
+const Configuration::ChapterConfig& BattleController::ChapterConfig() const {
+    return gameConfig->Battle().GetChapterConfig(rootModel->Battle().ChapterLevel);
+}
+
+const Configuration::BattleWaveConfig& BattleController::BattleWaveConfig() const {
+    return gameConfig->Battle().GetWaveConfig(rootModel->Battle().ChapterLevel, rootModel->Battle().WaveLevel);
+}
+
+void BattleController::StartBattle(View::Environment::EnvironmentView& environment) {
+    environmentView = engine::Ref<View::Environment::EnvironmentView>(&environment);
+    spawnChunks.clear();
+    startedSpawnPoints.clear();
+
+    const Configuration::BattleWaveConfig& wave = BattleWaveConfig();
+    int enemiesCount = 0;
+    for (const Configuration::SpawnPointWaveConfig& entry : wave.SpawnConfig()) {
+        spawnChunks.push_back(&entry);
+        for (const Configuration::SpawnChunkConfig& chunk : entry.ChunksConfig()) enemiesCount += chunk.Amount();
+    }
+
+    if (enemiesManager) enemiesManager->EnemyDead.Unsubscribe(this, &BattleController::EnemiesManagerOnEnemyDead);
+    enemiesManager = std::make_unique<Battle::EnemiesManager>(environment, enemiesCount);
+    enemiesManager->EnemyDead.Subscribe(this, &BattleController::EnemiesManagerOnEnemyDead);
+
+    View::Characters::PlayerCharacter* player = environment.Player();
+    if (player != subscribedPlayer.Get()) {
+        UnsubscribePlayer();
+        if (player) player->OnDead().Subscribe(this, &BattleController::PlayerOnDead);
+        subscribedPlayer = engine::Ref<View::Characters::PlayerCharacter>(player);
+    }
+
+    playerRewards->Keys.clear();
+    playerRewards->Values.clear();
+    playerRewards->ResetMap();
+    spawnDelay = 0.0f;
+    isPlaying = true;
+
+    UI::Common::ScreenController* screens = UI::Common::ScreenController::Instance();
+    battleScreen = engine::Ref<UI::BattleScreen>(screens ? &screens->GetScreen<UI::BattleScreen>() : nullptr);
+    std::vector<engine::Ref<View::Battle::SpawnPoint>> targets;
+    alertTargets.clear();
+    for (const auto& point : environment.SpawnPoints()) {
+        if (!point || !QueueHasSpawnPoint(point->Id())) continue;
+        targets.push_back(point);
+        alertTargets.push_back(point->Id());
+    }
+    if (battleScreen) battleScreen->SetTargets(targets);
+}
+
+void BattleController::UnsubscribePlayer() {
+    if (subscribedPlayer) subscribedPlayer->OnDead().Unsubscribe(this, &BattleController::PlayerOnDead);
+    subscribedPlayer = {};
+}
+
+void BattleController::Update() {
+    if (!isPlaying) return;
+    if (spawnDelay <= 0.0f && !spawnChunks.empty() &&
+        static_cast<int>(enemiesManager->Enemies().size()) < BattleWaveConfig().MaxUnits()) {
+        ReleaseNextEntry();
+    }
+    if (spawnChunks.empty() && enemiesManager->Enemies().empty()) {
+        FinishWave();
+    }
+    spawnDelay -= engine::World::Current().DeltaTime();
+}
+
+void BattleController::ReleaseNextEntry() {
+    const Configuration::SpawnPointWaveConfig& entry = *spawnChunks.front();
+    spawnChunks.pop_front();
+    for (const Configuration::SpawnChunkConfig& chunk : entry.ChunksConfig()) {
+        enemiesManager->SpawnEnemy(*chunk.EnemyPrefab().Get(), chunk.SpawnPointId(), chunk.Amount());
+        if (std::find(startedSpawnPoints.begin(), startedSpawnPoints.end(), chunk.SpawnPointId()) == startedSpawnPoints.end()) {
+            startedSpawnPoints.push_back(chunk.SpawnPointId());
+        }
+    }
+    std::set<std::string> alerts;
+    for (const std::string& id : startedSpawnPoints) {
+        if (!QueueHasSpawnPoint(id)) continue;
+        alerts.insert(id);
+        RefreshPointerTargets();
+    }
+    if (battleScreen) battleScreen->EnabledSpawnPointsAlerts = std::move(alerts);
+    spawnDelay = entry.DelayTime();
+}
+
+bool BattleController::QueueHasSpawnPoint(const std::string& spawnPointId) const {
+    for (const Configuration::SpawnPointWaveConfig* entry : spawnChunks) {
+        for (const Configuration::SpawnChunkConfig& chunk : entry->ChunksConfig()) {
+            if (chunk.SpawnPointId() == spawnPointId) return true;
+        }
+    }
+    return false;
+}
+
+std::vector<EnemyCharacter*> BattleController::GetTargetEnemyCharacters() const {
+    std::vector<EnemyCharacter*> targets;
+    const View::Characters::PlayerCharacter* player = environmentView ? environmentView->Player() : nullptr;
+    if (!player || !enemiesManager) return targets;
+    const engine::Vec3 playerPosition = player->GetTransform().Position();
+    for (const std::string& id : startedSpawnPoints) {
+        std::vector<engine::Ref<EnemyCharacter>> found;
+        if (!enemiesManager->TryFindEnemies(id, found)) continue;
+        EnemyCharacter* pick = nullptr;
+        float pickDistance = 0.0f;
+        for (const engine::Ref<EnemyCharacter>& ref : found) {
+            EnemyCharacter* enemy = ref.Get();
+            // An enemy whose object is already on its way out is never a pick.
+            if (!enemy || enemy->GetGameObject().IsMarkedForDestroy()) continue;
+            const float distance = engine::Distance(enemy->Position(), playerPosition);
+            // Ties go to the later enemy.
+            if (!pick || distance <= pickDistance) {
+                pick = enemy;
+                pickDistance = distance;
+            }
+        }
+        if (pick) targets.push_back(pick);
+    }
+    return targets;
+}
+
+void BattleController::RefreshPointerTargets() {
+    if (!battleScreen) return;
+    const std::vector<EnemyCharacter*> enemies = GetTargetEnemyCharacters();
+    battleScreen->SetupEnemiesTargets(std::vector<const View::IOffScreenPointersTarget*>(enemies.begin(), enemies.end()));
+}
+
+void BattleController::EnemiesManagerOnEnemyDead(EnemyCharacter& enemy) {
+    RefreshPointerTargets();
+    AddReward(enemy);
+}
+
+int BattleController::ChooseRewardOption(const std::vector<Configuration::EnemyTypeRewardConfig>& options, float r) {
+    float sum = 0.0f;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        sum += options[i].Weight();
+        if (sum > r) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void BattleController::AddReward(EnemyCharacter& enemy) {
+    const Configuration::BattleWaveConfig& wave = BattleWaveConfig();
+    if (const Configuration::EnemiesRewardConfig* reward = wave.FindEnemiesReward(enemy.Type())) {
+        float total = 0.0f;
+        for (const auto& option : reward->Rewards()) total += option.Weight();
+        const float r = engine::World::Current().Rng().Range(0.0f, total);
+        const int chosen = ChooseRewardOption(reward->Rewards(), r);
+        if (chosen >= 0) {
+            Model::ItemAmounts earned;
+            for (const auto& pair : reward->Rewards()[static_cast<std::size_t>(chosen)].Rewards()) {
+                AddAmount(earned, pair.Type(), pair.Value());
+            }
+            EnemyCharacter::CoinReward coins;
+            for (const auto& [type, amount] : earned.Entries()) {
+                AddAmount(*playerRewards, type, amount);
+                const View::ItemConfigObject* item = gameConfig->Items().GetItem(type);
+                if (item && item->DropView()) coins.emplace_back(item->DropView().Get(), amount);
+            }
+            enemy.DropCoins(&coins);
+        }
+    } else {
+        engine::Log::Warning("Cant find reward for this enemy type " + Configuration::Limits::EnemyTypeName(enemy.Type()));
+    }
+    enemy.DisposeView();
+}
+
+void BattleController::FinishWave() {
+    enemiesManager->EnemyDead.Unsubscribe(this, &BattleController::EnemiesManagerOnEnemyDead);
+    for (const auto& pair : BattleWaveConfig().WaveReward()) AddAmount(*playerRewards, pair.Type(), pair.Value());
+    battleService->FinishBattle(true, *playerRewards);
+    onWaveFinished.Raise();
+    isPlaying = false;
+    if (environmentView && environmentView->Player()) environmentView->Player()->CollectAllCoins();
+}
+
+void BattleController::PlayerOnDead(View::Weapons::IDamagable&) {
+    engine::World& world = engine::World::Current();
+    for (View::Coin* coin : world.FindObjectsOfType<View::Coin>()) world.Destroy(coin->GetGameObject());
+    battleService->FinishBattle(false);
 }
 
 } // namespace Quorvane::Client::Controllers

@@ -33,7 +33,12 @@ GameController::GameController() {
 
 // The current state is released with the controller but not disposed: a state is disposed only
 // when it is left, and at teardown the scene objects its Dispose would unhook are already gone.
-GameController::~GameController() { lifetime.Cancel(); }
+GameController::~GameController() {
+    lifetime.Cancel();
+    // States first: a battle state still holds handlers on the battle controller.
+    retiredStates.clear();
+    currentState.reset();
+}
 
 void GameController::Update() {
     // Released only here, where no call of a retired state can still be on the stack.

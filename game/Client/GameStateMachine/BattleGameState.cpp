@@ -1,16 +1,170 @@
-// Starting the battle, the attacks and the way to the result come with the battle code.
 #include "Client/GameStateMachine/BattleGameState.h"
+
+#include <cmath>
+
+#include "AnalyticsSystems/Analytics.h"
+#include "Client/Battle/EnemiesManager.h"
+#include "Client/Controllers/BattleController.h"
+#include "Client/GameStateMachine/ResultGameState.h"
+#include "Configuration/GameConfig.h"
+#include "Model/MatchResult.h"
+#include "Service/BattleService.h"
+#include "Service/TutorialService.h"
+#include "UI/Common/ScreenController.h"
+#include "UI/Screens/BattleScreen.h"
+#include "UI/Tools/CanvasTools.h"
+#include "View/Characters/EnemyCharacter.h"
+#include "View/Characters/PlayerCharacter.h"
+#include "View/Environment/EnvironmentView.h"
+#include "View/Environment/Merchant.h"
+#include "View/Environment/MerchantCharacter.h"
+#include "View/Weapons/CharacterAttackController.h"
+#include "engine/core/Layers.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
 
 namespace Quorvane::Client::GameStateMachine {
 
-BattleGameState::BattleGameState(IGameStateMachine& machine) : GameState(machine) {}
+using View::Weapons::CharacterAttackController;
 
-void BattleGameState::Init() {}
+namespace {
 
-void BattleGameState::Update() {}
+constexpr float kDebugDamage = 50.0f;
 
-void BattleGameState::Dispose() {}
+// Seconds of configuration to the whole milliseconds a wait counts, rounded to the nearest with
+// ties to even (the default rounding mode).
+int ToMilliseconds(float seconds) { return static_cast<int>(std::nearbyint(static_cast<double>(seconds) * 1000.0)); }
 
-void BattleGameState::UpdateKeyboardInput() {}
+} // namespace
+
+void BattleGameState::Injections(engine::InjectionList<BattleGameState>& l) { l.Add(&BattleGameState::tutorialService); }
+
+BattleGameState::BattleGameState(IGameStateMachine& machine) : GameState(machine) { engine::Container::Global().Inject(*this); }
+
+// Released without Dispose only at teardown; the player may still be there to raise its event.
+BattleGameState::~BattleGameState() {
+    lifetime.Cancel();
+    if (player) player->OnDead().Unsubscribe(this, &BattleGameState::OnPlayerDied);
+    StateMachine().BattleController().OnWaveFinished().Unsubscribe(this, &BattleGameState::BattleControllerOnWaveFinished);
+}
+
+void BattleGameState::Init() {
+    View::Environment::EnvironmentView& environment = *StateMachine().Environment();
+    player = engine::Ref<View::Characters::PlayerCharacter>(environment.Player());
+    Controllers::BattleController& battle = StateMachine().BattleController();
+    battle.StartBattle(environment);
+    Battle::EnemiesManager& enemies = *battle.EnemiesManager();
+
+    View::Battle::ChapterView* chapter = environment.ChapterView();
+    chapter->EnableUpgradeViews(false);
+    environment.PlayerMerchant()->EnableMerchant(false);
+    environment.WeaponsMerchant()->EnableMerchant(false);
+    if (auto* arrow = environment.WeaponsMerchant()->TutorialArrow()) arrow->GetGameObject().SetActive(false);
+    if (View::Environment::MerchantCharacter* king = chapter->King()) king->Hide();
+
+    playerAttack = std::make_unique<CharacterAttackController>(*player, enemies.Enemies(), engine::Layers::GetMask({"Enemy"}));
+    playerAttack->ActivatePlayerAiming();
+    playerTargets = {engine::Ref<View::Characters::Character>(player.Get())};
+
+    UI::BattleScreen& screen = UI::Common::ScreenController::Instance()->ShowScreen<UI::BattleScreen>();
+    screen.Setup(enemies, *player);
+
+    player->OnDead().Subscribe(this, &BattleGameState::OnPlayerDied);
+    battle.OnWaveFinished().Subscribe(this, &BattleGameState::BattleControllerOnWaveFinished);
+    enemies.EnemySpawned.Subscribe(this, &BattleGameState::OnEnemySpawned);
+
+    AnalyticsSystems::Analytics::ReportLevelStarted(StateMachine().BattleService().CurrentLevel());
+}
+
+void BattleGameState::Update() {
+    StateMachine().BattleController().Update();
+    if (disposed) return;
+    UpdateAttack();
+    if (disposed) return;
+    UpdateKeyboardInput();
+}
+
+void BattleGameState::UpdateAttack() {
+    playerAttack->Update();
+    // A hit in here can end the battle: a disposed state updates nothing further.
+    for (std::size_t i = 0; i < enemiesAttack.size() && !disposed;) {
+        if (enemiesAttack[i]->IsOwnerDead()) {
+            enemiesAttack[i]->Dispose();
+            enemiesAttack.erase(enemiesAttack.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            enemiesAttack[i++]->Update();
+        }
+    }
+}
+
+void BattleGameState::UpdateKeyboardInput() {
+    const engine::Input& input = engine::World::Current().System<engine::Input>();
+    const Configuration::GameConfig& config = StateMachine().Config();
+    if (input.GetKeyDown(config.InputScheme().DamagePlayer()) && player) {
+        View::Weapons::DamageHit hit;
+        hit.Damage = kDebugDamage;
+        player->Damage(hit);
+    }
+    if (input.GetKeyDown(config.InputScheme().BurnPlayer()) && player) {
+        // The configuration lives as long as the container that holds it, longer than any effect.
+        player->AddEffect(std::shared_ptr<const View::Effects::EffectConfig>(std::shared_ptr<const void>(), &config.PlayerBurnConfig()));
+    }
+    if (input.GetKeyDown(config.InputScheme().UiSwitch())) {
+        if (UI::Tools::CanvasTools* tools = UI::Tools::CanvasTools::Instance()) tools->SwitchUiVisibility();
+    }
+}
+
+void BattleGameState::OnEnemySpawned(View::Characters::EnemyCharacter& enemy) {
+    auto attack = std::make_unique<CharacterAttackController>(enemy, playerTargets, engine::Layers::GetMask({"Player"}));
+    attack->SetThrowingProjectilesMark(true);
+    enemiesAttack.push_back(std::move(attack));
+}
+
+void BattleGameState::BattleControllerOnWaveFinished() {
+    winFlag = true;
+    FinishAfterDelay(ToMilliseconds(StateMachine().Config().BattleEndDelay())).WithCancellation(lifetime.Token());
+}
+
+engine::Task BattleGameState::FinishAfterDelay(int milliseconds) {
+    co_await engine::Delay(milliseconds);
+    Finish();
+}
+
+void BattleGameState::Finish() {
+    const Controllers::BattleController& battle = StateMachine().BattleController();
+    StateMachine().ChangeState(std::make_unique<ResultGameState>(StateMachine(), Model::MatchResult(Model::ResultName::Win, battle.PlayerRewards())));
+    // After the result state has shown the win; the state itself is released only later.
+    tutorialService->OnFirstBattlePassed();
+}
+
+void BattleGameState::OnPlayerDied(View::Weapons::IDamagable&) {
+    if (winFlag) return;
+    const Controllers::BattleController& battle = StateMachine().BattleController();
+    StateMachine().ChangeState(std::make_unique<ResultGameState>(StateMachine(), Model::MatchResult(Model::ResultName::Lose, battle.PlayerRewards())));
+}
+
+void BattleGameState::Dispose() {
+    disposed = true;
+    if (playerAttack) playerAttack->Dispose();
+    for (const auto& attack : enemiesAttack) attack->Dispose();
+
+    View::Environment::EnvironmentView* environment = StateMachine().Environment();
+    if (environment) {
+        if (View::Battle::ChapterView* chapter = environment->ChapterView()) {
+            chapter->EnableUpgradeViews(true);
+        }
+        environment->PlayerMerchant()->EnableMerchant(true);
+        environment->WeaponsMerchant()->EnableMerchant(true);
+        if (View::Battle::ChapterView* chapter = environment->ChapterView()) {
+            if (View::Environment::MerchantCharacter* king = chapter->King()) king->Idle();
+        }
+    }
+
+    if (player) player->OnDead().Unsubscribe(this, &BattleGameState::OnPlayerDied);
+    StateMachine().BattleController().OnWaveFinished().Unsubscribe(this, &BattleGameState::BattleControllerOnWaveFinished);
+    if (Battle::EnemiesManager* enemies = StateMachine().BattleController().EnemiesManager()) {
+        enemies->EnemySpawned.Unsubscribe(this, &BattleGameState::OnEnemySpawned);
+    }
+}
 
 } // namespace Quorvane::Client::GameStateMachine

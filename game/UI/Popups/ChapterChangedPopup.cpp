@@ -1,8 +1,11 @@
-// The chapter picture comes with the popup's own code.
 #include "UI/Popups/ChapterChangedPopup.h"
+
+#include "Configuration/ChapterConfig.h"
 
 namespace Quorvane::UI::Popups {
 
-void ChapterChangedPopup::Setup(const Configuration::ChapterConfig& /*chapterConfig*/) {}
+void ChapterChangedPopup::Setup(const Configuration::ChapterConfig& chapterConfig) {
+    if (chapterImage) chapterImage->SetSprite(chapterConfig.ChapterLargeIcon());
+}
 
 } // namespace Quorvane::UI::Popups

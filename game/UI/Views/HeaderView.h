@@ -1,29 +1,44 @@
-// The currency header at the top of the screen.
+// The currency bar at the top of the canvas: one item view per shown currency, refreshed every
+// frame so the amounts follow every purchase and reward.
 #pragma once
 
 #include <vector>
 
 #include "Model/Enums.h"
-#include "engine/core/Object.h"
+#include "UI/Common/BaseView.h"
+#include "UI/Views/ItemInfoView.h"
 #include "engine/core/Reflect.h"
 
 namespace Quorvane::UI::Views {
 
-class HeaderView final : public engine::Component {
+class HeaderView final : public Common::BaseView {
 public:
-    // Rebuilds the header for these currencies, in order, and shows it.
-    void ShowItems(const std::vector<Model::ItemType>& itemTypes) {
-        GetGameObject().SetActive(true);
-        shownItems = itemTypes;
-    }
+    // Replaces the item views by one per currency, in order, and shows the header (shown and empty
+    // for an empty list).
+    void ShowItems(const std::vector<Model::ItemType>& itemTypes);
+    void ShowHeader() { GetGameObject().SetActive(true); }
     void HideHeader() { GetGameObject().SetActive(false); }
 
-    const std::vector<Model::ItemType>& ShownItems() const { return shownItems; }
+    void Update() override;
 
-    static void Describe(engine::TypeBuilder<HeaderView>& t) { t.Name("HeaderView"); }
+    // The item views made by the last ShowItems, in order.
+    std::vector<ItemInfoView*> ItemViews() const;
+    // The currencies of those views.
+    std::vector<Model::ItemType> ShownItems() const;
+
+    static void Describe(engine::TypeBuilder<HeaderView>& t) {
+        t.Name("HeaderView")
+            .Base<Common::BaseView>()
+            .Field("topItemsPivot", &HeaderView::topItemsPivot)
+            .Field("bigItemView", &HeaderView::bigItemView);
+    }
 
 private:
-    std::vector<Model::ItemType> shownItems;
+    void Clear();
+
+    engine::Ref<engine::Transform> topItemsPivot;
+    engine::Prefab<ItemInfoView> bigItemView;
+    std::vector<engine::Ref<ItemInfoView>> itemInfoViews;
 };
 
 } // namespace Quorvane::UI::Views

@@ -23,8 +23,23 @@ void CharacterTriggerInterval::ForgetGone() {
     std::erase_if(snapshots, [this](const auto& entry) { return !IsListed(entry.first); });
 }
 
+void CharacterTriggerInterval::LetTheDeadOut() {
+    // A dead player's body leaves the physics world without a leave event; to the zone it has left
+    // (a seller must not go on taking its coins, a shop must close). Revived, its body enters again.
+    std::vector<engine::Ref<PlayerCharacter>> dead;
+    for (const auto& c : characters)
+        if (c && c->IsDead()) dead.push_back(c);
+    for (const auto& c : dead) {
+        if (!c || !IsListed(c.Get())) continue; // an earlier Exit handler may have let it out
+        std::erase_if(characters, [&](const engine::Ref<PlayerCharacter>& listed) { return listed.Get() == c.Get(); });
+        snapshots.erase(c.Get());
+        Exit.Raise(*c);
+    }
+}
+
 void CharacterTriggerInterval::Update() {
     ForgetGone();
+    LetTheDeadOut();
     const float now = GetWorld().GameTime();
     // A handler may let the player out or switch the zone off: walk a copy, skip who has left.
     const std::vector<engine::Ref<PlayerCharacter>> inside = characters;
@@ -53,7 +68,7 @@ void CharacterTriggerInterval::OnDisable() {
 
 void CharacterTriggerInterval::OnTriggerEnter(engine::Collider& other) {
     PlayerCharacter* character = other.GetGameObject().GetComponent<PlayerCharacter>();
-    if (!character || IsListed(character)) return;
+    if (!character || character->IsDead() || IsListed(character)) return;
     characters.emplace_back(character);
     // Set back so that the first signal comes firstDelay after entering.
     const float now = GetWorld().GameTime();

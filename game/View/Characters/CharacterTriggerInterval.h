@@ -6,7 +6,9 @@
 //
 // The zone's object carries a trigger collider on the "Zone" layer, which pairs with the player's
 // body and with hit triggers; only a collider whose own object carries the PlayerCharacter (the
-// body, not its hit trigger) counts.
+// body, not its hit trigger) counts. A character that dies inside leaves (with an Exit) at the
+// zone's next Update, and a dead one never enters: its body is out of the physics world without a
+// leave event, and a seller must not take a dead player's coins.
 #pragma once
 
 #include <map>
@@ -68,6 +70,8 @@ private:
     bool IsListed(const PlayerCharacter* character) const;
     // Forgets characters whose objects are gone (a destroyed body leaves no leave event).
     void ForgetGone();
+    // Lets out, with an Exit, every character that died inside.
+    void LetTheDeadOut();
 
     std::vector<engine::Ref<PlayerCharacter>> characters;
     std::map<const PlayerCharacter*, CharacterSnapshot> snapshots;

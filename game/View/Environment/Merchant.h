@@ -1,7 +1,9 @@
 // A merchant of the hub: its figure stands on the chapter's mark; walking into its zone or out of
-// it is told to whoever runs the shops.
+// it is told to whoever runs the shops (the merchants controller, while the hub is played).
 #pragma once
 
+#include "View/Characters/CharacterTriggerInterval.h"
+#include "View/Environment/MerchantCharacter.h"
 #include "View/Tutorial/TutorialArrow.h"
 #include "engine/core/Event.h"
 #include "engine/core/Object.h"
@@ -14,16 +16,30 @@ public:
     engine::Event<> PlayerEnter;
     engine::Event<> PlayerExit;
 
-    // The tutorial arrow above the merchant; null when it has none.
+    // The tutorial arrow above the merchant; null when it has none. The game switches it by its
+    // object's active flag.
     Tutorial::TutorialArrow* TutorialArrow() const { return tutorialArrow.Get(); }
+    Characters::CharacterTriggerInterval* Trigger() const { return trigger.Get(); }
+    MerchantCharacter* Character() const { return character.Get(); }
     // Idle (true) or hiding (false); the zone stays on either way.
     void EnableMerchant(bool isEnable);
 
+    void Awake() override;
+    void OnDestroy() override;
+
     static void Describe(engine::TypeBuilder<Merchant>& t) {
-        t.Name("Merchant").Field("tutorialArrow", &Merchant::tutorialArrow);
+        t.Name("Merchant")
+            .Field("trigger", &Merchant::trigger)
+            .Field("character", &Merchant::character)
+            .Field("tutorialArrow", &Merchant::tutorialArrow);
     }
 
 private:
+    void OnPlayerEnter(Characters::PlayerCharacter& player);
+    void OnPlayerExit(Characters::PlayerCharacter& player);
+
+    engine::Ref<Characters::CharacterTriggerInterval> trigger;
+    engine::Ref<MerchantCharacter> character;
     engine::Ref<Tutorial::TutorialArrow> tutorialArrow;
 };
 

@@ -1,10 +1,13 @@
-// The idle and hiding animations come with the hub's merchants.
 #include "View/Environment/MerchantCharacter.h"
 
 namespace Quorvane::View::Environment {
 
-void MerchantCharacter::Idle() {}
+void MerchantCharacter::Idle() {
+    if (animator) animator->SetTrigger(IdleTriggerId);
+}
 
-void MerchantCharacter::Hide() {}
+void MerchantCharacter::Hide() {
+    if (animator) animator->SetTrigger(HidingTriggerId);
+}
 
 } // namespace Quorvane::View::Environment

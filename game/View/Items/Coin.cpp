@@ -6,6 +6,24 @@
 
 namespace Quorvane::View {
 
+void Coin::Awake() {
+    coinCost = defaultCost;
+    UpdateCoinView();
+}
+
+Coin& Coin::Setup(int cost, Model::ItemType currency) {
+    coinCost = cost;
+    type = currency;
+    UpdateCoinView();
+    return *this;
+}
+
+void Coin::UpdateCoinView() {
+    for (const auto& [currency, view] : coinViews.Entries()) {
+        if (view) view->SetActive(currency == type);
+    }
+}
+
 engine::Task Coin::MoveToTarget(engine::Transform& target) {
     engine::Task flight = Fly(engine::Ref<Coin>(this), engine::Ref<engine::Transform>(&target));
     flight.BindTo(*this);

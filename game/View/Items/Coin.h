@@ -1,7 +1,13 @@
 // A display coin: what a killed enemy throws out and what flies to the player.
+//
+// Its value and currency are for the eye only: currencies are credited from the battle's numbers,
+// never from the coins that reach the player.
 #pragma once
 
+#include <string>
+
 #include "Model/Enums.h"
+#include "Utils/SerializableDictionary.h"
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
 #include "engine/tasks/Task.h"
@@ -10,8 +16,28 @@ namespace Quorvane::View {
 
 class Coin : public engine::Component {
 public:
+    // One look per currency; the one of the coin's own currency is the one shown.
+    using CoinViews = Utils::SerializableDictionary<Model::ItemType, engine::Ref<engine::GameObject>>;
+
+    // A pickup sound as content describes one; no coin operation plays it.
+    struct SoundConfig {
+        std::string clip;
+        float volume = 1.0f;
+        const std::string& Clip() const { return clip; }
+        float Volume() const { return volume; }
+    };
+
     Model::ItemType CoinType() const { return type; }
     int DefaultCost() const { return defaultCost; }
+    int CoinCost() const { return coinCost; }
+    engine::Transform& CoinTransform() { return GetTransform(); }
+    const CoinViews& Views() const { return coinViews; }
+
+    // The value starts at defaultCost and the look of the coin's currency is shown.
+    void Awake() override;
+
+    // Gives the coin another value and currency, and shows that currency's look.
+    Coin& Setup(int cost, Model::ItemType currency);
 
     // Flies the coin toward `target`, closing a share of the remaining way each frame, and
     // destroys it once it is within kArrivalDistance. A coin may be sent twice (touched, then
@@ -25,16 +51,23 @@ public:
     static constexpr float kArrivalDistance = 1.2f;
 
     static void Describe(engine::TypeBuilder<Coin>& t) {
-        t.Name("Coin").Field("defaultCost", &Coin::defaultCost).Field("type", &Coin::type);
+        t.Name("Coin")
+            .Field("defaultCost", &Coin::defaultCost)
+            .Field("type", &Coin::type)
+            .Field("coinViews", &Coin::coinViews);
     }
 
 private:
     static engine::Task Fly(engine::Ref<Coin> coin, engine::Ref<engine::Transform> target);
     // One frame's step toward the target; whether it is still farther than the arrival distance.
     bool TargetMoving(const engine::Transform& target);
+    // Shows exactly the look whose currency is the coin's own.
+    void UpdateCoinView();
 
     int defaultCost = 1;
     Model::ItemType type = Model::ItemType::Soft;
+    CoinViews coinViews;
+    int coinCost = 0;
 };
 
 } // namespace Quorvane::View

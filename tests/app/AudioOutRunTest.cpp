@@ -1,0 +1,136 @@
+// What a run played, as a person would hear it: --audio-out on the shipped content, in-process
+// and through the real executable.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/Game.h"
+#include "Client/Controllers/SoundManager.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/World.h"
+#include "support/AudioOut.h"
+#include "support/ScratchDir.h"
+
+namespace fs = std::filesystem;
+using Quorvane::Client::Controllers::SoundKind;
+using Quorvane::Client::Controllers::SoundManager;
+
+namespace {
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+RunResult RunGame(const std::string& args) {
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + Quote(QUORVANE_BINARY) + " " + args + " 2>&1";
+    RunResult r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+    const int status = pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class AudioOutRun : public ::testing::Test {
+protected:
+    QuorvaneTest::ScratchDir scratch{"quorvane-audio-out"};
+    const fs::path dir = scratch.path;
+};
+
+TEST_F(AudioOutRun, ASoundAskedForInTheHubIsInTheFileFromTheSampleOfItsGameTime) {
+    Quorvane::App::Options o;
+    o.headless = true;
+    o.seed = 1;
+    o.dataDir = (dir / "data").string();
+    o.audioOutFile = (dir / "hub.wav").string();
+    auto game = std::make_unique<Quorvane::App::Game>(o);
+    game->Start();
+    for (int i = 0; i < 45; ++i) game->Step();
+    SoundManager* manager = SoundManager::Instance();
+    ASSERT_NE(manager, nullptr) << "the gameplay scene has no sound manager";
+    const double startTime = game->World().GameTime();
+    manager->PlayWinSound();
+    for (int i = 0; i < 75; ++i) game->Step();
+    const double endTime = game->World().GameTime();
+    const engine::AudioClip win = *manager->Clip(SoundKind::Win);
+    game->WriteAudioOut();
+    game.reset();
+
+    const QuorvaneTest::AudioOut out = QuorvaneTest::ReadAudioOut(dir / "hub.wav");
+    EXPECT_EQ(out.format, 1);
+    EXPECT_EQ(out.channels, 1);
+    EXPECT_EQ(out.bits, 16);
+    EXPECT_EQ(out.rate, 44100u);
+    // 120 frames of 1/60 s: two seconds of sound.
+    EXPECT_EQ(static_cast<std::int64_t>(out.samples.size()), std::llround(endTime * 44100));
+    EXPECT_EQ(out.samples.size(), 88200u);
+    const auto start = static_cast<std::size_t>(QuorvaneTest::SampleAt(startTime));
+    EXPECT_EQ(start, 33075u); // frame 45 at 1/60 s
+    ASSERT_GE(out.samples.size(), start + 2 * win.samples.size());
+    // Nothing before it; then the clip's own samples on every second sample (22050 Hz in 44100).
+    for (std::size_t i = 0; i < start; ++i) ASSERT_EQ(out.samples[i], 0) << "sample " << i;
+    EXPECT_EQ(QuorvaneTest::FindClip(out.samples, win), (std::vector<std::int64_t>{static_cast<std::int64_t>(start)}));
+}
+
+TEST_F(AudioOutRun, TheExecutableWritesTheRunsLengthOfSound) {
+    const fs::path wav = dir / "run.wav";
+    const RunResult r = RunGame("--headless --frames 30 --data-dir " + Quote((dir / "data").string()) + " --audio-out " + Quote(wav.string()));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const QuorvaneTest::AudioOut out = QuorvaneTest::ReadAudioOut(wav);
+    EXPECT_EQ(out.rate, 44100u);
+    EXPECT_EQ(out.samples.size(), 22050u);
+}
+
+TEST_F(AudioOutRun, AnUnwritablePathIsRefusedBeforeTheGameIsBuilt) {
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        // The missing content would be exit 3: the path is checked first.
+        {"--audio-out " + Quote((dir / "missing/out.wav").string()) + " --content " + Quote((dir / "nowhere").string()),
+         "quorvane: --audio-out: cannot write " + (dir / "missing/out.wav").string() + ": No such file or directory"},
+        {"--audio-out " + Quote(dir.string()), "quorvane: --audio-out: cannot write " + dir.string()},
+        {"--audio-out", "quorvane: --audio-out needs a value"},
+        {"--audio-out ''", "quorvane: --audio-out needs a non-empty path"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = RunGame("--headless --frames 1 --data-dir " + Quote((dir / "data").string()) + " " + c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args << "\n" << r.output;
+        EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << c.args << "\n" << r.output;
+    }
+    EXPECT_FALSE(fs::exists(dir / "data")) << "the game was built";
+}
+
+TEST_F(AudioOutRun, AnUnreadableShippedSoundStopsTheGameWithTheFileNamed) {
+    const fs::path content = dir / "content";
+    fs::copy(QUORVANE_CONTENT_DIR, content, fs::copy_options::recursive);
+    QuorvaneTest::WriteText(content / "sounds/coin.wav", "RIFF but not really");
+    const RunResult r = RunGame("--headless --frames 1 --data-dir " + Quote((dir / "data").string()) + " --content " + Quote(content.string()));
+    EXPECT_EQ(r.exitCode, 3) << r.output;
+    EXPECT_NE(r.output.find("quorvane: bad content: sounds/coin.wav: not a WAV file"), std::string::npos) << r.output;
+}
+
+TEST(AudioOutHelp, TheOptionIsListed) {
+    const RunResult r = RunGame("--help");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.output.find("--audio-out FILE"), std::string::npos) << r.output;
+}
+
+} // namespace

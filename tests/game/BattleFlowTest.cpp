@@ -1,0 +1,293 @@
+// The road of one battle through the game states, on the real game and frame loop: the battle
+// state arms everyone and ends the battle, the result state shows it and returns to the hub.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AnalyticsSystems/Analytics.h"
+#include "AnalyticsSystems/AnalyticsSdk.h"
+#include "BattleFixture.h"
+#include "Client/Battle/EnemiesManager.h"
+#include "Client/Controllers/BattleController.h"
+#include "Client/GameStateMachine/BattleGameState.h"
+#include "Client/GameStateMachine/PrepareGameState.h"
+#include "Client/GameStateMachine/ResultGameState.h"
+#include "Configuration/GameConfig.h"
+#include "Model/RootModel.h"
+#include "UI/Common/ScreenController.h"
+#include "UI/Popups/ChapterChangedPopup.h"
+#include "UI/Screens/BattleScreen.h"
+#include "UI/Screens/ResultScreen.h"
+#include "View/Characters/EnemyCharacter.h"
+#include "View/Characters/PlayerCharacter.h"
+#include "View/Pool/ProjectilesManager.h"
+#include "View/Pool/Vfx.h"
+#include "View/Weapons/CharacterAttackController.h"
+#include "View/Weapons/Projectile.h"
+#include "engine/core/Layers.h"
+#include "engine/core/World.h"
+#include "engine/render/Render.h"
+
+using namespace Quorvane;
+using Client::GameStateMachine::BattleGameState;
+using Client::GameStateMachine::PrepareGameState;
+using Client::GameStateMachine::ResultGameState;
+using QuorvaneTest::Chunk;
+using QuorvaneTest::Entry;
+using QuorvaneTest::Option;
+using QuorvaneTest::Wave;
+
+namespace {
+
+const engine::Json kTwoCoins = engine::Json::array({Option(1, {{1, 2}})});
+// Two melee enemies that the standing player's sword beats, then a second wave of the same.
+const engine::Json kTwoWaves = engine::Json::array({Wave(4, {Entry(4, {Chunk("Melee", "SP_1", 2)})}, kTwoCoins, {{1, 10}}),
+                                                    Wave(4, {Entry(4, {Chunk("Melee", "SP_1", 2)})}, kTwoCoins, {{1, 10}})});
+constexpr int kFightFrames = 64 * 60;
+
+class BattleFlowTest : public ::testing::Test {
+protected:
+    void Start(const engine::Json& waves = kTwoWaves, const engine::Json& gameConfig = engine::Json::object(),
+               const std::string& script = "") {
+        game = std::make_unique<QuorvaneTest::BattleGame>(waves, gameConfig, "", script);
+        AnalyticsSystems::Analytics::SetSdk(analytics);
+    }
+    void StartBattle() { Controller().ChangeState(std::make_unique<BattleGameState>(Controller())); }
+    Client::Controllers::GameController& Controller() const { return game->Controller(); }
+    Client::Controllers::BattleController& Battle() const { return Controller().BattleController(); }
+    template <typename S>
+    S* StateIs() const {
+        return dynamic_cast<S*>(Controller().CurrentState());
+    }
+    View::Characters::PlayerCharacter& Player() const { return *game->Environment().Player(); }
+    UI::Common::ScreenController& Screens() const { return *UI::Common::ScreenController::Instance(); }
+    bool RunUntilWon() {
+        return game->RunUntil([this] { return StateIs<BattleGameState>() && StateIs<BattleGameState>()->WinFlag(); }, kFightFrames);
+    }
+    int ChapterPopups() const {
+        int n = 0;
+        for (auto* popup : Screens().CurrentPopups()) n += dynamic_cast<UI::Popups::ChapterChangedPopup*>(popup) ? 1 : 0;
+        return n;
+    }
+    void KillPlayer() {
+        View::Weapons::DamageHit hit;
+        hit.Damage = 1000.0f;
+        Player().Damage(hit);
+    }
+
+    std::shared_ptr<AnalyticsSystems::MemoryAnalyticsSdk> analytics = std::make_shared<AnalyticsSystems::MemoryAnalyticsSdk>();
+    std::unique_ptr<QuorvaneTest::BattleGame> game;
+};
+
+TEST_F(BattleFlowTest, AWonBattleShowsTheResultAfterTheEndDelayAndItsContinueReturnsToARevivedHub) {
+    Start();
+    StartBattle();
+    auto* battle = StateIs<BattleGameState>();
+    ASSERT_NE(battle, nullptr);
+    EXPECT_TRUE(Battle().IsPlaying());
+    EXPECT_NE(dynamic_cast<UI::BattleScreen*>(Screens().CurrentScreen()), nullptr);
+    ASSERT_NE(battle->PlayerAttack(), nullptr);
+    EXPECT_NE(battle->PlayerAttack()->Aiming(), nullptr);
+    EXPECT_EQ(analytics->Lines(), (std::vector<std::string>{"{\"event\":\"LevelStarted\",\"level\":1}"}));
+
+    // Each spawned enemy is armed against the player, with landing marks.
+    game->Frames(1);
+    ASSERT_EQ(battle->EnemiesAttack().size(), 2u);
+    EXPECT_TRUE(battle->EnemiesAttack()[0]->ThrowingProjectilesMark());
+
+    ASSERT_TRUE(RunUntilWon());
+    EXPECT_FALSE(Battle().IsPlaying());
+    EXPECT_TRUE(battle->EnemiesAttack().empty()); // the dead's controllers went in the next updates
+    // The delay is 2 s: 128 frames of 1/64 s, counted from the next frame's waits.
+    game->Frames(127);
+    EXPECT_EQ(StateIs<BattleGameState>(), battle);
+    EXPECT_FALSE(Controller().Model().Tutorial().FirstBattlePassed());
+    game->Frames(1);
+    auto* result = StateIs<ResultGameState>();
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(result->Result().IsWin());
+    EXPECT_EQ(&result->Result().Reward(), Battle().PlayerRewards().get()); // the map itself
+    EXPECT_GE(result->Result().GetItemReward(Model::ItemType::Soft), 14);
+    EXPECT_TRUE(Controller().Model().Tutorial().FirstBattlePassed());
+    auto* screen = dynamic_cast<UI::ResultScreen*>(Screens().CurrentScreen());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(analytics->Lines().back(), "{\"event\":\"LevelCompleted\"}");
+    EXPECT_TRUE(game->World().FindObjectsOfType<View::Pool::Vfx>(true).empty());
+
+    // The result waits for the player.
+    game->Frames(64 * 10);
+    EXPECT_EQ(StateIs<ResultGameState>(), result);
+    screen->MenuButtonClicked.Raise();
+    EXPECT_NE(StateIs<PrepareGameState>(), nullptr);
+    EXPECT_FALSE(Player().IsDead());
+    EXPECT_EQ(Player().Hp(), Player().MaxHp());
+    game->Frames(1);
+    EXPECT_TRUE(game->World().FindObjectsOfType<View::Characters::EnemyCharacter>(true).empty());
+    EXPECT_EQ(game->Environment().ChapterView()->EnemiesRoot()->ChildCount(), 0);
+    EXPECT_EQ(analytics->Lines().size(), 2u);
+    EXPECT_EQ(ChapterPopups(), 0);
+}
+
+TEST_F(BattleFlowTest, ThePlayersDeathDuringTheEndDelayStillEndsInAWin) {
+    Start();
+    StartBattle();
+    ASSERT_TRUE(RunUntilWon());
+    const int soft = Controller().Model().Inventory().GetItemAmount(Model::ItemType::Soft);
+    EXPECT_GT(soft, 0);
+    KillPlayer();
+    EXPECT_NE(StateIs<BattleGameState>(), nullptr);
+    game->Frames(129);
+    auto* result = StateIs<ResultGameState>();
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(result->Result().IsWin());
+    EXPECT_EQ(Controller().Model().Inventory().GetItemAmount(Model::ItemType::Soft), soft);
+    EXPECT_EQ(analytics->Lines().back(), "{\"event\":\"LevelCompleted\"}");
+}
+
+TEST_F(BattleFlowTest, AnEndDelayOfZeroFinishesInTheNextFrameNotInsideTheWaveFinish) {
+    Start(engine::Json::array({Wave(4, engine::Json::array(), kTwoCoins), Wave(4, engine::Json::array(), kTwoCoins)}),
+          {{"battleEndDelay", 0.0}});
+    StartBattle();
+    game->Frames(1); // the empty wave is won in this frame's update
+    ASSERT_FALSE(Battle().IsPlaying());
+    EXPECT_NE(StateIs<BattleGameState>(), nullptr);
+    game->Frames(1);
+    EXPECT_NE(StateIs<ResultGameState>(), nullptr);
+}
+
+TEST_F(BattleFlowTest, TwoPressesOfTheDamageKeyKillThePlayerAndTheLossReturnsToTheHubOnce) {
+    // A script's key of frame N goes down in the Nth pass of the frame loop.
+    Start(kTwoWaves, engine::Json::object(), "10 key damagePlayer\n12 key damagePlayer\n");
+    StartBattle();
+    game->Frames(9 - static_cast<int>(game->Game().FramesRun()));
+    ASSERT_EQ(game->Game().FramesRun(), 9);
+    EXPECT_EQ(Player().Hp(), Player().MaxHp());
+    game->Frames(1);
+    EXPECT_EQ(Player().Hp(), Player().MaxHp() - 50);
+    EXPECT_NE(StateIs<BattleGameState>(), nullptr);
+    game->Frames(2);
+    EXPECT_TRUE(Player().IsDead());
+    auto* result = StateIs<ResultGameState>();
+    ASSERT_NE(result, nullptr);
+    EXPECT_FALSE(result->Result().IsWin());
+    EXPECT_EQ(&result->Result().Reward(), Battle().PlayerRewards().get());
+    EXPECT_EQ(dynamic_cast<UI::ResultScreen*>(Screens().CurrentScreen()), nullptr); // a loss shows no result
+    EXPECT_EQ(analytics->Lines().back(), "{\"event\":\"LevelFailed\",\"reason\":\"Killed\",\"progress\":0}");
+    EXPECT_EQ(Controller().Model().Inventory().GetItemAmount(Model::ItemType::Soft), 0);
+
+    // 3 s: 192 frames of 1/64 s, counted from the next frame.
+    game->Frames(191);
+    EXPECT_EQ(StateIs<ResultGameState>(), result);
+    game->Frames(1);
+    auto* hub = StateIs<PrepareGameState>();
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(Player().Hp(), Player().MaxHp());
+    game->Frames(1);
+    EXPECT_TRUE(game->World().FindObjectsOfType<View::Characters::EnemyCharacter>(true).empty());
+    game->Frames(400);
+    EXPECT_EQ(StateIs<PrepareGameState>(), hub);
+    EXPECT_EQ(Controller().Model().Battle().WaveLevel, 0);
+}
+
+TEST_F(BattleFlowTest, TheContinueKeyEndsALossEarlyAndTheDroppedWaitEntersNoSecondHub) {
+    Start(kTwoWaves, engine::Json::object(), "20 key continue\n");
+    StartBattle();
+    game->Frames(2);
+    KillPlayer();
+    ASSERT_NE(StateIs<ResultGameState>(), nullptr);
+    game->Frames(20 - static_cast<int>(game->Game().FramesRun()));
+    auto* hub = StateIs<PrepareGameState>();
+    ASSERT_NE(hub, nullptr);
+    // Past the loss's 3 s: the same hub, and no battle started by a second continue.
+    game->Frames(64 * 4);
+    EXPECT_EQ(StateIs<PrepareGameState>(), hub);
+    EXPECT_EQ(Player().Hp(), Player().MaxHp());
+}
+
+TEST_F(BattleFlowTest, WinningTheChaptersLastWaveRebuildsTheHubForTheNextAndShowsThePopupOnce) {
+    // Chapter 0 has a single wave here, so its win completes the chapter.
+    Start({{"0", engine::Json::array({Wave(4, {Entry(4, {Chunk("Melee", "SP_1", 2)})}, kTwoCoins, {{1, 10}})})}, {"1", kTwoWaves}});
+    engine::Ref<View::Environment::EnvironmentView> oldHub(&game->Environment());
+    StartBattle();
+    ASSERT_TRUE(RunUntilWon());
+    EXPECT_EQ(Controller().Model().Battle().ChapterLevel, 1);
+    game->Frames(129);
+    auto* screen = dynamic_cast<UI::ResultScreen*>(Screens().CurrentScreen());
+    ASSERT_NE(screen, nullptr);
+    screen->MenuButtonClicked.Raise();
+    ASSERT_NE(StateIs<PrepareGameState>(), nullptr);
+    EXPECT_NE(&game->Environment(), oldHub.Get());
+    EXPECT_EQ(game->Environment().ChapterView()->GetGameObject().Name(), game->Game().Config().Battle().GetChapterView(1).root->Name());
+    EXPECT_EQ(ChapterPopups(), 1);
+    game->Frames(2);
+    EXPECT_FALSE(oldHub);
+
+    // The next battle's result does not rebuild again.
+    engine::Ref<View::Environment::EnvironmentView> newHub(&game->Environment());
+    Screens().ClosePopup<UI::Popups::ChapterChangedPopup>();
+    game->Frames(64);
+    StartBattle();
+    ASSERT_TRUE(RunUntilWon());
+    game->Frames(129);
+    screen = dynamic_cast<UI::ResultScreen*>(Screens().CurrentScreen());
+    ASSERT_NE(screen, nullptr);
+    screen->MenuButtonClicked.Raise();
+    EXPECT_EQ(&game->Environment(), newHub.Get());
+    EXPECT_EQ(ChapterPopups(), 0);
+}
+
+TEST_F(BattleFlowTest, TheFallenOfEveryBattleLeaveWithIt) {
+    Start();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        StartBattle();
+        ASSERT_TRUE(RunUntilWon());
+        game->Frames(129);
+        auto* screen = dynamic_cast<UI::ResultScreen*>(Screens().CurrentScreen());
+        ASSERT_NE(screen, nullptr);
+        screen->MenuButtonClicked.Raise();
+        game->Frames(1);
+        EXPECT_EQ(game->Environment().ChapterView()->EnemiesRoot()->ChildCount(), 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BattleFlowTest, TheDebugKeysBurnThePlayerAndSwitchTheInterfaceInBattleAndResult) {
+    Start(kTwoWaves, engine::Json::object(), "10 key burnPlayer\n12 key uiSwitch\n20 key uiSwitch\n");
+    const int uiBit = engine::Layers::MaskOf(engine::Layers::NameToLayer("UI"));
+    engine::Camera& uiCamera = *Screens().UICamera();
+    ASSERT_NE(uiCamera.cullingMask & uiBit, 0);
+    StartBattle();
+    game->Frames(10 - static_cast<int>(game->Game().FramesRun()));
+    ASSERT_EQ(Player().GetEffects()->Effects().size(), 1u); // the configured burn
+    game->Frames(2);
+    EXPECT_EQ(uiCamera.cullingMask & uiBit, 0);
+    // In the result of a loss the key switches it back.
+    KillPlayer();
+    ASSERT_NE(StateIs<ResultGameState>(), nullptr);
+    game->Frames(20 - static_cast<int>(game->Game().FramesRun()));
+    EXPECT_NE(uiCamera.cullingMask & uiBit, 0);
+}
+
+// The game may end in the middle of a battle: the states go before the battle controller they
+// listen to, and nothing is saved or reported on the way out.
+TEST_F(BattleFlowTest, TheGameCanEndInTheMiddleOfABattleWithoutSavingOrReporting) {
+    Start();
+    StartBattle();
+    game->Frames(30);
+    ASSERT_NE(StateIs<BattleGameState>(), nullptr);
+    const std::size_t reports = analytics->Lines().size();
+    int saves = 0;
+    const auto token = Model::RootModel::Saved.Subscribe([&](Model::RootModel&) { ++saves; });
+    game.reset();
+    Model::RootModel::Saved.Unsubscribe(token);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(analytics->Lines().size(), reports);
+}
+
+} // namespace

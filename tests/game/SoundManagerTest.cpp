@@ -1,0 +1,255 @@
+// The sound manager of the gameplay scene, its sounds, and the listeners that play them: the
+// shipped "Sounds" object instanced into a bare world, buttons from tests/fixtures/sounds.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Game.h"
+#include "Client/Controllers/SoundManager.h"
+#include "View/Weapons/Weapon.h"
+#include "engine/audio/Audio.h"
+#include "engine/content/Content.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Ui.h"
+#include "support/AudioOut.h"
+
+using Quorvane::Client::Controllers::SoundKind;
+using Quorvane::Client::Controllers::SoundManager;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kStep = 0.01f; // 441 samples a frame
+
+// The clip's own samples in the mix from `start` on, after silence.
+void ExpectClipAt(const std::vector<std::int16_t>& mix, const engine::AudioClip& clip, std::int64_t start) {
+    if (start > 0) {
+        EXPECT_EQ(mix[static_cast<std::size_t>(start - 1)], 0) << "before " << clip.path;
+    }
+    EXPECT_TRUE(QuorvaneTest::HoldsClipAt(mix, clip, start)) << clip.path << " at sample " << start;
+}
+
+bool Silent(const std::vector<std::int16_t>& mix, std::int64_t from, std::int64_t to) {
+    for (std::int64_t i = from; i < to; ++i) {
+        if (mix[static_cast<std::size_t>(i)] != 0) return false;
+    }
+    return true;
+}
+
+class SoundManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Quorvane::App::RegisterGameTypes();
+        const engine::GameObject* sounds = shipped.SceneObjects("scenes/FirstScene.json").FindChild("Sounds");
+        ASSERT_NE(sounds, nullptr);
+        manager = world.Instantiate(*sounds).GetComponent<SoundManager>();
+        ASSERT_NE(manager, nullptr);
+        audio.StartCapture();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) world.Frame(kStep);
+    }
+    const engine::AudioClip& ClipOf(SoundKind kind) const { return *manager->Clip(kind); }
+    // The source that plays the clip of that kind, if one does.
+    const engine::AudioSource* PlayingOf(SoundKind kind) const {
+        for (const auto& s : manager->AudioSources()) {
+            if (s && s->IsPlaying() && s->Clip() == manager->Clip(kind).Get()) return s.Get();
+        }
+        return nullptr;
+    }
+
+    engine::ContentStore shipped{QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames()};
+    engine::World world;
+    engine::AudioSystem& audio = world.System<engine::AudioSystem>();
+    SoundManager* manager = nullptr;
+};
+
+TEST_F(SoundManagerTest, TheFirstFreeSourceIsReusedInOrderAndANewOneIsMadeOnlyWhenEveryOnePlays) {
+    // The click lasts 35 ms.
+    ASSERT_NEAR(ClipOf(SoundKind::Click).Length(), 0.035, 1e-3);
+    EXPECT_TRUE(manager->AudioSources().empty());
+    manager->PlayClickSound(); // 0 .. 35 ms
+    ASSERT_EQ(manager->AudioSources().size(), 1u);
+    Frames(1);
+    manager->PlayClickSound(); // 10 .. 45 ms: the first still plays
+    ASSERT_EQ(manager->AudioSources().size(), 2u);
+    const engine::AudioSource* first = manager->AudioSources()[0].Get();
+    const engine::AudioSource* second = manager->AudioSources()[1].Get();
+    EXPECT_EQ(&first->GetTransform().Parent()->GetGameObject(), &manager->GetGameObject());
+
+    Frames(3); // 40 ms: the first is done, the second is not
+    EXPECT_FALSE(first->IsPlaying());
+    EXPECT_TRUE(second->IsPlaying());
+    manager->PlayWinSound();
+    EXPECT_EQ(manager->AudioSources().size(), 2u);
+    EXPECT_TRUE(first->IsPlaying());
+    EXPECT_EQ(first->Clip(), &ClipOf(SoundKind::Win));
+
+    manager->PlayClickSound(); // both play now
+    ASSERT_EQ(manager->AudioSources().size(), 3u);
+    EXPECT_TRUE(manager->AudioSources()[2]->IsPlaying());
+    EXPECT_EQ(audio.PlayingCount(), 3);
+}
+
+TEST_F(SoundManagerTest, SoundsStartedWhileOffAreSilentAndOnRestoresFullVolume) {
+    manager->Off();
+    EXPECT_EQ(audio.ListenerVolume(), 0.0f);
+    manager->PlayCoinSound(); // at 0
+    Frames(40);
+    manager->On();
+    EXPECT_EQ(audio.ListenerVolume(), 1.0f);
+    const std::int64_t at = audio.SampleClock();
+    manager->PlayCoinSound();
+    Frames(40);
+    const std::vector<std::int16_t>& mix = audio.CapturedSamples();
+    EXPECT_TRUE(Silent(mix, 0, at));
+    ExpectClipAt(mix, ClipOf(SoundKind::Coin), at);
+}
+
+TEST_F(SoundManagerTest, EachSoundPlaysItsOwnClipAtTheTimeItIsAskedFor) {
+    struct Call {
+        SoundKind kind;
+        std::function<void(SoundManager&)> play;
+    };
+    const std::vector<Call> calls = {
+        {SoundKind::Click, [](SoundManager& m) { m.PlayClickSound(); }},
+        {SoundKind::Swing, [](SoundManager& m) { m.PlaySwingSound(); }},
+        {SoundKind::Shot, [](SoundManager& m) { m.PlayShotSound(); }},
+        {SoundKind::Explosion, [](SoundManager& m) { m.PlayExplosionSound(); }},
+        {SoundKind::Hit, [](SoundManager& m) { m.PlayHitSound(); }},
+        {SoundKind::EnemyDeath, [](SoundManager& m) { m.PlayEnemyDeathSound(); }},
+        {SoundKind::Coin, [](SoundManager& m) { m.PlayCoinSound(); }},
+        {SoundKind::Purchase, [](SoundManager& m) { m.PlayPurchaseSound(); }},
+        {SoundKind::Win, [](SoundManager& m) { m.PlayWinSound(); }},
+        {SoundKind::Lose, [](SoundManager& m) { m.PlayLoseSound(); }},
+    };
+    // One a second, each alone in the mix, half by its own operation and half by Play(kind).
+    std::vector<std::int64_t> starts;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        starts.push_back(audio.SampleClock());
+        if (i % 2 == 0) calls[i].play(*manager);
+        else manager->Play(calls[i].kind);
+        Frames(100);
+    }
+    const std::vector<std::int16_t>& mix = audio.CapturedSamples();
+    for (std::size_t i = 0; i < calls.size(); ++i) ExpectClipAt(mix, ClipOf(calls[i].kind), starts[i]);
+}
+
+TEST_F(SoundManagerTest, TheShippedSoundsAreShortMonoClipsEachOfItsOwn) {
+    for (const SoundKind kind : Quorvane::Client::Controllers::kSoundKinds) {
+        const engine::AudioClip& clip = ClipOf(kind);
+        SCOPED_TRACE(clip.path);
+        EXPECT_EQ(clip.path.rfind("sounds/", 0), 0u);
+        EXPECT_GT(clip.Length(), 0.02);
+        EXPECT_LT(clip.Length(), 1.0);
+        EXPECT_EQ(clip.sampleRate, 22050);
+        for (const SoundKind other : Quorvane::Client::Controllers::kSoundKinds) {
+            if (other != kind) {
+                EXPECT_NE(ClipOf(other).samples, clip.samples) << Quorvane::Client::Controllers::SoundKindName(other);
+            }
+        }
+    }
+}
+
+TEST(SoundManagerAbsent, TryPlayWithoutAManagerDoesNothing) {
+    Quorvane::App::RegisterGameTypes();
+    engine::World world;
+    engine::AudioSystem& audio = world.System<engine::AudioSystem>();
+    ASSERT_EQ(SoundManager::Instance(), nullptr);
+    for (const SoundKind kind : Quorvane::Client::Controllers::kSoundKinds) SoundManager::TryPlay(kind);
+    world.Frame(kStep);
+    EXPECT_EQ(audio.PlayingCount(), 0);
+}
+
+TEST_F(SoundManagerTest, TryPlayStopsReachingTheManagerOnceItsObjectIsGone) {
+    SoundManager::TryPlay(SoundKind::Hit);
+    EXPECT_NE(PlayingOf(SoundKind::Hit), nullptr);
+    world.Destroy(manager->GetGameObject());
+    Frames(1);
+    EXPECT_EQ(SoundManager::Instance(), nullptr);
+    SoundManager::TryPlay(SoundKind::Hit);
+    EXPECT_EQ(audio.PlayingCount(), 0);
+}
+
+// --- the listeners ---
+
+TEST_F(SoundManagerTest, AButtonWithAClickSoundClicksOnItsTapAndOneWithoutStaysQuiet) {
+    engine::Input& input = world.System<engine::Input>();
+    engine::UiSystem& ui = world.System<engine::UiSystem>();
+    ui.SetScreenSize(720, 1280);
+    engine::ContentStore fixtures{fs::path(QUORVANE_FIXTURES_DIR) / "sounds"};
+    world.Instantiate(*fixtures.LoadTemplate("templates/ClickCanvas.json"));
+    Frames(1);
+    const auto tap = [&](const char* name) {
+        const std::optional<engine::Vec2> at = ui.TapPoint(name);
+        if (!at) throw std::logic_error(name);
+        input.SetPointer(at->x, at->y, true);
+        Frames(1);
+        input.SetPointer(at->x, at->y, false);
+        Frames(1); // the click comes with the release
+        return audio.SampleClock();
+    };
+    const std::int64_t quiet = tap("Quiet");
+    Frames(10);
+    const std::int64_t first = tap("Play");
+    Frames(10);
+    const std::int64_t second = tap("Play");
+    Frames(10);
+    const std::vector<std::int16_t>& mix = audio.CapturedSamples();
+    EXPECT_TRUE(Silent(mix, 0, first));
+    EXPECT_GT(first, quiet);
+    EXPECT_EQ(QuorvaneTest::FindClip(mix, ClipOf(SoundKind::Click)), (std::vector<std::int64_t>{first, second}));
+    EXPECT_EQ(manager->AudioSources().size(), 1u); // the clicks never overlapped
+}
+
+struct CueCase {
+    std::string templatePath;
+    SoundKind sound;
+    bool weapon; // the sound comes with an attack; otherwise each time the object is enabled
+};
+
+void PrintTo(const CueCase& c, std::ostream* os) { *os << c.templatePath; }
+
+class SoundCueTest : public SoundManagerTest, public ::testing::WithParamInterface<CueCase> {};
+
+TEST_P(SoundCueTest, TheShippedTemplateSoundsWhenItsEventComes) {
+    const CueCase& c = GetParam();
+    engine::GameObject& made = world.Instantiate(*shipped.LoadTemplate(c.templatePath));
+    Frames(1);
+    if (c.weapon) {
+        EXPECT_EQ(audio.PlayingCount(), 0) << "before the attack";
+        auto* weapon = made.GetComponent<Quorvane::View::Weapons::Weapon>();
+        ASSERT_NE(weapon, nullptr);
+        weapon->Attacked.Raise();
+    } else {
+        // Enabled once by the instancing; a pool enables it again at every reuse.
+        ASSERT_NE(PlayingOf(c.sound), nullptr);
+        Frames(100);
+        EXPECT_EQ(audio.PlayingCount(), 0);
+        made.SetActive(false);
+        made.SetActive(true);
+    }
+    EXPECT_NE(PlayingOf(c.sound), nullptr);
+    EXPECT_EQ(audio.PlayingCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, SoundCueTest,
+                         ::testing::Values(CueCase{"templates/weapons/Sword.json", SoundKind::Swing, true},
+                                           CueCase{"templates/weapons/Axe.json", SoundKind::Swing, true},
+                                           CueCase{"templates/weapons/Bow.json", SoundKind::Shot, true},
+                                           CueCase{"templates/weapons/Staff.json", SoundKind::Shot, true},
+                                           CueCase{"templates/vfx/Hit.json", SoundKind::Hit, false},
+                                           CueCase{"templates/vfx/Explosion.json", SoundKind::Explosion, false},
+                                           CueCase{"templates/vfx/Death.json", SoundKind::EnemyDeath, false},
+                                           CueCase{"templates/vfx/CoinBurst.json", SoundKind::Coin, false}),
+                         [](const auto& p) {
+                             std::string name = fs::path(p.param.templatePath).stem().string();
+                             return name;
+                         });
+
+} // namespace
