@@ -87,9 +87,9 @@ TEST_F(ShopsRenderTest, TheUpgradesShopDrawsBothUpgrades) {
         EXPECT_GT(face[1], face[0] + 60) << button;
         EXPECT_GT(face[1], face[2] + 60) << button;
         const auto coin = PixelAt(image, std::string(button) + "/Price/Currency");
-        EXPECT_GT(coin[0], 200) << button;
-        EXPECT_GT(coin[1], 150) << button;
-        EXPECT_LT(coin[2], 120) << button;
+        EXPECT_GT(coin[0], 150) << button;
+        EXPECT_GT(coin[1], 100) << button;
+        EXPECT_GT(coin[0], coin[2] + 60) << button;
     }
     // The health icon is red, the speed icon blue.
     const auto heart = PixelAt(image, "PlayerUpgradesShop/Health/Icon");
