@@ -14,6 +14,7 @@
 #include "Client/Controllers/SoundManager.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/World.h"
+#include "engine/json/Json.h"
 #include "support/AudioOut.h"
 #include "support/ScratchDir.h"
 
@@ -81,7 +82,8 @@ TEST_F(AudioOutRun, ASoundAskedForInTheHubIsInTheFileFromTheSampleOfItsGameTime)
     EXPECT_EQ(static_cast<std::int64_t>(out.samples.size()), std::llround(endTime * 44100));
     EXPECT_EQ(out.samples.size(), 88200u);
     const auto start = static_cast<std::size_t>(QuorvaneTest::SampleAt(startTime));
-    EXPECT_EQ(start, 33075u); // frame 45 at 1/60 s
+    EXPECT_EQ(static_cast<std::int64_t>(start), QuorvaneTest::SampleAt(QuorvaneTest::GameTimeAfter(45)));
+    EXPECT_EQ(start, 33075u); // 45 frames of 1/60 s
     ASSERT_GE(out.samples.size(), start + 2 * win.samples.size());
     // Nothing before it; then the clip's own samples on every second sample (22050 Hz in 44100).
     for (std::size_t i = 0; i < start; ++i) ASSERT_EQ(out.samples[i], 0) << "sample " << i;
@@ -125,6 +127,34 @@ TEST_F(AudioOutRun, AnUnreadableShippedSoundStopsTheGameWithTheFileNamed) {
     const RunResult r = RunGame("--headless --frames 1 --data-dir " + Quote((dir / "data").string()) + " --content " + Quote(content.string()));
     EXPECT_EQ(r.exitCode, 3) << r.output;
     EXPECT_NE(r.output.find("quorvane: bad content: sounds/coin.wav: not a WAV file"), std::string::npos) << r.output;
+}
+
+TEST_F(AudioOutRun, ARunWithThreeTapsOnAClickingButtonHoldsThreeClicksAtTheTapsTimes) {
+    // The shipped game with one more canvas whose button carries a ClickSound.
+    const fs::path content = dir / "content";
+    fs::copy(QUORVANE_CONTENT_DIR, content, fs::copy_options::recursive);
+    engine::Json scene = engine::Json::parse(QuorvaneTest::ReadText(content / "scenes/FirstScene.json"));
+    scene["objects"].push_back(engine::Json::parse(R"({
+        "name": "TestCanvas", "layer": "UI",
+        "components": [{"type": "RectTransform"}, {"type": "Canvas", "fields": {"referenceResolution": [720, 1280], "sortOrder": 50}}],
+        "children": [{"name": "TestButton", "layer": "UI",
+                      "components": [{"type": "RectTransform", "fields": {"sizeDelta": [300, 120]}}, {"type": "Image"},
+                                     {"type": "Button"}, {"type": "ClickSound"}]}]})"));
+    QuorvaneTest::WriteText(content / "scenes/FirstScene.json", scene.dump(1));
+    QuorvaneTest::WriteText(dir / "taps.txt", "30 tap TestButton\n45 tap TestButton\n90 tap TestButton\n");
+    const fs::path wav = dir / "taps.wav";
+    const RunResult r = RunGame("--headless --frames 120 --data-dir " + Quote((dir / "data").string()) + " --content " +
+                                Quote(content.string()) + " --input " + Quote((dir / "taps.txt").string()) + " --audio-out " +
+                                Quote(wav.string()));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+
+    const engine::AudioClip click = engine::ReadWav("sounds/click.wav", QuorvaneTest::ReadText(content / "sounds/click.wav"));
+    const QuorvaneTest::AudioOut out = QuorvaneTest::ReadAudioOut(wav);
+    // A tap presses in its frame and releases in the next; the click comes with the release.
+    using QuorvaneTest::GameTimeAfter;
+    using QuorvaneTest::SampleAt;
+    EXPECT_EQ(QuorvaneTest::FindClip(out.samples, click),
+              (std::vector<std::int64_t>{SampleAt(GameTimeAfter(31)), SampleAt(GameTimeAfter(46)), SampleAt(GameTimeAfter(91))}));
 }
 
 TEST(AudioOutHelp, TheOptionIsListed) {

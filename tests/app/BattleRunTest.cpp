@@ -230,7 +230,8 @@ TEST_F(BattleRun, WinningAChaptersLastWaveRebuildsTheHubForTheNextChapterWithIts
     std::string script = "5 key continue\n";
     const char* sides[] = {"1 0", "0 1", "-1 0", "0 -1"};
     for (int f = 10, k = 0; f < 2600; f += 100, ++k) script += std::to_string(f) + " axis " + sides[k % 4] + "\n";
-    script += "2600 axis 0 0\n2700 key continue\n";
+    // The popup's own button closes it at frame 2760, so the picture shows the hub undimmed.
+    script += "2600 axis 0 0\n2700 key continue\n2760 tap Continue\n";
     ScriptedRun run = Prepare("chapter", script, 2800, SaveAt(0, 5, kBow));
     run.screenshot = dir / "chapter1-hub.png";
     std::string output;
@@ -284,8 +285,10 @@ TEST_F(BattleRun, WinningAChaptersLastWaveRebuildsTheHubForTheNextChapterWithIts
         return n;
     };
     EXPECT_EQ(popups(), 1);
-    StepTo(run.frames);
+    StepTo(2759);
     EXPECT_EQ(popups(), 1);
+    StepTo(run.frames);
+    EXPECT_EQ(popups(), 0);
     EXPECT_FALSE(oldHub);
 }
 

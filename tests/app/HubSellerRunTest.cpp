@@ -35,18 +35,18 @@ int RunQuorvane(const std::string& args, std::string& output) {
 }
 
 // From the start (0, -1) of the forest the first seller is at (-4.6, 7.6) and the second at
-// (4.6, 7.6); the player walks 6 units a second, the camera looks along +z.
+// (4.6, 7.6); the player walks 5 units a second (the first speed level), the camera looks along +z.
 constexpr const char* kWalk = R"(# onto the first seller, and stand there
 10 axis -0.4717 0.8818
-108 axis 0 0
+128 axis 0 0
 # onto the second, stand a little
-260 axis 1 0
-352 axis 0 0
+280 axis 1 0
+390 axis 0 0
 # off again, back to the start, and stand there
-406 axis -0.4717 -0.8818
-504 axis 0 0
+444 axis -0.4717 -0.8818
+562 axis 0 0
 )";
-constexpr int kFrames = 690;
+constexpr int kFrames = 748;
 
 struct Paid {
     int coins = 0;
@@ -114,7 +114,7 @@ TEST(HubSellerRun, StandingOnASellerPaysUntilItsDecorationIsBoughtWalkingOffStop
     const fs::path partial = dir.path / "partial";
     QuorvaneTest::WriteText(partial / "prefs/PlayerData", R"({"inventory":{"Items":{"Keys":[1],"Values":[500]}}})");
     output.clear();
-    ASSERT_EQ(RunQuorvane("--headless --seed 7 --fixed-dt 0.0166667 --data-dir " + Quote(partial.string()) + " --frames 380 --input " +
+    ASSERT_EQ(RunQuorvane("--headless --seed 7 --fixed-dt 0.0166667 --data-dir " + Quote(partial.string()) + " --frames 420 --input " +
                       Quote((dir.path / "walk.txt").string()),
                   output),
               0)

@@ -309,7 +309,7 @@ TEST_F(BattleScreenTest, ResultScreenShowsTheRewardsOfAWin) {
             EXPECT_EQ(screen.HardInfo()->AmountText()->text, c.hardAmount);
         }
         EXPECT_FLOAT_EQ(screen.CanvasGroup()->alpha, c.alpha);
-        EXPECT_EQ(screen.SoftInfo()->Icon()->sprite.path, "sprites/coin_soft.png");
+        EXPECT_EQ(screen.SoftInfo()->Icon()->sprite.path, "sprites/ui/coin_soft_icon.png") << "the currency's interface icon";
     }
 }
 

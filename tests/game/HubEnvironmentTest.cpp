@@ -310,19 +310,24 @@ TEST_F(HubEnvironmentTest, TheFirstSellersArrowAndTheNavigatorFollowTheTutorialF
     EXPECT_TRUE(navigator->Targets().empty());
     EXPECT_LT(pointer.LocalScale().x, 1e-3f);
 
-    // After the first won battle: the arrow over the first seller bounces, the pointer leads there.
+    // After the first won battle: the arrow over the first seller bounces, and so does the weapons
+    // merchant's (the hub switches it on with the same flags); the pointer leads to the nearer one,
+    // the merchant's.
     Tutorial().OnFirstBattlePassed();
     RunFor(0.5f);
     EXPECT_TRUE(arrowObject.ActiveSelf());
     EXPECT_TRUE(arrow.IsActive());
     EXPECT_TRUE(arrow.IsVisible());
     EXPECT_NEAR(arrow.View()->LocalScale().x, 1.0f, 1e-3f);
-    EXPECT_EQ(navigator->CurrentTarget(), &arrow);
+    View::Tutorial::TutorialArrow* merchantArrow = Environment()->WeaponsMerchant()->TutorialArrow();
+    ASSERT_NE(merchantArrow, nullptr);
+    EXPECT_EQ(navigator->Targets().size(), 2u);
+    ASSERT_EQ(navigator->CurrentTarget(), merchantArrow);
     EXPECT_NEAR(pointer.LocalScale().x, 1.0f, 1e-3f);
-    Vec3 toArrow = arrowObject.GetTransform().Position() - Player().GetTransform().Position();
+    Vec3 toArrow = merchantArrow->GetTransform().Position() - Player().GetTransform().Position();
     toArrow.y = 0;
     const Vec3 facing = pointer.Rotation() * Vec3{0, 0, 1};
-    EXPECT_GT(Dot(facing, toArrow.Normalized()), 0.98f) << "the pointer turned toward the seller";
+    EXPECT_GT(Dot(facing, toArrow.Normalized()), 0.98f) << "the pointer turned toward the merchant";
     EXPECT_NEAR(pointer.Position().y, Player().GetTransform().Position().y + 0.06f, 1e-3f);
 
     // Standing at the seller: the target is reached, the arrow and the pointer shrink away.
@@ -349,9 +354,8 @@ TEST_F(HubEnvironmentTest, WithTheWeaponsMerchantsArrowOnTooThePointerLeadsToThe
     auto* navigator = View::Tutorial::TutorialNavigator::Instance();
     View::Tutorial::TutorialArrow* merchantArrow = Environment()->WeaponsMerchant()->TutorialArrow();
     ASSERT_NE(merchantArrow, nullptr);
-    EXPECT_FALSE(merchantArrow->GetGameObject().ActiveSelf()) << "off until the game switches it on";
-    merchantArrow->GetGameObject().SetActive(true); // as the hub does after the first won battle
     RunFor(0.5f);
+    EXPECT_TRUE(merchantArrow->GetGameObject().ActiveSelf()) << "the hub switches it on after the first won battle";
     ASSERT_EQ(navigator->Targets().size(), 2u);
     EXPECT_TRUE(merchantArrow->IsVisible());
     EXPECT_EQ(navigator->CurrentTarget(), merchantArrow) << "the merchant is nearer the start than the first seller";
@@ -362,9 +366,10 @@ TEST_F(HubEnvironmentTest, WithTheWeaponsMerchantsArrowOnTooThePointerLeadsToThe
     EXPECT_NE(navigator->CurrentTarget(), merchantArrow);
     EXPECT_FALSE(navigator->IsVisible());
     EXPECT_TRUE(merchantArrow->IsVisible());
-    merchantArrow->GetGameObject().SetActive(false);
+    // The first weapon upgrade switches both off.
+    Tutorial().OnWeaponUpgradeTutorialPassed();
     RunFor(0.5f);
-    EXPECT_EQ(navigator->Targets().size(), 1u);
+    EXPECT_TRUE(navigator->Targets().empty());
     EXPECT_FALSE(merchantArrow->IsActive());
 }
 

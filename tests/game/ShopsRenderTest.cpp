@@ -82,14 +82,15 @@ TEST_F(ShopsRenderTest, TheUpgradesShopDrawsBothUpgrades) {
     const engine::FrameImage image = render->ReadFrame();
     Keep("PlayerUpgradesShop.png");
     for (const char* button : {"PlayerUpgradesShop/Health/HealthButton", "PlayerUpgradesShop/Speed/SpeedButton"}) {
-        // The green face left of the price, and the gold coin of the price's currency.
+        // The green face left of the price, and the gold coin of the price's currency (its centre
+        // is the star, a darker gold).
         const auto face = PixelAt(image, button, 0.1f, 0.5f);
         EXPECT_GT(face[1], face[0] + 60) << button;
         EXPECT_GT(face[1], face[2] + 60) << button;
         const auto coin = PixelAt(image, std::string(button) + "/Price/Currency");
-        EXPECT_GT(coin[0], 150) << button;
-        EXPECT_GT(coin[1], 100) << button;
-        EXPECT_GT(coin[0], coin[2] + 60) << button;
+        EXPECT_GT(coin[0], 170) << button;
+        EXPECT_GT(coin[1], 120) << button;
+        EXPECT_LT(coin[2], 120) << button;
     }
     // The health icon is red, the speed icon blue.
     const auto heart = PixelAt(image, "PlayerUpgradesShop/Health/Icon");

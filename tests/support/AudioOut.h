@@ -1,8 +1,10 @@
 // Reading what a run played: the --audio-out file, and where a clip sounds in a mix.
 //
 //     const QuorvaneTest::AudioOut out = QuorvaneTest::ReadAudioOut(dir / "run.wav");
+//     // a click in the 31st and the 91st pass of the frame loop
 //     EXPECT_EQ(QuorvaneTest::FindClip(out.samples, click),
-//               (std::vector<std::int64_t>{QuorvaneTest::SampleAt(t1), QuorvaneTest::SampleAt(t2)}));
+//               (std::vector<std::int64_t>{QuorvaneTest::SampleAt(QuorvaneTest::GameTimeAfter(31)),
+//                                          QuorvaneTest::SampleAt(QuorvaneTest::GameTimeAfter(91))}));
 //
 // A clip at a rate that divides the mix rate (the game's sounds are 22050 Hz in a 44100 Hz mix) is
 // found by its own samples, which the mix holds exactly where the clip plays alone at full volume.
@@ -54,6 +56,14 @@ inline AudioOut ReadAudioOut(const std::filesystem::path& file) {
         w.samples.push_back(static_cast<std::int16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8)));
     }
     return w;
+}
+
+// The game time after that many passes of the frame loop on a fixed step, added up in float as
+// the world adds it (so SampleAt of it is exact).
+inline double GameTimeAfter(std::int64_t frames, float step = 1.0f / 60.0f) {
+    float t = 0.0f;
+    for (std::int64_t i = 0; i < frames; ++i) t += step;
+    return t;
 }
 
 // The mix sample where a sound asked for at that game time starts.

@@ -22,9 +22,10 @@ namespace Quorvane::Client::Controllers {
 // The game's sounds. Content names them by these names ("Click", "EnemyDeath", ...).
 enum class SoundKind : int { Click, Swing, Shot, Explosion, Hit, EnemyDeath, Coin, Purchase, Win, Lose };
 
-inline constexpr SoundKind kSoundKinds[] = {SoundKind::Click,      SoundKind::Swing, SoundKind::Shot,     SoundKind::Explosion,
-                                            SoundKind::Hit,        SoundKind::EnemyDeath, SoundKind::Coin, SoundKind::Purchase,
-                                            SoundKind::Win,        SoundKind::Lose};
+// Every kind, in the order above.
+inline constexpr SoundKind kSoundKinds[] = {SoundKind::Click, SoundKind::Swing, SoundKind::Shot,
+                                            SoundKind::Explosion, SoundKind::Hit, SoundKind::EnemyDeath,
+                                            SoundKind::Coin, SoundKind::Purchase, SoundKind::Win, SoundKind::Lose};
 
 std::string_view SoundKindName(SoundKind kind);
 
