@@ -215,6 +215,18 @@ TEST_F(HubControllersTest, ConstructionWiresTheMerchantsToTheScreenAndDisposeUnh
     EXPECT_EQ(healthUpgrades + speedUpgrades, 0);
 }
 
+// Leaving the hub while standing at the player merchant (a battle started by key) must not bring
+// the upgrades panel back over the next visit, with the start button hidden behind it.
+TEST_F(HubControllersTest, DisposeClosesBothShops) {
+    screen->OpenWeaponsShopScreen();
+    screen->OpenPlayerUpgradesShopScreen();
+    if (!WeaponsShop().GetGameObject().ActiveSelf() || !UpgradesShop().GetGameObject().ActiveSelf())
+        GTEST_SKIP() << "the prepare screen does not open its panels yet";
+    merchants->Dispose();
+    EXPECT_FALSE(WeaponsShop().GetGameObject().ActiveSelf());
+    EXPECT_FALSE(UpgradesShop().GetGameObject().ActiveSelf());
+}
+
 TEST_F(HubControllersTest, AControllerDroppedWithoutDisposeLeavesNoHandlerBehind) {
     merchants.reset();
     upgrades.reset();

@@ -184,12 +184,10 @@ TEST_F(ShopsTest, ANewDragBeforeTheContentSlowsDownCancelsThePendingGlide) {
 
 TEST_F(ShopsTest, BuyingEquippingAndUpgradingThroughTheShopsButtons) {
     BuildHub();
-    // The weapons merchant's tutorial arrow, as the hub places it.
+    // The weapons merchant's tutorial arrow, shown as the prepare state shows it after a first win.
     ASSERT_NE(environment->WeaponsMerchant()->TutorialArrow(), nullptr);
     engine::GameObject& arrow = environment->WeaponsMerchant()->TutorialArrow()->GetGameObject();
-    QuorvaneTest::TreeReadContext ctx(environment->GetGameObject());
-    engine::TypeOf<View::Environment::Merchant>().ReadFields(engine::Json{{"tutorialArrow", "WeaponsMerchant/Arrow"}},
-                                                             environment->WeaponsMerchant(), ctx);
+    arrow.SetActive(true);
     SetCoins(200);
     OpenWeaponsShop();
     EXPECT_TRUE(Shown("WeaponsShop/Equipped")) << "the first weapon is free and held";
