@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +156,51 @@ TEST_F(AudioOutRun, ARunWithThreeTapsOnAClickingButtonHoldsThreeClicksAtTheTapsT
     using QuorvaneTest::SampleAt;
     EXPECT_EQ(QuorvaneTest::FindClip(out.samples, click),
               (std::vector<std::int64_t>{SampleAt(GameTimeAfter(31)), SampleAt(GameTimeAfter(46)), SampleAt(GameTimeAfter(91))}));
+}
+
+TEST_F(AudioOutRun, TheShippedHubsButtonsClickOnEveryTap) {
+    // Three taps on the prepare screen's cheat-coins control, on the shipped content.
+    QuorvaneTest::WriteText(dir / "hub-taps.txt", "30 tap CheatCoins\n45 tap CheatCoins\n90 tap CheatCoins\n");
+    const fs::path wav = dir / "hub-taps.wav";
+    const RunResult r = RunGame("--headless --seed 1 --fixed-dt 0.0166667 --frames 120 --data-dir " + Quote((dir / "hub-data").string()) +
+                                " --input " + Quote((dir / "hub-taps.txt").string()) + " --audio-out " + Quote(wav.string()));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+
+    const fs::path shipped(QUORVANE_CONTENT_DIR);
+    const engine::AudioClip click = engine::ReadWav("sounds/click.wav", QuorvaneTest::ReadText(shipped / "sounds/click.wav"));
+    const QuorvaneTest::AudioOut out = QuorvaneTest::ReadAudioOut(wav);
+    using QuorvaneTest::GameTimeAfter;
+    using QuorvaneTest::SampleAt;
+    EXPECT_EQ(QuorvaneTest::FindClip(out.samples, click),
+              (std::vector<std::int64_t>{SampleAt(GameTimeAfter(31)), SampleAt(GameTimeAfter(46)), SampleAt(GameTimeAfter(91))}));
+}
+
+// Every button of the shipped interface carries the click, so a new button cannot be left silent.
+TEST(ShippedButtons, EveryButtonOfTheInterfaceClicks) {
+    std::vector<std::string> silent;
+    int buttons = 0;
+    const std::function<void(const engine::Json&, const std::string&)> walk = [&](const engine::Json& node, const std::string& where) {
+        if (node.is_object()) {
+            if (node.contains("components") && node["components"].is_array()) {
+                bool button = false, click = false;
+                for (const auto& c : node["components"]) {
+                    button |= c.value("type", "") == "Button";
+                    click |= c.value("type", "") == "ClickSound";
+                }
+                buttons += button;
+                if (button && !click) silent.push_back(where + ": " + node.value("name", "?"));
+            }
+            for (const auto& [key, value] : node.items()) walk(value, where);
+        } else if (node.is_array()) {
+            for (const auto& value : node) walk(value, where);
+        }
+    };
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(QUORVANE_CONTENT_DIR) / "templates/ui")) {
+        if (entry.path().extension() != ".json") continue;
+        walk(engine::Json::parse(QuorvaneTest::ReadText(entry.path())), entry.path().filename().string());
+    }
+    EXPECT_GT(buttons, 10);
+    EXPECT_TRUE(silent.empty()) << ::testing::PrintToString(silent);
 }
 
 TEST(AudioOutHelp, TheOptionIsListed) {
