@@ -203,6 +203,19 @@ TEST(ShippedButtons, EveryButtonOfTheInterfaceClicks) {
     EXPECT_TRUE(silent.empty()) << ::testing::PrintToString(silent);
 }
 
+TEST_F(AudioOutRun, ABattleLostOnTheDamageKeySoundsTheLossOnce) {
+    QuorvaneTest::WriteText(dir / "lose.txt", "5 key continue\n20 key damagePlayer\n30 key damagePlayer\n");
+    const fs::path wav = dir / "lose.wav";
+    const RunResult r = RunGame("--headless --seed 1 --fixed-dt 0.0166667 --frames 60 --data-dir " + Quote((dir / "lose-data").string()) +
+                                " --input " + Quote((dir / "lose.txt").string()) + " --audio-out " + Quote(wav.string()));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const fs::path shipped(QUORVANE_CONTENT_DIR);
+    const auto clip = [&](const char* name) { return engine::ReadWav(name, QuorvaneTest::ReadText(shipped / name)); };
+    const QuorvaneTest::AudioOut out = QuorvaneTest::ReadAudioOut(wav);
+    EXPECT_EQ(QuorvaneTest::FindClip(out.samples, clip("sounds/lose.wav")).size(), 1u);
+    EXPECT_TRUE(QuorvaneTest::FindClip(out.samples, clip("sounds/win.wav")).empty());
+}
+
 TEST(AudioOutHelp, TheOptionIsListed) {
     const RunResult r = RunGame("--help");
     EXPECT_EQ(r.exitCode, 0);

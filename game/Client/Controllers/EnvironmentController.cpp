@@ -1,8 +1,11 @@
 #include "Client/Controllers/EnvironmentController.h"
 
+#include "Client/Controllers/SoundManager.h"
+
 #include <algorithm>
 #include <string>
 
+#include "Client/Controllers/SoundManager.h"
 #include "Configuration/ItemValueConfigObject.h"
 #include "Service/EnvironmentService.h"
 #include "Service/InventoryService.h"
@@ -72,6 +75,7 @@ void EnvironmentController::SellerPopupOnPurchased(const std::string& id) {
     View::Battle::EnvironmentSeller& seller = **it;
     seller.Purchase(true);
     seller.PurchaseVfx();
+    SoundManager::TryPlay(SoundKind::Purchase);
     environmentService->PurchaseView(id);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "Client/Controllers/SoundManager.h"
 #include "Configuration/GameConfig.h"
 #include "Model/RootModel.h"
 #include "Service/InventoryService.h"
@@ -114,6 +115,7 @@ void MerchantsController::OnUpgradeWeaponClicked(const std::string& weaponId) {
     if (!level || !weapon) return;
     const auto* next = NextLevel(weapon->UpgradeLevels(), *level, model->Battle().ChapterLevel);
     if (!next || !inventory->SpendItem(next->Currency(), next->Price())) return;
+    SoundManager::TryPlay(SoundKind::Purchase);
 
     tutorialService->OnWeaponUpgradeTutorialPassed();
     UpgradeWeaponRequest.Raise(weaponId);
@@ -135,6 +137,7 @@ void MerchantsController::OnEquipButtonClicked(const std::string& weaponId) { Pi
 void MerchantsController::OnBuyButtonClicked(const std::string& weaponId) {
     const Configuration::WeaponConfig* weapon = config->FindWeapon(weaponId);
     if (!weapon || !inventory->SpendItem(weapon->Currency(), weapon->Price())) return;
+    SoundManager::TryPlay(SoundKind::Purchase);
     playerCharacterService->AddBoughtWeapon(weaponId);
     // A bought weapon is equipped in the same press.
     PickWeaponRequest.Raise(weaponId);
@@ -143,13 +146,17 @@ void MerchantsController::OnBuyButtonClicked(const std::string& weaponId) {
 void MerchantsController::OnUpgradeHealthButtonClicked() {
     const auto* next = NextLevel(config->PlayerCharacter().HealthLevels(), model->Upgrade().PlayerCharacter().HealthLevel(),
                                  model->Battle().ChapterLevel);
-    if (next && inventory->SpendItem(next->Currency(), next->Price())) UpgradePlayerHealthRequest.Raise();
+    if (!next || !inventory->SpendItem(next->Currency(), next->Price())) return;
+    SoundManager::TryPlay(SoundKind::Purchase);
+    UpgradePlayerHealthRequest.Raise();
 }
 
 void MerchantsController::OnUpgradeSpeedButtonClicked() {
     const auto* next = NextLevel(config->PlayerCharacter().MovementSpeedLevels(),
                                  model->Upgrade().PlayerCharacter().MovementSpeedLevel(), model->Battle().ChapterLevel);
-    if (next && inventory->SpendItem(next->Currency(), next->Price())) UpgradePlayerSpeedRequest.Raise();
+    if (!next || !inventory->SpendItem(next->Currency(), next->Price())) return;
+    SoundManager::TryPlay(SoundKind::Purchase);
+    UpgradePlayerSpeedRequest.Raise();
 }
 
 } // namespace Quorvane::Client::Controllers

@@ -6,6 +6,7 @@
 #include "AnalyticsSystems/Analytics.h"
 #include "Client/Battle/EnemiesManager.h"
 #include "Client/Controllers/BattleController.h"
+#include "Client/Controllers/SoundManager.h"
 #include "Client/GameStateMachine/PrepareGameState.h"
 #include "Configuration/GameConfig.h"
 #include "Service/BattleService.h"
@@ -44,9 +45,11 @@ void ResultGameState::Init() {
         shown.MenuButtonClicked.Subscribe(this, &ResultGameState::Continue);
         if (View::Environment::EnvironmentView* environment = StateMachine().Environment()) environment->Clear();
         AnalyticsSystems::Analytics::ReportLevelCompleted();
+        Controllers::SoundManager::TryPlay(Controllers::SoundKind::Win);
     } else {
         ContinueTask(ToMilliseconds(StateMachine().Config().ResultStateDuration())).WithCancellation(lifetime.Token());
         AnalyticsSystems::Analytics::ReportLevelFailed();
+        Controllers::SoundManager::TryPlay(Controllers::SoundKind::Lose);
     }
 }
 
