@@ -206,7 +206,7 @@ TEST(ShippedButtons, EveryButtonOfTheInterfaceClicks) {
 TEST_F(AudioOutRun, ABattleLostOnTheDamageKeySoundsTheLossOnce) {
     QuorvaneTest::WriteText(dir / "lose.txt", "5 key continue\n20 key damagePlayer\n30 key damagePlayer\n");
     const fs::path wav = dir / "lose.wav";
-    const RunResult r = RunGame("--headless --seed 1 --fixed-dt 0.0166667 --frames 60 --data-dir " + Quote((dir / "lose-data").string()) +
+    const RunResult r = RunGame("--headless --seed 1 --fixed-dt 0.0166667 --frames 120 --data-dir " + Quote((dir / "lose-data").string()) +
                                 " --input " + Quote((dir / "lose.txt").string()) + " --audio-out " + Quote(wav.string()));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const fs::path shipped(QUORVANE_CONTENT_DIR);
