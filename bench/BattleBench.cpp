@@ -125,6 +125,13 @@ void BattleFrame200(benchmark::State& state) {
         text.replace(at, end - at, "\"maxHealth\": 100000000");
         Write(file, text);
     }
+    {
+        // The hub applies the health level's figure over the template's on entry.
+        const fs::path file = content / "config/PlayerCharacter.json";
+        engine::Json player = engine::Json::parse(Read(file));
+        for (auto& level : player["fields"]["healthLevels"]) level["value"] = 100000000;
+        Write(file, player.dump(1));
+    }
     engine::Json battle = engine::Json::parse(Read(content / "config/Battle.json"));
     engine::Json& wave = battle["fields"]["chapters"]["Values"][0]["waveConfigs"][0];
     wave["maxUnits"] = 200;
