@@ -17,6 +17,7 @@
 #include "engine/core/World.h"
 #include "engine/json/Json.h"
 #include "support/AudioOut.h"
+#include "support/RunGame.h"
 #include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
@@ -25,29 +26,9 @@ using Quorvane::Client::Controllers::SoundManager;
 
 namespace {
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct RunResult {
-    int exitCode = -1;
-    std::string output;
-};
-
-RunResult RunGame(const std::string& args) {
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + Quote(QUORVANE_BINARY) + " " + args + " 2>&1";
-    RunResult r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using QuorvaneTest::Quote;
+using QuorvaneTest::RunResult;
+RunResult RunGame(const std::string& args) { return QuorvaneTest::RunGame(args, "ASAN_OPTIONS=detect_leaks=0 "); }
 
 class AudioOutRun : public ::testing::Test {
 protected:

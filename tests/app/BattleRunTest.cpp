@@ -31,6 +31,7 @@
 #include "View/Weapons/Projectile.h"
 #include "engine/core/World.h"
 #include "engine/json/Json.h"
+#include "support/RunGame.h"
 #include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
@@ -42,12 +43,7 @@ namespace {
 constexpr const char* kStep = "0.02"; // one physics step a frame
 constexpr std::uint64_t kSeed = 5;
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
+using QuorvaneTest::Quote;
 struct ScriptedRun {
     fs::path data, analytics, input, screenshot;
     int frames = 0;
@@ -75,16 +71,9 @@ struct ScriptedRun {
 
 int RunQuorvane(const ScriptedRun& run, std::string* output = nullptr) {
     // The offscreen GL driver keeps memory until exit in stacks the leak checker cannot attribute.
-    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + Quote(QUORVANE_BINARY) + " " + run.Args() + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    std::string text;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    const int status = pclose(pipe);
-    if (output) *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const QuorvaneTest::RunResult r = QuorvaneTest::RunGame(run.Args(), "ASAN_OPTIONS=detect_leaks=0 ");
+    if (output) *output = r.output;
+    return r.exitCode;
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -11,6 +11,7 @@
 #include "Configuration/GameConfig.h"
 #include "engine/content/Content.h"
 #include "engine/json/Json.h"
+#include "support/RunGame.h"
 #include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
@@ -18,12 +19,7 @@ using namespace Quorvane;
 
 namespace {
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
+using QuorvaneTest::Quote;
 enum class Outcome { Won, Lost, Undecided };
 
 // One battle of the first chapter's wave `wave`, standing still from the continue key on, for at

@@ -12,36 +12,16 @@
 #include "engine/input/Input.h"
 #include "engine/json/Json.h"
 #include "engine/render/Render.h"
+#include "support/RunGame.h"
 #include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string output; // stdout and stderr together
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-RunResult RunGame(const std::string& args) {
-    const std::string command = Quote(QUORVANE_BINARY) + " " + args + " 2>&1";
-    RunResult r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
+using QuorvaneTest::Quote;
+using QuorvaneTest::RunGame;
+using QuorvaneTest::RunResult;
 using QuorvaneTest::ReadText;
 
 class CommandLineRun : public ::testing::Test {

@@ -9,26 +9,18 @@
 #include <vector>
 
 #include "engine/json/Json.h"
+#include "support/RunGame.h"
 #include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
+using QuorvaneTest::Quote;
 int RunGame(const std::string& args, std::string& output) {
-    FILE* pipe = popen((Quote(QUORVANE_BINARY) + " " + args + " 2>&1").c_str(), "r");
-    if (!pipe) return -1;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const QuorvaneTest::RunResult r = QuorvaneTest::RunGame(args);
+    output += r.output;
+    return r.exitCode;
 }
 
 std::vector<engine::Json> Reports(const fs::path& file) {

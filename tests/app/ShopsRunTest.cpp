@@ -30,6 +30,7 @@
 #include "View/Environment/EnvironmentView.h"
 #include "engine/json/Json.h"
 #include "engine/ui/Ui.h"
+#include "support/RunGame.h"
 #include "support/ScratchDir.h"
 
 namespace fs = std::filesystem;
@@ -40,30 +41,9 @@ namespace {
 constexpr float kStep = 1.0f / 60.0f;
 constexpr const char* kStepText = "0.0166667";
 
-struct RunResult {
-    int exitCode = -1;
-    std::string output;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-RunResult RunGame(const std::string& args) {
-    const std::string command = Quote(QUORVANE_BINARY) + " " + args + " 2>&1";
-    RunResult r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
+using QuorvaneTest::Quote;
+using QuorvaneTest::RunGame;
+using QuorvaneTest::RunResult;
 // What the script needs to know of the hub the game builds.
 struct Hub {
     engine::Vec3 player;
