@@ -1213,35 +1213,25 @@ private:
         attribute(11, 3, offsetof(Instance, look));
     }
 
-    void UseLitInstanced(const Matrix4x4& viewProjection, const DrawLight& light) {
-        glUseProgram(litInstanced);
-        glUniformMatrix4fv(glGetUniformLocation(litInstanced, "uViewProjection"), 1, GL_FALSE, viewProjection.m);
-        glUniform3f(glGetUniformLocation(litInstanced, "uLightDirection"), light.direction.x, light.direction.y, light.direction.z);
-        glUniform3f(glGetUniformLocation(litInstanced, "uLightColor"), light.color.r, light.color.g, light.color.b);
-        glUniform3f(glGetUniformLocation(litInstanced, "uAmbient"), light.ambient.r, light.ambient.g, light.ambient.b);
-        glUniformMatrix4fv(glGetUniformLocation(litInstanced, "uShadowMatrix"), 1, GL_FALSE, shadowMatrix.m);
-        glUniform1f(glGetUniformLocation(litInstanced, "uShadowOffset"), shadowOn ? shadowTexelWorld * 1.5f : 0.0f);
-        glUniform1f(glGetUniformLocation(litInstanced, "uShadowTexel"), 1.0f / static_cast<float>(RenderSystem::kShadowMapSize));
-        glUniform1i(glGetUniformLocation(litInstanced, "uShadowMap"), 1);
+    // The lit and the instanced lit programs share their uniforms: the light and the shadow map.
+    void UseLitProgram(GLuint program, const Matrix4x4& viewProjection, const DrawLight& light) {
+        glUseProgram(program);
+        glUniformMatrix4fv(glGetUniformLocation(program, "uViewProjection"), 1, GL_FALSE, viewProjection.m);
+        glUniform3f(glGetUniformLocation(program, "uLightDirection"), light.direction.x, light.direction.y, light.direction.z);
+        glUniform3f(glGetUniformLocation(program, "uLightColor"), light.color.r, light.color.g, light.color.b);
+        glUniform3f(glGetUniformLocation(program, "uAmbient"), light.ambient.r, light.ambient.g, light.ambient.b);
+        glUniformMatrix4fv(glGetUniformLocation(program, "uShadowMatrix"), 1, GL_FALSE, shadowMatrix.m);
+        glUniform1f(glGetUniformLocation(program, "uShadowOffset"), shadowOn ? shadowTexelWorld * 1.5f : 0.0f);
+        glUniform1f(glGetUniformLocation(program, "uShadowTexel"), 1.0f / static_cast<float>(RenderSystem::kShadowMapSize));
+        glUniform1i(glGetUniformLocation(program, "uShadowMap"), 1);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadowMap);
         glActiveTexture(GL_TEXTURE0);
     }
 
-    void UseLit(const Matrix4x4& viewProjection, const DrawLight& light) {
-        glUseProgram(lit);
-        glUniformMatrix4fv(glGetUniformLocation(lit, "uViewProjection"), 1, GL_FALSE, viewProjection.m);
-        glUniform3f(glGetUniformLocation(lit, "uLightDirection"), light.direction.x, light.direction.y, light.direction.z);
-        glUniform3f(glGetUniformLocation(lit, "uLightColor"), light.color.r, light.color.g, light.color.b);
-        glUniform3f(glGetUniformLocation(lit, "uAmbient"), light.ambient.r, light.ambient.g, light.ambient.b);
-        glUniformMatrix4fv(glGetUniformLocation(lit, "uShadowMatrix"), 1, GL_FALSE, shadowMatrix.m);
-        glUniform1f(glGetUniformLocation(lit, "uShadowOffset"), shadowOn ? shadowTexelWorld * 1.5f : 0.0f);
-        glUniform1f(glGetUniformLocation(lit, "uShadowTexel"), 1.0f / static_cast<float>(RenderSystem::kShadowMapSize));
-        glUniform1i(glGetUniformLocation(lit, "uShadowMap"), 1);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowMap);
-        glActiveTexture(GL_TEXTURE0);
-    }
+    void UseLitInstanced(const Matrix4x4& viewProjection, const DrawLight& light) { UseLitProgram(litInstanced, viewProjection, light); }
+
+    void UseLit(const Matrix4x4& viewProjection, const DrawLight& light) { UseLitProgram(lit, viewProjection, light); }
 
     void DrawMesh(const DrawItem& d) {
         if (!d.mesh) return;
