@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,9 @@ struct ChapterWorld {
         Quorvane::App::RegisterGameTypes();
         engine::Layers::SetNames(Quorvane::App::GameLayerNames());
         engine::GameObject& chapter = world->Instantiate(*content.LoadTemplate("templates/chapters/Chapter0.json"));
-        surface = chapter.GetComponent<engine::NavMeshSurface>();
+        // The composed chapters keep their walkable ground on a child, as the game finds it.
+        surface = chapter.GetComponentInChildren<engine::NavMeshSurface>();
+        if (!surface) throw std::runtime_error("the first chapter has no navigation surface");
         surface->BuildNavMesh();
         Quorvane::App::ConfigurePhysicsLayers(*world);
         target = &world->CreateObject("Player").GetTransform();
