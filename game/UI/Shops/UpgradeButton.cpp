@@ -4,21 +4,13 @@
 
 #include "Configuration/GameConfig.h"
 #include "Model/RootModel.h"
+#include "UI/Shops/ShopControls.h"
 #include "UI/Shops/ShopText.h"
 
 namespace Quorvane::UI::Controls {
 
-namespace {
-
-void Show(const engine::Ref<engine::GameObject>& object, bool shown) {
-    if (engine::GameObject* o = object.Get(); o && o->ActiveSelf() != shown) o->SetActive(shown);
-}
-
-void SetText(const engine::Ref<engine::Text>& label, std::string text) {
-    if (engine::Text* t = label.Get(); t && t->text != text) t->SetText(std::move(text));
-}
-
-} // namespace
+using ShopControls::SetText;
+using ShopControls::Show;
 
 void UpgradeButton::Injections(engine::InjectionList<UpgradeButton>& l) {
     l.Add(&UpgradeButton::model).Add(&UpgradeButton::config);

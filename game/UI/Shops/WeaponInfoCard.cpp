@@ -5,6 +5,7 @@
 
 #include "Configuration/GameConfig.h"
 #include "Model/RootModel.h"
+#include "UI/Shops/ShopControls.h"
 #include "UI/Shops/ShopText.h"
 #include "engine/core/World.h"
 
@@ -12,13 +13,8 @@ namespace Quorvane::UI::Controls {
 
 namespace {
 
-void Show(const engine::Ref<engine::GameObject>& object, bool shown) {
-    if (engine::GameObject* o = object.Get(); o && o->ActiveSelf() != shown) o->SetActive(shown);
-}
-
-void SetText(const engine::Ref<engine::Text>& label, std::string text) {
-    if (engine::Text* t = label.Get(); t && t->text != text) t->SetText(std::move(text));
-}
+using ShopControls::SetText;
+using ShopControls::Show;
 
 // The letters and digits of a weapon's name, to tell one card's objects from another's.
 std::string NamePart(const std::string& name) {
