@@ -22,7 +22,8 @@ struct Requirement {
 bool Carries(const engine::GameObject& object, std::type_index type) {
     if (!object.ActiveSelf()) return false;
     for (const auto& c : object.Components()) {
-        if (std::type_index(typeid(*c)) == type && c->Enabled()) return true;
+        const engine::Component& component = *c;
+        if (std::type_index(typeid(component)) == type && component.Enabled()) return true;
     }
     for (const auto& child : object.Children()) {
         if (Carries(*child, type)) return true;

@@ -27,7 +27,10 @@ bool ClampInto(int& level, std::size_t count) {
 bool ClampPlayerLevels(Model::PlayerCharacterUpgradeData& data, const PlayerCharacterConfig& player) {
     int health = data.HealthLevel();
     int speed = data.MovementSpeedLevel();
-    const bool changed = ClampInto(health, player.HealthLevels().size()) | ClampInto(speed, player.MovementSpeedLevels().size());
+    // Both levels are clamped, whatever the first one did.
+    const bool healthChanged = ClampInto(health, player.HealthLevels().size());
+    const bool speedChanged = ClampInto(speed, player.MovementSpeedLevels().size());
+    const bool changed = healthChanged || speedChanged;
     data.SetHealthLevel(health);
     data.SetMovementSpeedLevel(speed);
     return changed;
