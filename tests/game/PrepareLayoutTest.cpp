@@ -41,11 +41,11 @@ struct Seen {
     engine::UiRect rect;
 };
 
-[[maybe_unused]] bool Intersect(const engine::UiRect& a, const engine::UiRect& b) {
+bool Intersect(const engine::UiRect& a, const engine::UiRect& b) {
     return a.x < b.XMax() && b.x < a.XMax() && a.y < b.YMax() && b.y < a.YMax();
 }
 
-[[maybe_unused]] std::string Describe(const engine::UiRect& r) {
+std::string Describe(const engine::UiRect& r) {
     return "[" + std::to_string(static_cast<int>(r.x)) + ", " + std::to_string(static_cast<int>(r.y)) + " " +
            std::to_string(static_cast<int>(r.width)) + "x" + std::to_string(static_cast<int>(r.height)) + "]";
 }
@@ -124,6 +124,27 @@ protected:
         return out;
     }
 };
+
+TEST_F(PrepareLayoutTest, NothingOfTheInterfaceCoversThePriceTagsTheMerchantsOrThePlayerAtTheStartOfEachChapter) {
+    for (int chapter : {0, 1, 2}) {
+        for (const Shape& shape : kShapes) {
+            SCOPED_TRACE(testing::Message() << "chapter " << chapter << ", " << shape.name);
+            StartIn(chapter, shape);
+            const std::vector<Seen> hub = HubParts();
+            // The three price tags, the two merchants and the player are all on the screen.
+            ASSERT_EQ(hub.size(), 6u);
+            const std::vector<Seen> ui = InterfaceParts();
+            ASSERT_GT(ui.size(), 10u);
+            for (const Seen& part : hub) {
+                EXPECT_GT(part.rect.width, 0.0f) << part.what;
+                for (const Seen& element : ui) {
+                    EXPECT_FALSE(Intersect(part.rect, element.rect))
+                        << element.what << " " << Describe(element.rect) << " covers the " << part.what << " " << Describe(part.rect);
+                }
+            }
+        }
+    }
+}
 
 TEST_F(PrepareLayoutTest, TheHeaderSitsInsideTheSafeAreaAtItsTop) {
     for (const Shape& shape : kShapes) {
