@@ -4,6 +4,7 @@
 // safe area.
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -147,7 +148,9 @@ TEST_F(PrepareLayoutTest, NothingOfTheInterfaceCoversThePriceTagsTheMerchantsOrT
 }
 
 TEST_F(PrepareLayoutTest, TheHeaderSitsInsideTheSafeAreaAtItsTop) {
-    for (const Shape& shape : kShapes) {
+    std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+    shapes.push_back({"portrait 720x1280 with insets on every side", {720, 1280}, {36, 30, 640, 1190}});
+    for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
         StartIn(0, shape);
         const engine::UiRect safe{static_cast<float>(shape.safe.x), static_cast<float>(shape.safe.y),
@@ -166,6 +169,22 @@ TEST_F(PrepareLayoutTest, TheHeaderSitsInsideTheSafeAreaAtItsTop) {
             EXPECT_LE(item.YMax(), safe.YMax() + 0.5f);
         }
     }
+}
+
+TEST_F(PrepareLayoutTest, TheHeaderFollowsTheSafeAreaWhenItChangesWhileShown) {
+    StartIn(0, kShapes[0]);
+    const engine::RectTransform& bar = *engine::RectTransform::Of(Screens().HeaderView()->GetGameObject());
+    EXPECT_NEAR(bar.ScreenRect().YMax(), 1280.0f, 0.5f);
+    // A status bar comes in at the top and a rounded corner takes some of each side.
+    game->World().System<engine::UiSystem>().SetSafeArea({20, 0, 680, 1200});
+    Frames(1);
+    EXPECT_NEAR(bar.ScreenRect().YMax(), 1200.0f, 0.5f);
+    EXPECT_NEAR(bar.ScreenRect().x, 20.0f, 0.5f);
+    EXPECT_NEAR(bar.ScreenRect().XMax(), 700.0f, 0.5f);
+    game->World().System<engine::UiSystem>().ClearSafeArea();
+    Frames(1);
+    EXPECT_NEAR(bar.ScreenRect().YMax(), 1280.0f, 0.5f);
+    EXPECT_NEAR(bar.ScreenRect().width, 720.0f, 0.5f);
 }
 
 } // namespace
