@@ -58,7 +58,7 @@ void HeaderView::FitToSafeArea() {
 }
 
 void HeaderView::Update() {
-    // The safe area can change while the header shows (a window resized, a phone turned).
+    // The device may report another safe area while the header shows.
     FitToSafeArea();
     for (const auto& view : itemInfoViews) {
         if (view) view->UpdateData();
