@@ -1,5 +1,7 @@
 // The currency bar at the top of the canvas: one item view per shown currency, refreshed every
-// frame so the amounts follow every purchase and reward.
+// frame so the amounts follow every purchase and reward. The bar keeps its authored height and
+// hangs from the top of the screen's safe area, inset to its sides, so that no notch or status
+// bar covers it (it is a child of the canvas itself, so its offsets are the safe area's insets).
 #pragma once
 
 #include <vector>
@@ -19,6 +21,7 @@ public:
     void ShowHeader() { GetGameObject().SetActive(true); }
     void HideHeader() { GetGameObject().SetActive(false); }
 
+    void OnEnable() override;
     void Update() override;
 
     // The item views made by the last ShowItems, in order.
@@ -35,6 +38,7 @@ public:
 
 private:
     void Clear();
+    void FitToSafeArea();
 
     engine::Ref<engine::Transform> topItemsPivot;
     engine::Prefab<ItemInfoView> bigItemView;
