@@ -70,13 +70,14 @@ protected:
 };
 
 TEST_F(SoundManagerTest, TheFirstFreeSourceIsReusedInOrderAndANewOneIsMadeOnlyWhenEveryOnePlays) {
-    // The click lasts 35 ms.
+    // The click lasts 35 ms, the hit 120 ms. (One kind twice this close would be one sound.)
     ASSERT_NEAR(ClipOf(SoundKind::Click).Length(), 0.035, 1e-3);
+    ASSERT_NEAR(ClipOf(SoundKind::Hit).Length(), 0.12, 1e-3);
     EXPECT_TRUE(manager->AudioSources().empty());
     manager->PlayClickSound(); // 0 .. 35 ms
     ASSERT_EQ(manager->AudioSources().size(), 1u);
     Frames(1);
-    manager->PlayClickSound(); // 10 .. 45 ms: the first still plays
+    manager->PlayHitSound(); // 10 .. 130 ms: the first still plays
     ASSERT_EQ(manager->AudioSources().size(), 2u);
     const engine::AudioSource* first = manager->AudioSources()[0].Get();
     const engine::AudioSource* second = manager->AudioSources()[1].Get();
@@ -90,7 +91,7 @@ TEST_F(SoundManagerTest, TheFirstFreeSourceIsReusedInOrderAndANewOneIsMadeOnlyWh
     EXPECT_TRUE(first->IsPlaying());
     EXPECT_EQ(first->Clip(), &ClipOf(SoundKind::Win));
 
-    manager->PlayClickSound(); // both play now
+    manager->PlayCoinSound(); // both play now
     ASSERT_EQ(manager->AudioSources().size(), 3u);
     EXPECT_TRUE(manager->AudioSources()[2]->IsPlaying());
     EXPECT_EQ(audio.PlayingCount(), 3);
