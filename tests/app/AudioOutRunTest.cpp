@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -195,6 +196,23 @@ TEST_F(AudioOutRun, ABattleLostOnTheDamageKeySoundsTheLossOnce) {
     const QuorvaneTest::AudioOut out = QuorvaneTest::ReadAudioOut(wav);
     EXPECT_EQ(QuorvaneTest::FindClip(out.samples, clip("sounds/lose.wav")).size(), 1u);
     EXPECT_TRUE(QuorvaneTest::FindClip(out.samples, clip("sounds/win.wav")).empty());
+}
+
+// A window on a machine without a sound card, on any machine: SDL on ALSA, with an ALSA configuration
+// that names no device. The game says once that it plays silent, and ALSA says nothing of its own.
+TEST_F(AudioOutRun, AWindowWithoutASoundCardSaysSoInOneLineAndAlsaStaysQuiet) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run to run the window on";
+    QuorvaneTest::WriteText(dir / "asound.conf", "# no devices\n");
+    // The window run loads the system's X11 and GL libraries, whose allocations kept until exit the
+    // leak checker reports.
+    const std::string environment = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=" +
+                                    Quote((dir / "asound.conf").string()) + " xvfb-run -a ";
+    const RunResult r = QuorvaneTest::RunGame("--frames 30 --data-dir " + Quote((dir / "data").string()), environment);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::size_t silent = 0;
+    for (std::size_t at = r.output.find("no sound device ("); at != std::string::npos; at = r.output.find("no sound device (", at + 1)) ++silent;
+    EXPECT_EQ(silent, 1u) << r.output;
+    EXPECT_EQ(r.output.find("ALSA lib"), std::string::npos) << r.output;
 }
 
 TEST(AudioOutHelp, TheOptionIsListed) {
