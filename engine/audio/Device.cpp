@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <dlfcn.h>
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -17,6 +19,38 @@ constexpr int kBufferFrames = 1024;
 
 int MixVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
+// SDL plays through ALSA by loading its library by name, and ALSA's default error handler writes
+// every step of a failed open to stderr (eight lines on a machine without a card) before SDL tells
+// us what failed, which the one line of the log says already. While one of these lives, the ALSA
+// library that SDL loaded, if it did, reports to a handler that drops the lines. The entry point is
+// looked up in that library, so nothing is built or linked against ALSA, and nothing happens when
+// SDL plays through something else.
+class QuietAlsaErrors {
+public:
+    QuietAlsaErrors() {
+        // Only the library already loaded: this never loads ALSA itself.
+        library = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+        if (!library) return;
+        setHandler = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler"));
+        if (setHandler) setHandler(&Drop);
+    }
+    ~QuietAlsaErrors() {
+        if (setHandler) setHandler(nullptr); // ALSA's own handler again
+        if (library) dlclose(library);
+    }
+    QuietAlsaErrors(const QuietAlsaErrors&) = delete;
+    QuietAlsaErrors& operator=(const QuietAlsaErrors&) = delete;
+
+private:
+    // ALSA's snd_lib_error_handler_t and snd_lib_error_set_handler.
+    using Handler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+    using SetHandler = int (*)(Handler);
+    static void Drop(const char*, int, const char*, int, const char*, ...) {}
+
+    void* library = nullptr;
+    SetHandler setHandler = nullptr;
+};
+
 } // namespace
 
 std::unique_ptr<Device> Device::Open(std::string& why) {
@@ -24,7 +58,12 @@ std::unique_ptr<Device> Device::Open(std::string& why) {
         why = SDL_GetError();
         return nullptr;
     }
-    if (Mix_OpenAudio(AudioSystem::kMixRate, MIX_DEFAULT_FORMAT, 2, kBufferFrames) != 0) {
+    bool opened = false;
+    {
+        const QuietAlsaErrors quiet;
+        opened = Mix_OpenAudio(AudioSystem::kMixRate, MIX_DEFAULT_FORMAT, 2, kBufferFrames) == 0;
+    }
+    if (!opened) {
         why = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;

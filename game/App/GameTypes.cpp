@@ -126,6 +126,7 @@ void RegisterGameTypes() {
     engine::RegisterType<UI::Buttons::ClickSound>();
     engine::RegisterType<Sounds::AttackSound>();
     engine::RegisterType<Sounds::EnableSound>();
+    engine::RegisterType<Sounds::ImpactSound>();
     engine::RegisterType<Cameras::GameplayCameraFollow>();
     engine::RegisterType<Environment::GameplayCamera>();
     engine::RegisterType<Pool::VfxManager>();

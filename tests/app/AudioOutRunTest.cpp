@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -195,6 +196,44 @@ TEST_F(AudioOutRun, ABattleLostOnTheDamageKeySoundsTheLossOnce) {
     const QuorvaneTest::AudioOut out = QuorvaneTest::ReadAudioOut(wav);
     EXPECT_EQ(QuorvaneTest::FindClip(out.samples, clip("sounds/lose.wav")).size(), 1u);
     EXPECT_TRUE(QuorvaneTest::FindClip(out.samples, clip("sounds/win.wav")).empty());
+}
+
+TEST_F(AudioOutRun, ABowBattleWhoseEnemiesReachThePlayerHoldsTheirSwingsAndTheArrowsHitsOnce) {
+    // The first wave with the bow against enemies that take a fifth of the damage: they live long
+    // enough to reach the standing player and strike. An arrow's hit is reported by the arrow's
+    // impact effect and by the enemy's hit effect: one clean clip in the file, not two summed.
+    const std::string bow = "39b164fb-56fe-49b6-b79c-81817406204c";
+    QuorvaneTest::WriteText(dir / "bow-data/prefs/PlayerData",
+                            R"({"playerCharacter":{"pickedWeaponId":")" + bow + R"(","boughtWeapons":[")" + bow +
+                                R"("]},"battle":{"ChapterLevel":0,"WaveLevel":0,"EnemiesInputDamageMultiplier":0.2}})");
+    QuorvaneTest::WriteText(dir / "bow.txt", "5 key continue\n");
+    const fs::path wav = dir / "bow.wav";
+    const RunResult r = RunGame("--headless --seed 5 --fixed-dt 0.02 --frames 1500 --data-dir " + Quote((dir / "bow-data").string()) +
+                                " --input " + Quote((dir / "bow.txt").string()) + " --audio-out " + Quote(wav.string()));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const fs::path shipped(QUORVANE_CONTENT_DIR);
+    const auto clip = [&](const char* name) { return engine::ReadWav(name, QuorvaneTest::ReadText(shipped / name)); };
+    const QuorvaneTest::AudioOut out = QuorvaneTest::ReadAudioOut(wav);
+    EXPECT_GE(QuorvaneTest::FindClip(out.samples, clip("sounds/swing.wav")).size(), 3u) << "the enemies' strikes";
+    EXPECT_GE(QuorvaneTest::FindClip(out.samples, clip("sounds/hit.wav")).size(), 10u) << "the arrows' and the strikes' hits";
+    EXPECT_GE(QuorvaneTest::FindClip(out.samples, clip("sounds/shot.wav")).size(), 10u) << "the player's shots";
+}
+
+// A window on a machine without a sound card, on any machine: SDL on ALSA, with an ALSA configuration
+// that names no device. The game says once that it plays silent, and ALSA says nothing of its own.
+TEST_F(AudioOutRun, AWindowWithoutASoundCardSaysSoInOneLineAndAlsaStaysQuiet) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run to run the window on";
+    QuorvaneTest::WriteText(dir / "asound.conf", "# no devices\n");
+    // The window run loads the system's X11 and GL libraries, whose allocations kept until exit the
+    // leak checker reports.
+    const std::string environment = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=" +
+                                    Quote((dir / "asound.conf").string()) + " xvfb-run -a ";
+    const RunResult r = QuorvaneTest::RunGame("--frames 30 --data-dir " + Quote((dir / "data").string()), environment);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::size_t silent = 0;
+    for (std::size_t at = r.output.find("no sound device ("); at != std::string::npos; at = r.output.find("no sound device (", at + 1)) ++silent;
+    EXPECT_EQ(silent, 1u) << r.output;
+    EXPECT_EQ(r.output.find("ALSA lib"), std::string::npos) << r.output;
 }
 
 TEST(AudioOutHelp, TheOptionIsListed) {

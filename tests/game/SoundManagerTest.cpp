@@ -2,6 +2,8 @@
 // shipped "Sounds" object instanced into a bare world, buttons from tests/fixtures/sounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -70,13 +72,14 @@ protected:
 };
 
 TEST_F(SoundManagerTest, TheFirstFreeSourceIsReusedInOrderAndANewOneIsMadeOnlyWhenEveryOnePlays) {
-    // The click lasts 35 ms.
+    // The click lasts 35 ms, the hit 120 ms. (One kind twice this close would be one sound.)
     ASSERT_NEAR(ClipOf(SoundKind::Click).Length(), 0.035, 1e-3);
+    ASSERT_NEAR(ClipOf(SoundKind::Hit).Length(), 0.12, 1e-3);
     EXPECT_TRUE(manager->AudioSources().empty());
     manager->PlayClickSound(); // 0 .. 35 ms
     ASSERT_EQ(manager->AudioSources().size(), 1u);
     Frames(1);
-    manager->PlayClickSound(); // 10 .. 45 ms: the first still plays
+    manager->PlayHitSound(); // 10 .. 130 ms: the first still plays
     ASSERT_EQ(manager->AudioSources().size(), 2u);
     const engine::AudioSource* first = manager->AudioSources()[0].Get();
     const engine::AudioSource* second = manager->AudioSources()[1].Get();
@@ -90,7 +93,7 @@ TEST_F(SoundManagerTest, TheFirstFreeSourceIsReusedInOrderAndANewOneIsMadeOnlyWh
     EXPECT_TRUE(first->IsPlaying());
     EXPECT_EQ(first->Clip(), &ClipOf(SoundKind::Win));
 
-    manager->PlayClickSound(); // both play now
+    manager->PlayCoinSound(); // both play now
     ASSERT_EQ(manager->AudioSources().size(), 3u);
     EXPECT_TRUE(manager->AudioSources()[2]->IsPlaying());
     EXPECT_EQ(audio.PlayingCount(), 3);
@@ -174,6 +177,82 @@ TEST_F(SoundManagerTest, TryPlayStopsReachingTheManagerOnceItsObjectIsGone) {
     EXPECT_EQ(SoundManager::Instance(), nullptr);
     SoundManager::TryPlay(SoundKind::Hit);
     EXPECT_EQ(audio.PlayingCount(), 0);
+}
+
+// --- the repeat limits ---
+
+struct RepeatCase {
+    std::string name;
+    SoundKind kind;
+    int perAsk;                // times the sound is asked for at each of the frames below
+    std::vector<int> askedAt;  // frames of 10 ms
+    std::vector<int> startsAt; // the frames in which a new sound of it started
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
+
+class SoundRepeatTest : public SoundManagerTest, public ::testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(SoundRepeatTest, AKindStartsOncePerIntervalAndAtMostFourPlayAtOnce) {
+    const RepeatCase& c = GetParam();
+    std::vector<int> starts;
+    for (int frame = 0, next = 0; next < static_cast<int>(c.askedAt.size()); ++frame) {
+        if (frame == c.askedAt[static_cast<std::size_t>(next)]) {
+            const int before = audio.PlayingCount();
+            for (int i = 0; i < c.perAsk; ++i) SoundManager::TryPlay(c.kind);
+            const int after = audio.PlayingCount();
+            EXPECT_LE(after - before, 1) << "frame " << frame;
+            if (after > before) starts.push_back(frame);
+            ++next;
+        }
+        EXPECT_LE(audio.PlayingCount(), SoundManager::kMaxPlayingOfAKind) << "frame " << frame;
+        Frames(1);
+    }
+    EXPECT_EQ(starts, c.startsAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shipped, SoundRepeatTest,
+    ::testing::Values(
+        // A crowd in one frame is one sound.
+        RepeatCase{"TwoHundredInOneFrame", SoundKind::Swing, 200, {0}, {0}},
+        // 80 ms (8 frames) after a start the kind may start again, not sooner.
+        RepeatCase{"WithinTheInterval", SoundKind::Click, 1, {0, 4, 7, 8, 9, 15, 16, 40}, {0, 8, 16, 40}},
+        // Every 80 ms a 0.8 s explosion: four play, then a new one only as the oldest ends.
+        RepeatCase{"FourAtOnce", SoundKind::Explosion, 1, {0, 8, 16, 24, 32, 40, 72, 80, 88, 96, 104, 112, 152, 160},
+                   {0, 8, 16, 24, 80, 88, 96, 104, 160}},
+        // Asked for three times a frame, as a hit reported by two effects and a strike is.
+        RepeatCase{"ThriceAFrame", SoundKind::Hit, 3, {0, 1, 2, 8, 9}, {0, 8}}),
+    [](const auto& p) { return p.param.name; });
+
+TEST_F(SoundManagerTest, OtherKindsAreNotHeldBackByOneThatRepeats) {
+    manager->PlayHitSound();
+    manager->PlayHitSound();
+    manager->PlaySwingSound();
+    manager->PlayShotSound();
+    EXPECT_EQ(audio.PlayingCount(), 3);
+    EXPECT_NE(PlayingOf(SoundKind::Hit), nullptr);
+    EXPECT_NE(PlayingOf(SoundKind::Swing), nullptr);
+    EXPECT_NE(PlayingOf(SoundKind::Shot), nullptr);
+}
+
+TEST_F(SoundManagerTest, TwoHundredAttackersEveryFrameSoundAsAFewSwingsThatNeverReachFullScale) {
+    // One frame of 200 swings is the clip itself, once; then two seconds of 200 a frame.
+    const std::int64_t first = audio.SampleClock();
+    for (int i = 0; i < 200; ++i) manager->PlaySwingSound();
+    Frames(40);
+    for (int frame = 0; frame < 200; ++frame) {
+        for (int i = 0; i < 200; ++i) manager->PlaySwingSound();
+        Frames(1);
+        ASSERT_LE(audio.PlayingCount(), SoundManager::kMaxPlayingOfAKind);
+    }
+    const std::vector<std::int16_t>& mix = audio.CapturedSamples();
+    const std::vector<std::int64_t> found = QuorvaneTest::FindClip(mix, ClipOf(SoundKind::Swing));
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.front(), first);
+    const auto loudest = std::max_element(mix.begin(), mix.end(), [](std::int16_t a, std::int16_t b) { return std::abs(a) < std::abs(b); });
+    EXPECT_LT(std::abs(static_cast<int>(*loudest)), 32767);
+    EXPECT_LE(manager->AudioSources().size(), static_cast<std::size_t>(SoundManager::kMaxPlayingOfAKind));
 }
 
 // --- the listeners ---

@@ -1,5 +1,6 @@
 #include "Client/Controllers/SoundManager.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -26,6 +27,7 @@ std::string_view SoundKindName(SoundKind kind) {
 void SoundManager::Awake() {
     Singleton::Awake();
     audioSources.clear();
+    lastStarts.fill(std::nullopt);
 }
 
 void SoundManager::On() { GetWorld().System<engine::AudioSystem>().SetListenerVolume(1.0f); }
@@ -48,7 +50,27 @@ const engine::AssetRef<engine::AudioClip>& SoundManager::Clip(SoundKind kind) co
     throw std::invalid_argument("no sound of kind " + std::to_string(static_cast<int>(kind)));
 }
 
-void SoundManager::Play(SoundKind kind) { PlayClip(Clip(kind)); }
+void SoundManager::Play(SoundKind kind) {
+    const std::int64_t now = GetWorld().System<engine::AudioSystem>().SampleClock();
+    if (WithinRepeatLimits(kind, now)) return;
+    lastStarts[static_cast<std::size_t>(kind)] = now;
+    PlayClip(Clip(kind));
+}
+
+bool SoundManager::WithinRepeatLimits(SoundKind kind, std::int64_t now) const {
+    static const std::int64_t interval = std::llround(kRepeatInterval * engine::AudioSystem::kMixRate);
+    const std::optional<std::int64_t>& last = lastStarts[static_cast<std::size_t>(kind)];
+    if (last && now - *last < interval) return true;
+    return PlayingCount(Clip(kind).Get()) >= kMaxPlayingOfAKind;
+}
+
+int SoundManager::PlayingCount(const engine::AudioClip* clip) const {
+    int count = 0;
+    for (const engine::Ref<engine::AudioSource>& source : audioSources) {
+        if (source && source->Clip() == clip && source->IsPlaying()) ++count;
+    }
+    return count;
+}
 
 void SoundManager::TryPlay(SoundKind kind) {
     if (SoundManager* manager = Instance(); manager && manager->IsActiveAndEnabled()) manager->Play(kind);

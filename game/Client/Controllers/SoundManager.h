@@ -6,10 +6,20 @@
 // new source is made only when every one plays. So there are as many sources as sounds have once
 // played at the same time.
 //
+// A battle asks for far more sounds than anyone can hear: a crowd attacks in one frame, and one hit
+// is reported both by the projectile's impact effect and by the target's hit effect. So a kind
+// asked for again within kRepeatInterval of its last start, or while kMaxPlayingOfAKind sounds of
+// its clip still play, is not started: the crowd sounds as a few voices instead of hundreds summed
+// past full scale, and the double report as one hit. The interval counts on the mix's own clock
+// (game time), so the same run drops the same requests headless and in a window.
+//
 // Callers that may run without the gameplay scene (fixture scenes in tests) use TryPlay, which
 // does nothing when there is no manager.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -31,23 +41,28 @@ std::string_view SoundKindName(SoundKind kind);
 
 class SoundManager final : public Utils::Singleton<SoundManager> {
 public:
+    // Seconds of game time within which a kind is started once.
+    static constexpr double kRepeatInterval = 0.08;
+    // Sounds of one clip that may play at once.
+    static constexpr int kMaxPlayingOfAKind = 4;
+
     void Awake() override;
 
     // The listener volume: 1 and 0. Sounds started while it is off are silent.
     void On();
     void Off();
 
-    void PlayClickSound() { PlayClip(clickClip); }
-    void PlaySwingSound() { PlayClip(swingClip); }
-    void PlayShotSound() { PlayClip(shotClip); }
-    void PlayExplosionSound() { PlayClip(explosionClip); }
-    void PlayHitSound() { PlayClip(hitClip); }
-    void PlayEnemyDeathSound() { PlayClip(enemyDeathClip); }
-    void PlayCoinSound() { PlayClip(coinClip); }
-    void PlayPurchaseSound() { PlayClip(purchaseClip); }
-    void PlayWinSound() { PlayClip(winClip); }
-    void PlayLoseSound() { PlayClip(loseClip); }
-    // The sound of that kind, the same as its Play...Sound above.
+    void PlayClickSound() { Play(SoundKind::Click); }
+    void PlaySwingSound() { Play(SoundKind::Swing); }
+    void PlayShotSound() { Play(SoundKind::Shot); }
+    void PlayExplosionSound() { Play(SoundKind::Explosion); }
+    void PlayHitSound() { Play(SoundKind::Hit); }
+    void PlayEnemyDeathSound() { Play(SoundKind::EnemyDeath); }
+    void PlayCoinSound() { Play(SoundKind::Coin); }
+    void PlayPurchaseSound() { Play(SoundKind::Purchase); }
+    void PlayWinSound() { Play(SoundKind::Win); }
+    void PlayLoseSound() { Play(SoundKind::Lose); }
+    // The sound of that kind, the same as its Play...Sound above; nothing within the repeat limits.
     void Play(SoundKind kind);
     // Play on the scene's manager; nothing when there is none.
     static void TryPlay(SoundKind kind);
@@ -59,6 +74,8 @@ public:
     static void Describe(engine::TypeBuilder<SoundManager>& t);
 
 private:
+    bool WithinRepeatLimits(SoundKind kind, std::int64_t now) const;
+    int PlayingCount(const engine::AudioClip* clip) const;
     void PlayClip(const engine::AssetRef<engine::AudioClip>& clip);
     engine::AudioSource& CreateAudioSource();
     static void PlaySound(const engine::AssetRef<engine::AudioClip>& clip, engine::AudioSource& source);
@@ -76,6 +93,8 @@ private:
     engine::AssetRef<engine::AudioClip> loseClip;
 
     std::vector<engine::Ref<engine::AudioSource>> audioSources;
+    // The mix sample at which each kind last started, by kind.
+    std::array<std::optional<std::int64_t>, std::size(kSoundKinds)> lastStarts{};
 };
 
 } // namespace Quorvane::Client::Controllers

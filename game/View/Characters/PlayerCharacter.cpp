@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "Client/Controllers/SoundManager.h"
 #include "View/Characters/CharacterAnimation.h"
 #include "View/Characters/CharacterSkin.h"
 #include "View/Effects/EffectConfig.h"
@@ -38,6 +39,10 @@ void PlayerCharacter::Damage(const Weapons::DamageHit& hit) {
     if (isDead) return;
     health = std::max(health - std::max(hit.Damage, 0.0f), 0.0f);
     if (CharacterSkin* skin = Skin(); skin && skin->Blinking()) skin->Blinking()->Start(1);
+    // Shots and throws sound where their impact effects show; a strike shows none on the player.
+    if (hit.WeaponFormat == Weapons::WeaponFormat::Melee) {
+        Client::Controllers::SoundManager::TryPlay(Client::Controllers::SoundKind::Hit);
+    }
     if (hit.Effect) AddEffect(hit.Effect);
     // The effect's own first tick may have killed the player already.
     if (health <= 0.0f && !isDead) Die(hit.DieImpulse);

@@ -12,6 +12,16 @@ void AttackSound::OnAttacked() {
     if (IsActiveAndEnabled()) SoundManager::TryPlay(sound);
 }
 
+void ImpactSound::Awake() {
+    if (Weapons::Projectile* projectile = GetGameObject().GetComponent<Weapons::Projectile>()) {
+        projectile->Impact.Subscribe(this, &ImpactSound::OnImpact);
+    }
+}
+
+void ImpactSound::OnImpact() {
+    if (IsActiveAndEnabled()) SoundManager::TryPlay(sound);
+}
+
 void EnableSound::OnEnable() { SoundManager::TryPlay(sound); }
 
 } // namespace Quorvane::View::Sounds

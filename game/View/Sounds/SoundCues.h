@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Client/Controllers/SoundManager.h"
+#include "View/Weapons/Projectile.h"
 #include "View/Weapons/Weapon.h"
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
@@ -23,6 +24,23 @@ private:
     void OnAttacked();
 
     Client::Controllers::SoundKind sound = Client::Controllers::SoundKind::Swing;
+};
+
+// On a projectile's object: its sound where each flight ends (the projectile's Impact event), for a
+// projectile whose impact effect has no sound of its own (the staff's bolt leaves a fire, which
+// also burns on characters, silently).
+class ImpactSound final : public engine::Component {
+public:
+    void Awake() override;
+
+    Client::Controllers::SoundKind Sound() const { return sound; }
+
+    static void Describe(engine::TypeBuilder<ImpactSound>& t) { t.Name("ImpactSound").Field("sound", &ImpactSound::sound); }
+
+private:
+    void OnImpact();
+
+    Client::Controllers::SoundKind sound = Client::Controllers::SoundKind::Hit;
 };
 
 // Its sound each time its object is enabled: a pooled effect is enabled at every use, so the one on

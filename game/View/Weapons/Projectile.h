@@ -8,6 +8,7 @@
 
 #include "View/Pool/IPoolTarget.h"
 #include "View/Weapons/DamageArea.h"
+#include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
 
@@ -21,6 +22,10 @@ public:
     // The area left where the projectile lands, or empty.
     const engine::Prefab<DamageArea>& DamageAreaTemplate() const { return damageArea; }
 
+    // Raised where a flight ends and its impact effect shows: a shot's hit or the end of its range,
+    // a throw's landing.
+    engine::Event<> Impact;
+
     static void Describe(engine::TypeBuilder<Projectile>& t) {
         t.Name("Projectile").Field("id", &Projectile::id).Field("damageArea", &Projectile::damageArea).Validate([](const Projectile& p, engine::ReadContext& ctx) {
             Pool::RejectEmptyPoolId(p.Id(), ctx);
@@ -30,6 +35,7 @@ public:
 protected:
     Projectile() = default;
     void SetIsDestroyed(bool value) { isDestroyed = value; }
+    void OnImpact() { Impact.Raise(); }
 
 private:
     Pool::PoolId id;

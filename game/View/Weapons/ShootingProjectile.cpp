@@ -107,6 +107,7 @@ void ShootingProjectile::OnDestroyed(const engine::Vec3& normal) {
         }
     }
     if (fade.IsActive()) fade.Kill();
+    OnImpact();
 }
 
 } // namespace Quorvane::View::Weapons

@@ -56,6 +56,7 @@ void ThrowingProjectile::Explode() {
         if (Pool::VfxManager* vfx = Pool::VfxManager::Instance()) vfx->Create(*effect, position);
     }
     Explosion::Create(position, explosionRadius, damage, explosionImpulse, damageImpulse, hitMask, explosionPowerCurve);
+    OnImpact();
 }
 
 } // namespace Quorvane::View::Weapons
