@@ -270,6 +270,9 @@ public:
     void SetOverride(std::string_view originalName, std::shared_ptr<const AnimationClip> replacement);
     // What plays instead of original: its replacement, or original itself.
     std::shared_ptr<const AnimationClip> Resolve(const std::shared_ptr<const AnimationClip>& original) const;
+    // The same, as the table's own pointer or `original` itself, without taking a share: valid while
+    // neither the table nor `original` changes.
+    const std::shared_ptr<const AnimationClip>& ResolveInPlace(const std::shared_ptr<const AnimationClip>& original) const;
 };
 
 // --- the component ---

@@ -106,8 +106,11 @@ struct Playback {
     bool fresh = true;
 };
 
+// A clip of one evaluation. It takes no share of the clip: the controller or the override table
+// that holds it (`owner`) stays unchanged until the evaluation has written its pose.
 struct WeightedClip {
-    std::shared_ptr<const AnimationClip> clip;
+    const AnimationClip* clip = nullptr;
+    const std::shared_ptr<const AnimationClip>* owner = nullptr;
     float weight = 0.0f;
     float clipTime = 0.0f; // seconds into the clip
 };
@@ -122,6 +125,7 @@ struct PendingEvent {
 // evaluation).
 struct Binding {
     Ref<Transform> node;
+    const Transform* raw = nullptr; // only to fetch it into the cache ahead of use; `node` says whether it lives
     Vec3 restPosition;
     Quat restRotation;
     Vec3 restScale;
@@ -253,8 +257,14 @@ struct Animator::Runtime {
     std::vector<Binding> bindings;
     std::vector<Accumulator> accumulators;
     std::map<std::string, int, std::less<>> bindingByPath; // -1: no such node
-    // Keeps each clip alive while its curve-to-binding table is cached under its address.
-    std::map<const AnimationClip*, std::pair<std::shared_ptr<const AnimationClip>, std::vector<int>>> clipBindings;
+    // Each clip's curve-to-binding table, found by the clip's address (the keys side by side: an
+    // animator plays a handful of clips, looked up every evaluation); the table keeps its clip alive.
+    struct ClipTable {
+        std::shared_ptr<const AnimationClip> clip;
+        std::vector<int> bindings;
+    };
+    std::vector<const AnimationClip*> clipKeys;
+    std::vector<ClipTable> clipTables;
     std::set<std::string, std::less<>> warned;
     // Working storage of one evaluation, kept so that a frame of many figures allocates nothing.
     mutable std::vector<float> weightsScratch;
@@ -299,22 +309,22 @@ struct Animator::Runtime {
     static std::string Label(std::int32_t id) { return "with id " + std::to_string(id); }
 
     // The value slot of a parameter of one of the accepted kinds; null (after one warning) otherwise.
+    // The game sets parameters of every figure every frame: the label is made only for a warning.
     template <typename Key>
     ParameterValue* Find(Key key, std::initializer_list<AnimatorParameterType> kinds) {
-        return Slot(IndexOf(key), Label(key), kinds);
-    }
-
-    ParameterValue* Slot(int index, const std::string& label, std::initializer_list<AnimatorParameterType> kinds) {
         if (!base) {
             self.Warn("controller", "has no controller");
             return nullptr;
         }
+        const int index = IndexOf(key);
         if (index < 0) {
+            const std::string label = Label(key);
             self.Warn("parameter:" + label, "has no parameter " + label);
             return nullptr;
         }
         const AnimatorParameterType type = base->parameters[static_cast<std::size_t>(index)].type;
         if (std::find(kinds.begin(), kinds.end(), type) == kinds.end()) {
+            const std::string label = Label(key);
             self.Warn("kind:" + label, "parameter " + label + " is " + KindName(type) + ", not " + KindName(*kinds.begin()));
             return nullptr;
         }
@@ -323,9 +333,9 @@ struct Animator::Runtime {
 
     // --- clips of a state ---
 
-    std::shared_ptr<const AnimationClip> Resolve(const std::shared_ptr<const AnimationClip>& clip) const {
+    const std::shared_ptr<const AnimationClip>& Resolve(const std::shared_ptr<const AnimationClip>& clip) const {
         const auto& table = self.overrideController.asset;
-        return table ? table->Resolve(clip) : clip;
+        return table ? table->ResolveInPlace(clip) : clip;
     }
 
     float ParameterFloat(int index) const {
@@ -355,11 +365,11 @@ struct Animator::Runtime {
             std::vector<float>& w = weightsScratch;
             BlendWeights(state, w);
             for (std::size_t i = 0; i < w.size(); ++i) {
-                auto clip = Resolve(s->blend->children[i].clip.asset);
-                if (clip && w[i] > 0.0f) out.push_back({std::move(clip), weight * w[i], 0.0f});
+                const auto& clip = Resolve(s->blend->children[i].clip.asset);
+                if (clip && w[i] > 0.0f) out.push_back({clip.get(), &clip, weight * w[i], 0.0f});
             }
-        } else if (auto clip = Resolve(s->clip.asset)) {
-            out.push_back({std::move(clip), weight, 0.0f});
+        } else if (const auto& clip = Resolve(s->clip.asset)) {
+            out.push_back({clip.get(), &clip, weight, 0.0f});
         }
     }
 
@@ -457,16 +467,17 @@ struct Animator::Runtime {
             return -1;
         }
         Transform& t = node->GetTransform();
-        bindings.push_back({Ref<Transform>(&t), t.LocalPosition(), t.LocalRotation(), t.LocalScale()});
+        bindings.push_back({Ref<Transform>(&t), &t, t.LocalPosition(), t.LocalRotation(), t.LocalScale()});
         accumulators.emplace_back();
         const int index = static_cast<int>(bindings.size()) - 1;
         bindingByPath.emplace(path, index);
         return index;
     }
 
-    const std::vector<int>& BindClip(const std::shared_ptr<const AnimationClip>& clip) {
-        auto it = clipBindings.find(clip.get());
-        if (it != clipBindings.end()) return it->second.second;
+    const std::vector<int>& BindClip(const WeightedClip& played) {
+        const auto it = std::find(clipKeys.begin(), clipKeys.end(), played.clip);
+        if (it != clipKeys.end()) return clipTables[static_cast<std::size_t>(it - clipKeys.begin())].bindings;
+        const AnimationClip* clip = played.clip;
         std::vector<int> table;
         for (const AnimationNodeCurves& c : clip->curves) {
             const int index = BindPath(c.path, clip->name);
@@ -477,7 +488,9 @@ struct Animator::Runtime {
             b.rotation = b.rotation || !c.localRotation.empty();
             b.scale = b.scale || !c.localScale.empty();
         }
-        return clipBindings.emplace(clip.get(), std::make_pair(clip, std::move(table))).first->second.second;
+        clipKeys.push_back(clip);
+        clipTables.push_back({*played.owner, std::move(table)});
+        return clipTables.back().bindings;
     }
 
     void AddPlayback(const Playback& p, float weight, std::vector<WeightedClip>& out) const {
@@ -490,7 +503,7 @@ struct Animator::Runtime {
     }
 
     void Accumulate(const WeightedClip& c) {
-        const std::vector<int>& table = BindClip(c.clip);
+        const std::vector<int>& table = BindClip(c);
         for (std::size_t i = 0; i < table.size(); ++i) {
             if (table[i] < 0) continue;
             const AnimationNodeCurves& curves = c.clip->curves[i];
@@ -519,10 +532,15 @@ struct Animator::Runtime {
         std::vector<WeightedClip>& clips = poseScratch;
         clips.clear();
         const float fade = fading ? std::clamp(fadeElapsed / fadeDuration, 0.0f, 1.0f) : 0.0f;
+        // The nodes of a crowd's figures lie all over memory: they are asked for now, to be there
+        // by the time the mixed pose is written to them.
+        for (const Binding& b : bindings) {
+            __builtin_prefetch(b.node.RawLife().get());
+            for (std::size_t at = 0; at < sizeof(Transform); at += 64) __builtin_prefetch(reinterpret_cast<const char*>(b.raw) + at);
+        }
         AddPlayback(current, 1.0f - fade, clips);
         if (fading) AddPlayback(next, fade, clips);
         for (const WeightedClip& c : clips) Accumulate(c);
-        // The clips are let go of now, not at the next evaluation.
         clips.clear();
         for (std::size_t i = 0; i < bindings.size(); ++i) {
             Accumulator& a = accumulators[i];
@@ -592,8 +610,11 @@ std::int32_t Animator::StringToHash(std::string_view name) {
 
 Animator::Runtime& Animator::Rt() const {
     if (!runtime) runtime = std::make_unique<Runtime>(const_cast<Animator&>(*this));
-    const auto base = Controller();
-    if (base.get() != runtime->bound) runtime->Bind(base);
+    // Asked on every parameter set and every evaluation: the controller is compared by address, and
+    // a share of it is taken only to bind another one.
+    const auto& table = overrideController.asset;
+    const AnimatorController* base = table && table->BaseController() ? table->BaseController().get() : controller.asset.get();
+    if (base != runtime->bound) runtime->Bind(Controller());
     return *runtime;
 }
 
