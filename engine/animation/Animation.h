@@ -359,7 +359,13 @@ private:
     mutable std::unique_ptr<Runtime> runtime;
 };
 
+namespace animation_detail {
+struct CompiledController;
+}
+
 // Evaluates the world's enabled animators, in the order they were enabled, in the tween phase.
+// A controller's state machine is prepared once for all the world's animators that play it, when
+// the first of them binds it: a controller is not changed once an animator plays it.
 class AnimationSystem final : public WorldSystem {
 public:
     explicit AnimationSystem(World& w) : WorldSystem(w) {}
@@ -370,7 +376,15 @@ private:
     friend class Animator;
     void Add(Animator& animator);
     void Remove(const Animator& animator);
+    std::shared_ptr<const animation_detail::CompiledController> Compiled(const std::shared_ptr<const AnimatorController>& controller);
+
+    struct CompiledEntry {
+        const AnimatorController* key = nullptr;
+        std::weak_ptr<const AnimatorController> controller; // the entry goes with it
+        std::shared_ptr<const animation_detail::CompiledController> compiled;
+    };
     std::vector<Ref<Animator>> animators;
+    std::vector<CompiledEntry> compiledControllers;
 };
 
 // Registers AnimationClip, AnimatorController, AnimatorOverrideController and Animator for content.

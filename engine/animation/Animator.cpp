@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <span>
 
 #include "engine/animation/Animation.h"
 #include "engine/core/Log.h"
@@ -35,8 +36,14 @@ const char* KindName(AnimatorParameterType type) {
     return "a parameter";
 }
 
+} // namespace
+
+namespace animation_detail {
+
 // A controller with its names resolved to indices once, so that evaluation never searches by name.
-// Whatever does not resolve (possible only in controllers built by code) is left out.
+// Whatever does not resolve (possible only in controllers built by code) is left out. One is shared
+// by all the animators of a world that play the controller, so that a crowd's state machines read
+// one copy.
 struct CompiledCondition {
     int parameter = -1;
     AnimatorParameterType type = AnimatorParameterType::Float;
@@ -97,6 +104,14 @@ CompiledController Compile(const AnimatorController& c) {
     out.defaultState = c.DefaultStateIndex();
     return out;
 }
+
+} // namespace animation_detail
+
+namespace {
+
+using animation_detail::CompiledCondition;
+using animation_detail::CompiledController;
+using animation_detail::CompiledTransition;
 
 // Where a state is: its time in passes, and whether it has not advanced yet since it was entered
 // (its first advance includes the events at time 0).
@@ -246,7 +261,8 @@ struct Animator::Runtime {
     Animator& self;
     const AnimatorController* bound = nullptr;
     std::shared_ptr<const AnimatorController> base;
-    CompiledController compiled;
+    std::shared_ptr<const CompiledController> compiledShared;
+    const CompiledController* compiled = nullptr;
     std::vector<ParameterValue> values;
     Playback current;
     Playback next;
@@ -261,27 +277,37 @@ struct Animator::Runtime {
     // animator plays a handful of clips, looked up every evaluation); the table keeps its clip alive.
     struct ClipTable {
         std::shared_ptr<const AnimationClip> clip;
-        std::vector<int> bindings;
+        std::size_t first = 0; // its entries in tableEntries, one per curve: a binding, or -1
+        std::size_t count = 0;
     };
     std::vector<const AnimationClip*> clipKeys;
     std::vector<ClipTable> clipTables;
+    std::vector<int> tableEntries; // every table's, side by side
     std::set<std::string, std::less<>> warned;
     // Working storage of one evaluation, kept so that a frame of many figures allocates nothing.
     mutable std::vector<float> weightsScratch;
-    mutable std::vector<WeightedClip> advanceScratch;
     std::vector<WeightedClip> poseScratch;
+    // The clips of each state this evaluation plays, at weight 1, worked out once: advancing and
+    // writing the pose read the same parameters and tables. Emptied as an evaluation starts.
+    struct StateClips {
+        int state = -1;
+        std::vector<WeightedClip> clips;
+    };
+    mutable std::vector<StateClips> stepClips;
+    mutable std::size_t stepClipsUsed = 0;
 
     // --- controller ---
 
-    void Bind(std::shared_ptr<const AnimatorController> controller) {
+    void Bind(std::shared_ptr<const AnimatorController> controller, std::shared_ptr<const CompiledController> compiledFor) {
         base = std::move(controller);
         bound = base.get();
-        compiled = base ? Compile(*base) : CompiledController{};
+        compiledShared = base ? std::move(compiledFor) : std::make_shared<const CompiledController>();
+        compiled = compiledShared.get();
         values.clear();
         if (base) {
             for (const AnimatorParameter& p : base->parameters) values.push_back(FromDefault(p));
         }
-        current = {compiled.defaultState, 0.0f, true};
+        current = {compiled->defaultState, 0.0f, true};
         next = {};
         fading = false;
     }
@@ -301,8 +327,8 @@ struct Animator::Runtime {
 
     int IndexOf(std::string_view name) const { return base ? base->FindParameter(name) : -1; }
     int IndexOf(std::int32_t id) const {
-        const auto it = std::find(compiled.parameterIds.begin(), compiled.parameterIds.end(), id);
-        return it == compiled.parameterIds.end() ? -1 : static_cast<int>(it - compiled.parameterIds.begin());
+        const auto it = std::find(compiled->parameterIds.begin(), compiled->parameterIds.end(), id);
+        return it == compiled->parameterIds.end() ? -1 : static_cast<int>(it - compiled->parameterIds.begin());
     }
 
     static std::string Label(std::string_view name) { return "'" + std::string(name) + "'"; }
@@ -345,7 +371,7 @@ struct Animator::Runtime {
     // Into `w`, which keeps its storage from one evaluation to the next.
     void BlendWeights(int state, std::vector<float>& w) const {
         const AnimatorState& s = *StateAt(state);
-        const auto [px, py] = compiled.blendParameters[static_cast<std::size_t>(state)];
+        const auto [px, py] = compiled->blendParameters[static_cast<std::size_t>(state)];
         if (s.blend->type == BlendTreeType::Simple1D) Weights1D(s.blend->children, ParameterFloat(px), w);
         else Weights2D(s.blend->children, ParameterFloat(px), ParameterFloat(py), w);
         float sum = 0.0f;
@@ -393,12 +419,22 @@ struct Animator::Runtime {
 
     // --- playback ---
 
+    const std::vector<WeightedClip>& ClipsOf(int state) const {
+        for (std::size_t k = 0; k < stepClipsUsed; ++k) {
+            if (stepClips[k].state == state) return stepClips[k].clips;
+        }
+        if (stepClipsUsed == stepClips.size()) stepClips.emplace_back();
+        StateClips& slot = stepClips[stepClipsUsed++];
+        slot.state = state;
+        slot.clips.clear();
+        Clips(state, 1.0f, slot.clips);
+        return slot.clips;
+    }
+
     void Advance(Playback& p, float step, std::vector<PendingEvent>& events) const {
         const AnimatorState* s = StateAt(p.state);
         if (!s) return;
-        std::vector<WeightedClip>& clips = advanceScratch;
-        clips.clear();
-        Clips(p.state, 1.0f, clips);
+        const std::vector<WeightedClip>& clips = ClipsOf(p.state);
         const float from = p.time;
         const float to = from + step * s->speed / PassLength(clips);
         const bool loop = Loops(p.state, clips.empty() ? nullptr : &clips.front());
@@ -408,7 +444,6 @@ struct Animator::Runtime {
                          [](const PendingEvent& a, const PendingEvent& b) { return a.at < b.at; });
         p.time = to;
         p.fresh = false;
-        clips.clear();
     }
 
     bool Holds(const CompiledCondition& c) const {
@@ -446,12 +481,12 @@ struct Animator::Runtime {
     }
 
     void TakeFirstReadyTransition() {
-        for (const CompiledTransition& t : compiled.fromAny) {
+        for (const CompiledTransition& t : compiled->fromAny) {
             if (t.to == current.state && !t.canTransitionToSelf) continue;
             if (Ready(t)) return Take(t);
         }
         if (current.state < 0) return;
-        for (const CompiledTransition& t : compiled.fromState[static_cast<std::size_t>(current.state)]) {
+        for (const CompiledTransition& t : compiled->fromState[static_cast<std::size_t>(current.state)]) {
             if (Ready(t)) return Take(t);
         }
     }
@@ -474,14 +509,17 @@ struct Animator::Runtime {
         return index;
     }
 
-    const std::vector<int>& BindClip(const WeightedClip& played) {
+    std::span<const int> BindClip(const WeightedClip& played) {
         const auto it = std::find(clipKeys.begin(), clipKeys.end(), played.clip);
-        if (it != clipKeys.end()) return clipTables[static_cast<std::size_t>(it - clipKeys.begin())].bindings;
+        if (it != clipKeys.end()) {
+            const ClipTable& t = clipTables[static_cast<std::size_t>(it - clipKeys.begin())];
+            return {tableEntries.data() + t.first, t.count};
+        }
         const AnimationClip* clip = played.clip;
-        std::vector<int> table;
+        const std::size_t first = tableEntries.size();
         for (const AnimationNodeCurves& c : clip->curves) {
             const int index = BindPath(c.path, clip->name);
-            table.push_back(index);
+            tableEntries.push_back(index);
             if (index < 0) continue;
             Binding& b = bindings[static_cast<std::size_t>(index)];
             b.position = b.position || !c.localPosition.empty();
@@ -489,21 +527,20 @@ struct Animator::Runtime {
             b.scale = b.scale || !c.localScale.empty();
         }
         clipKeys.push_back(clip);
-        clipTables.push_back({*played.owner, std::move(table)});
-        return clipTables.back().bindings;
+        clipTables.push_back({*played.owner, first, tableEntries.size() - first});
+        return {tableEntries.data() + first, tableEntries.size() - first};
     }
 
     void AddPlayback(const Playback& p, float weight, std::vector<WeightedClip>& out) const {
         if (weight <= 0.0f) return;
-        const std::size_t first = out.size();
-        Clips(p.state, weight, out);
-        const bool loop = Loops(p.state, first < out.size() ? &out[first] : nullptr);
+        const std::vector<WeightedClip>& clips = ClipsOf(p.state);
+        const bool loop = Loops(p.state, clips.empty() ? nullptr : &clips.front());
         const float passes = loop ? p.time - std::floor(p.time) : std::clamp(p.time, 0.0f, 1.0f);
-        for (std::size_t i = first; i < out.size(); ++i) out[i].clipTime = passes * out[i].clip->length;
+        for (const WeightedClip& c : clips) out.push_back({c.clip, c.owner, weight * c.weight, passes * c.clip->length});
     }
 
     void Accumulate(const WeightedClip& c) {
-        const std::vector<int>& table = BindClip(c);
+        const std::span<const int> table = BindClip(c);
         for (std::size_t i = 0; i < table.size(); ++i) {
             if (table[i] < 0) continue;
             const AnimationNodeCurves& curves = c.clip->curves[i];
@@ -536,7 +573,7 @@ struct Animator::Runtime {
         // by the time the mixed pose is written to them.
         for (const Binding& b : bindings) {
             __builtin_prefetch(b.node.RawLife().get());
-            for (std::size_t at = 0; at < sizeof(Transform); at += 64) __builtin_prefetch(reinterpret_cast<const char*>(b.raw) + at);
+            Prefetch(b.raw, sizeof(Transform));
         }
         AddPlayback(current, 1.0f - fade, clips);
         if (fading) AddPlayback(next, fade, clips);
@@ -561,7 +598,18 @@ struct Animator::Runtime {
 
     // --- one evaluation ---
 
+    static void Prefetch(const void* data, std::size_t bytes) {
+        for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(static_cast<const char*>(data) + at);
+    }
+
     std::vector<PendingEvent> Step(float step) {
+        // Each figure's own tables lie apart from the others': asked for now, they arrive while the
+        // state machine runs.
+        Prefetch(bindings.data(), bindings.size() * sizeof(Binding));
+        Prefetch(accumulators.data(), accumulators.size() * sizeof(Accumulator));
+        Prefetch(tableEntries.data(), tableEntries.size() * sizeof(int));
+        Prefetch(clipKeys.data(), clipKeys.size() * sizeof(const AnimationClip*));
+        stepClipsUsed = 0;
         std::vector<PendingEvent> events;
         Advance(current, step, events);
         if (fading) {
@@ -614,7 +662,13 @@ Animator::Runtime& Animator::Rt() const {
     // a share of it is taken only to bind another one.
     const auto& table = overrideController.asset;
     const AnimatorController* base = table && table->BaseController() ? table->BaseController().get() : controller.asset.get();
-    if (base != runtime->bound) runtime->Bind(Controller());
+    if (base != runtime->bound) {
+        auto shared = Controller();
+        auto compiled = !shared ? nullptr
+                        : HasWorld() ? GetWorld().System<AnimationSystem>().Compiled(shared)
+                                     : std::make_shared<const animation_detail::CompiledController>(animation_detail::Compile(*shared));
+        runtime->Bind(std::move(shared), std::move(compiled));
+    }
     return *runtime;
 }
 
@@ -768,6 +822,17 @@ void Animator::OnDisable() {
 }
 
 // --- the system ---
+
+std::shared_ptr<const animation_detail::CompiledController> AnimationSystem::Compiled(
+    const std::shared_ptr<const AnimatorController>& controller) {
+    std::erase_if(compiledControllers, [](const CompiledEntry& e) { return e.controller.expired(); });
+    for (const CompiledEntry& e : compiledControllers) {
+        if (e.key == controller.get()) return e.compiled;
+    }
+    auto compiled = std::make_shared<const animation_detail::CompiledController>(animation_detail::Compile(*controller));
+    compiledControllers.push_back({controller.get(), controller, compiled});
+    return compiled;
+}
 
 void AnimationSystem::Add(Animator& animator) {
     const bool known = std::any_of(animators.begin(), animators.end(), [&](const Ref<Animator>& r) { return r == &animator; });

@@ -806,7 +806,14 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
     // Brings into the backend only what was queued: colliders whose transforms moved (or something
     // above them), that changed layer or that wait for a rebuild.
     void Sync() {
+        // A crowd queues hundreds of colliders a frame, each read through its component and its
+        // object: those are asked for a few turns ahead, one link of the chain per turn.
+        constexpr std::size_t kAhead = 3;
         for (std::size_t i = 0; i < queue.size(); ++i) {
+            if (i + 4 * kAhead < queue.size()) __builtin_prefetch(&queue[i + 4 * kAhead]->collider);
+            if (i + 3 * kAhead < queue.size()) __builtin_prefetch(queue[i + 3 * kAhead]->collider);
+            if (i + 2 * kAhead < queue.size()) __builtin_prefetch(&queue[i + 2 * kAhead]->collider->GetGameObject());
+            if (i + kAhead < queue.size()) __builtin_prefetch(&queue[i + kAhead]->collider->GetTransform());
             ColliderProxy& c = *queue[i];
             c.queued = false;
             if (c.dirty || c.collider->GetGameObject().Parent() != c.parent ||
