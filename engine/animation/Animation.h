@@ -270,6 +270,9 @@ public:
     void SetOverride(std::string_view originalName, std::shared_ptr<const AnimationClip> replacement);
     // What plays instead of original: its replacement, or original itself.
     std::shared_ptr<const AnimationClip> Resolve(const std::shared_ptr<const AnimationClip>& original) const;
+    // The same, as the table's own pointer or `original` itself, without taking a share: valid while
+    // neither the table nor `original` changes.
+    const std::shared_ptr<const AnimationClip>& ResolveInPlace(const std::shared_ptr<const AnimationClip>& original) const;
 };
 
 // --- the component ---
@@ -356,7 +359,13 @@ private:
     mutable std::unique_ptr<Runtime> runtime;
 };
 
+namespace animation_detail {
+struct CompiledController;
+}
+
 // Evaluates the world's enabled animators, in the order they were enabled, in the tween phase.
+// A controller's state machine is prepared once for all the world's animators that play it, when
+// the first of them binds it: a controller is not changed once an animator plays it.
 class AnimationSystem final : public WorldSystem {
 public:
     explicit AnimationSystem(World& w) : WorldSystem(w) {}
@@ -367,7 +376,15 @@ private:
     friend class Animator;
     void Add(Animator& animator);
     void Remove(const Animator& animator);
+    std::shared_ptr<const animation_detail::CompiledController> Compiled(const std::shared_ptr<const AnimatorController>& controller);
+
+    struct CompiledEntry {
+        const AnimatorController* key = nullptr;
+        std::weak_ptr<const AnimatorController> controller; // the entry goes with it
+        std::shared_ptr<const animation_detail::CompiledController> compiled;
+    };
     std::vector<Ref<Animator>> animators;
+    std::vector<CompiledEntry> compiledControllers;
 };
 
 // Registers AnimationClip, AnimatorController, AnimatorOverrideController and Animator for content.

@@ -447,6 +447,11 @@ void AnimatorOverrideController::SetOverride(std::string_view originalName,
 
 std::shared_ptr<const AnimationClip> AnimatorOverrideController::Resolve(
     const std::shared_ptr<const AnimationClip>& original) const {
+    return ResolveInPlace(original);
+}
+
+const std::shared_ptr<const AnimationClip>& AnimatorOverrideController::ResolveInPlace(
+    const std::shared_ptr<const AnimationClip>& original) const {
     if (!original) return original;
     for (const AnimationClipOverrideEntry& e : overrides) {
         if (e.original == original->name && e.replacement) return e.replacement.asset;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <span>
 
 #include "engine/animation/Animation.h"
 #include "engine/core/Log.h"
@@ -35,8 +36,14 @@ const char* KindName(AnimatorParameterType type) {
     return "a parameter";
 }
 
+} // namespace
+
+namespace animation_detail {
+
 // A controller with its names resolved to indices once, so that evaluation never searches by name.
-// Whatever does not resolve (possible only in controllers built by code) is left out.
+// Whatever does not resolve (possible only in controllers built by code) is left out. One is shared
+// by all the animators of a world that play the controller, so that a crowd's state machines read
+// one copy.
 struct CompiledCondition {
     int parameter = -1;
     AnimatorParameterType type = AnimatorParameterType::Float;
@@ -98,6 +105,14 @@ CompiledController Compile(const AnimatorController& c) {
     return out;
 }
 
+} // namespace animation_detail
+
+namespace {
+
+using animation_detail::CompiledCondition;
+using animation_detail::CompiledController;
+using animation_detail::CompiledTransition;
+
 // Where a state is: its time in passes, and whether it has not advanced yet since it was entered
 // (its first advance includes the events at time 0).
 struct Playback {
@@ -106,8 +121,11 @@ struct Playback {
     bool fresh = true;
 };
 
+// A clip of one evaluation. It takes no share of the clip: the controller or the override table
+// that holds it (`owner`) stays unchanged until the evaluation has written its pose.
 struct WeightedClip {
-    std::shared_ptr<const AnimationClip> clip;
+    const AnimationClip* clip = nullptr;
+    const std::shared_ptr<const AnimationClip>* owner = nullptr;
     float weight = 0.0f;
     float clipTime = 0.0f; // seconds into the clip
 };
@@ -122,6 +140,7 @@ struct PendingEvent {
 // evaluation).
 struct Binding {
     Ref<Transform> node;
+    const Transform* raw = nullptr; // only to fetch it into the cache ahead of use; `node` says whether it lives
     Vec3 restPosition;
     Quat restRotation;
     Vec3 restScale;
@@ -242,7 +261,8 @@ struct Animator::Runtime {
     Animator& self;
     const AnimatorController* bound = nullptr;
     std::shared_ptr<const AnimatorController> base;
-    CompiledController compiled;
+    std::shared_ptr<const CompiledController> compiledShared;
+    const CompiledController* compiled = nullptr;
     std::vector<ParameterValue> values;
     Playback current;
     Playback next;
@@ -253,25 +273,41 @@ struct Animator::Runtime {
     std::vector<Binding> bindings;
     std::vector<Accumulator> accumulators;
     std::map<std::string, int, std::less<>> bindingByPath; // -1: no such node
-    // Keeps each clip alive while its curve-to-binding table is cached under its address.
-    std::map<const AnimationClip*, std::pair<std::shared_ptr<const AnimationClip>, std::vector<int>>> clipBindings;
+    // Each clip's curve-to-binding table, found by the clip's address (the keys side by side: an
+    // animator plays a handful of clips, looked up every evaluation); the table keeps its clip alive.
+    struct ClipTable {
+        std::shared_ptr<const AnimationClip> clip;
+        std::size_t first = 0; // its entries in tableEntries, one per curve: a binding, or -1
+        std::size_t count = 0;
+    };
+    std::vector<const AnimationClip*> clipKeys;
+    std::vector<ClipTable> clipTables;
+    std::vector<int> tableEntries; // every table's, side by side
     std::set<std::string, std::less<>> warned;
     // Working storage of one evaluation, kept so that a frame of many figures allocates nothing.
     mutable std::vector<float> weightsScratch;
-    mutable std::vector<WeightedClip> advanceScratch;
     std::vector<WeightedClip> poseScratch;
+    // The clips of each state this evaluation plays, at weight 1, worked out once: advancing and
+    // writing the pose read the same parameters and tables. Emptied as an evaluation starts.
+    struct StateClips {
+        int state = -1;
+        std::vector<WeightedClip> clips;
+    };
+    mutable std::vector<StateClips> stepClips;
+    mutable std::size_t stepClipsUsed = 0;
 
     // --- controller ---
 
-    void Bind(std::shared_ptr<const AnimatorController> controller) {
+    void Bind(std::shared_ptr<const AnimatorController> controller, std::shared_ptr<const CompiledController> compiledFor) {
         base = std::move(controller);
         bound = base.get();
-        compiled = base ? Compile(*base) : CompiledController{};
+        compiledShared = base ? std::move(compiledFor) : std::make_shared<const CompiledController>();
+        compiled = compiledShared.get();
         values.clear();
         if (base) {
             for (const AnimatorParameter& p : base->parameters) values.push_back(FromDefault(p));
         }
-        current = {compiled.defaultState, 0.0f, true};
+        current = {compiled->defaultState, 0.0f, true};
         next = {};
         fading = false;
     }
@@ -291,30 +327,30 @@ struct Animator::Runtime {
 
     int IndexOf(std::string_view name) const { return base ? base->FindParameter(name) : -1; }
     int IndexOf(std::int32_t id) const {
-        const auto it = std::find(compiled.parameterIds.begin(), compiled.parameterIds.end(), id);
-        return it == compiled.parameterIds.end() ? -1 : static_cast<int>(it - compiled.parameterIds.begin());
+        const auto it = std::find(compiled->parameterIds.begin(), compiled->parameterIds.end(), id);
+        return it == compiled->parameterIds.end() ? -1 : static_cast<int>(it - compiled->parameterIds.begin());
     }
 
     static std::string Label(std::string_view name) { return "'" + std::string(name) + "'"; }
     static std::string Label(std::int32_t id) { return "with id " + std::to_string(id); }
 
     // The value slot of a parameter of one of the accepted kinds; null (after one warning) otherwise.
+    // The game sets parameters of every figure every frame: the label is made only for a warning.
     template <typename Key>
     ParameterValue* Find(Key key, std::initializer_list<AnimatorParameterType> kinds) {
-        return Slot(IndexOf(key), Label(key), kinds);
-    }
-
-    ParameterValue* Slot(int index, const std::string& label, std::initializer_list<AnimatorParameterType> kinds) {
         if (!base) {
             self.Warn("controller", "has no controller");
             return nullptr;
         }
+        const int index = IndexOf(key);
         if (index < 0) {
+            const std::string label = Label(key);
             self.Warn("parameter:" + label, "has no parameter " + label);
             return nullptr;
         }
         const AnimatorParameterType type = base->parameters[static_cast<std::size_t>(index)].type;
         if (std::find(kinds.begin(), kinds.end(), type) == kinds.end()) {
+            const std::string label = Label(key);
             self.Warn("kind:" + label, "parameter " + label + " is " + KindName(type) + ", not " + KindName(*kinds.begin()));
             return nullptr;
         }
@@ -323,9 +359,9 @@ struct Animator::Runtime {
 
     // --- clips of a state ---
 
-    std::shared_ptr<const AnimationClip> Resolve(const std::shared_ptr<const AnimationClip>& clip) const {
+    const std::shared_ptr<const AnimationClip>& Resolve(const std::shared_ptr<const AnimationClip>& clip) const {
         const auto& table = self.overrideController.asset;
-        return table ? table->Resolve(clip) : clip;
+        return table ? table->ResolveInPlace(clip) : clip;
     }
 
     float ParameterFloat(int index) const {
@@ -335,7 +371,7 @@ struct Animator::Runtime {
     // Into `w`, which keeps its storage from one evaluation to the next.
     void BlendWeights(int state, std::vector<float>& w) const {
         const AnimatorState& s = *StateAt(state);
-        const auto [px, py] = compiled.blendParameters[static_cast<std::size_t>(state)];
+        const auto [px, py] = compiled->blendParameters[static_cast<std::size_t>(state)];
         if (s.blend->type == BlendTreeType::Simple1D) Weights1D(s.blend->children, ParameterFloat(px), w);
         else Weights2D(s.blend->children, ParameterFloat(px), ParameterFloat(py), w);
         float sum = 0.0f;
@@ -355,11 +391,11 @@ struct Animator::Runtime {
             std::vector<float>& w = weightsScratch;
             BlendWeights(state, w);
             for (std::size_t i = 0; i < w.size(); ++i) {
-                auto clip = Resolve(s->blend->children[i].clip.asset);
-                if (clip && w[i] > 0.0f) out.push_back({std::move(clip), weight * w[i], 0.0f});
+                const auto& clip = Resolve(s->blend->children[i].clip.asset);
+                if (clip && w[i] > 0.0f) out.push_back({clip.get(), &clip, weight * w[i], 0.0f});
             }
-        } else if (auto clip = Resolve(s->clip.asset)) {
-            out.push_back({std::move(clip), weight, 0.0f});
+        } else if (const auto& clip = Resolve(s->clip.asset)) {
+            out.push_back({clip.get(), &clip, weight, 0.0f});
         }
     }
 
@@ -383,12 +419,22 @@ struct Animator::Runtime {
 
     // --- playback ---
 
+    const std::vector<WeightedClip>& ClipsOf(int state) const {
+        for (std::size_t k = 0; k < stepClipsUsed; ++k) {
+            if (stepClips[k].state == state) return stepClips[k].clips;
+        }
+        if (stepClipsUsed == stepClips.size()) stepClips.emplace_back();
+        StateClips& slot = stepClips[stepClipsUsed++];
+        slot.state = state;
+        slot.clips.clear();
+        Clips(state, 1.0f, slot.clips);
+        return slot.clips;
+    }
+
     void Advance(Playback& p, float step, std::vector<PendingEvent>& events) const {
         const AnimatorState* s = StateAt(p.state);
         if (!s) return;
-        std::vector<WeightedClip>& clips = advanceScratch;
-        clips.clear();
-        Clips(p.state, 1.0f, clips);
+        const std::vector<WeightedClip>& clips = ClipsOf(p.state);
         const float from = p.time;
         const float to = from + step * s->speed / PassLength(clips);
         const bool loop = Loops(p.state, clips.empty() ? nullptr : &clips.front());
@@ -398,7 +444,6 @@ struct Animator::Runtime {
                          [](const PendingEvent& a, const PendingEvent& b) { return a.at < b.at; });
         p.time = to;
         p.fresh = false;
-        clips.clear();
     }
 
     bool Holds(const CompiledCondition& c) const {
@@ -436,12 +481,12 @@ struct Animator::Runtime {
     }
 
     void TakeFirstReadyTransition() {
-        for (const CompiledTransition& t : compiled.fromAny) {
+        for (const CompiledTransition& t : compiled->fromAny) {
             if (t.to == current.state && !t.canTransitionToSelf) continue;
             if (Ready(t)) return Take(t);
         }
         if (current.state < 0) return;
-        for (const CompiledTransition& t : compiled.fromState[static_cast<std::size_t>(current.state)]) {
+        for (const CompiledTransition& t : compiled->fromState[static_cast<std::size_t>(current.state)]) {
             if (Ready(t)) return Take(t);
         }
     }
@@ -457,40 +502,45 @@ struct Animator::Runtime {
             return -1;
         }
         Transform& t = node->GetTransform();
-        bindings.push_back({Ref<Transform>(&t), t.LocalPosition(), t.LocalRotation(), t.LocalScale()});
+        bindings.push_back({Ref<Transform>(&t), &t, t.LocalPosition(), t.LocalRotation(), t.LocalScale()});
         accumulators.emplace_back();
         const int index = static_cast<int>(bindings.size()) - 1;
         bindingByPath.emplace(path, index);
         return index;
     }
 
-    const std::vector<int>& BindClip(const std::shared_ptr<const AnimationClip>& clip) {
-        auto it = clipBindings.find(clip.get());
-        if (it != clipBindings.end()) return it->second.second;
-        std::vector<int> table;
+    std::span<const int> BindClip(const WeightedClip& played) {
+        const auto it = std::find(clipKeys.begin(), clipKeys.end(), played.clip);
+        if (it != clipKeys.end()) {
+            const ClipTable& t = clipTables[static_cast<std::size_t>(it - clipKeys.begin())];
+            return {tableEntries.data() + t.first, t.count};
+        }
+        const AnimationClip* clip = played.clip;
+        const std::size_t first = tableEntries.size();
         for (const AnimationNodeCurves& c : clip->curves) {
             const int index = BindPath(c.path, clip->name);
-            table.push_back(index);
+            tableEntries.push_back(index);
             if (index < 0) continue;
             Binding& b = bindings[static_cast<std::size_t>(index)];
             b.position = b.position || !c.localPosition.empty();
             b.rotation = b.rotation || !c.localRotation.empty();
             b.scale = b.scale || !c.localScale.empty();
         }
-        return clipBindings.emplace(clip.get(), std::make_pair(clip, std::move(table))).first->second.second;
+        clipKeys.push_back(clip);
+        clipTables.push_back({*played.owner, first, tableEntries.size() - first});
+        return {tableEntries.data() + first, tableEntries.size() - first};
     }
 
     void AddPlayback(const Playback& p, float weight, std::vector<WeightedClip>& out) const {
         if (weight <= 0.0f) return;
-        const std::size_t first = out.size();
-        Clips(p.state, weight, out);
-        const bool loop = Loops(p.state, first < out.size() ? &out[first] : nullptr);
+        const std::vector<WeightedClip>& clips = ClipsOf(p.state);
+        const bool loop = Loops(p.state, clips.empty() ? nullptr : &clips.front());
         const float passes = loop ? p.time - std::floor(p.time) : std::clamp(p.time, 0.0f, 1.0f);
-        for (std::size_t i = first; i < out.size(); ++i) out[i].clipTime = passes * out[i].clip->length;
+        for (const WeightedClip& c : clips) out.push_back({c.clip, c.owner, weight * c.weight, passes * c.clip->length});
     }
 
     void Accumulate(const WeightedClip& c) {
-        const std::vector<int>& table = BindClip(c.clip);
+        const std::span<const int> table = BindClip(c);
         for (std::size_t i = 0; i < table.size(); ++i) {
             if (table[i] < 0) continue;
             const AnimationNodeCurves& curves = c.clip->curves[i];
@@ -519,10 +569,15 @@ struct Animator::Runtime {
         std::vector<WeightedClip>& clips = poseScratch;
         clips.clear();
         const float fade = fading ? std::clamp(fadeElapsed / fadeDuration, 0.0f, 1.0f) : 0.0f;
+        // The nodes of a crowd's figures lie all over memory: they are asked for now, to be there
+        // by the time the mixed pose is written to them.
+        for (const Binding& b : bindings) {
+            __builtin_prefetch(b.node.RawLife().get());
+            Prefetch(b.raw, sizeof(Transform));
+        }
         AddPlayback(current, 1.0f - fade, clips);
         if (fading) AddPlayback(next, fade, clips);
         for (const WeightedClip& c : clips) Accumulate(c);
-        // The clips are let go of now, not at the next evaluation.
         clips.clear();
         for (std::size_t i = 0; i < bindings.size(); ++i) {
             Accumulator& a = accumulators[i];
@@ -543,7 +598,18 @@ struct Animator::Runtime {
 
     // --- one evaluation ---
 
+    static void Prefetch(const void* data, std::size_t bytes) {
+        for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(static_cast<const char*>(data) + at);
+    }
+
     std::vector<PendingEvent> Step(float step) {
+        // Each figure's own tables lie apart from the others': asked for now, they arrive while the
+        // state machine runs.
+        Prefetch(bindings.data(), bindings.size() * sizeof(Binding));
+        Prefetch(accumulators.data(), accumulators.size() * sizeof(Accumulator));
+        Prefetch(tableEntries.data(), tableEntries.size() * sizeof(int));
+        Prefetch(clipKeys.data(), clipKeys.size() * sizeof(const AnimationClip*));
+        stepClipsUsed = 0;
         std::vector<PendingEvent> events;
         Advance(current, step, events);
         if (fading) {
@@ -592,8 +658,17 @@ std::int32_t Animator::StringToHash(std::string_view name) {
 
 Animator::Runtime& Animator::Rt() const {
     if (!runtime) runtime = std::make_unique<Runtime>(const_cast<Animator&>(*this));
-    const auto base = Controller();
-    if (base.get() != runtime->bound) runtime->Bind(base);
+    // Asked on every parameter set and every evaluation: the controller is compared by address, and
+    // a share of it is taken only to bind another one.
+    const auto& table = overrideController.asset;
+    const AnimatorController* base = table && table->BaseController() ? table->BaseController().get() : controller.asset.get();
+    if (base != runtime->bound) {
+        auto shared = Controller();
+        auto compiled = !shared ? nullptr
+                        : HasWorld() ? GetWorld().System<AnimationSystem>().Compiled(shared)
+                                     : std::make_shared<const animation_detail::CompiledController>(animation_detail::Compile(*shared));
+        runtime->Bind(std::move(shared), std::move(compiled));
+    }
     return *runtime;
 }
 
@@ -747,6 +822,17 @@ void Animator::OnDisable() {
 }
 
 // --- the system ---
+
+std::shared_ptr<const animation_detail::CompiledController> AnimationSystem::Compiled(
+    const std::shared_ptr<const AnimatorController>& controller) {
+    std::erase_if(compiledControllers, [](const CompiledEntry& e) { return e.controller.expired(); });
+    for (const CompiledEntry& e : compiledControllers) {
+        if (e.key == controller.get()) return e.compiled;
+    }
+    auto compiled = std::make_shared<const animation_detail::CompiledController>(animation_detail::Compile(*controller));
+    compiledControllers.push_back({controller.get(), controller, compiled});
+    return compiled;
+}
 
 void AnimationSystem::Add(Animator& animator) {
     const bool known = std::any_of(animators.begin(), animators.end(), [&](const Ref<Animator>& r) { return r == &animator; });

@@ -59,7 +59,9 @@
 // A joint is in the simulation while it and both bodies are enabled in the world and at least one
 // of the bodies is dynamic; a kinematic side holds the other where its transform is. It leaves
 // when either body or the joint is disabled or destroyed, and comes back by itself when a body
-// switches between kinematic and dynamic.
+// switches between kinematic and dynamic. A joint between two kinematic bodies (the limbs of an
+// animated figure) costs a step next to nothing until a body comes, goes or turns dynamic or
+// `connectedBody` is set to another body (its rest is then taken at that next step, as ever).
 //
 // Queries see triggers too, filter by the layer of each collider's own object, fill the caller's
 // buffer and return how many entries they wrote. They see the world as of the last step plus any

@@ -61,21 +61,23 @@ struct ColliderProxy : ProxyBase {
 };
 
 struct BodyProxy : ProxyBase {
+    // What a step reads of every body comes first, so that a kinematic body costs it one or two
+    // cache lines: the component, the simulated body, the fields as last seen and `dirty`.
     Rigidbody* rb = nullptr;
-    std::vector<ColliderProxy*> colliders; // attached ones, by serial
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btSphereShape> placeholder;
-    std::unique_ptr<btRigidBody> body; // only while dynamic
-    bool solidless = false;
+    std::unique_ptr<btRigidBody> body; // only while dynamic; declared after the shapes it holds
     bool seenKinematic = false;
     bool seenGravity = false;
+    bool dirty = true;
+    bool solidless = false;
     float seenMass = 0.0f;
     float seenDrag = -1.0f;
     float seenAngularDrag = -1.0f;
+    std::vector<ColliderProxy*> colliders; // attached ones, by serial
     unsigned seenFreeze = ~0u;
     Pose written; // the transform's pose as last written or read
     Vec3 centre;  // of the simulated body, in the transform's (unscaled) space
-    bool dirty = true;
 };
 
 // What a joint's constraint was built from; a change rebuilds it.
@@ -224,6 +226,21 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
     std::vector<BodyProxy*> writeOrder; // parents before children, else by registration
     bool writeOrderStale = true;
     std::vector<std::unique_ptr<JointProxy>> joints; // by registration
+    // Beside each joint (same index): whether it rests. Both its bodies were kinematic at the last
+    // step, so there was nothing to hold; that stands until a body comes, goes or turns simulated
+    // (the body epoch below moves) or connectedBody is pointed at another body. Until then a step
+    // passes the joint by without looking at its bodies, which keeps the limbs of an animated crowd
+    // cheap; kept side by side so that it reads nothing of the joint but its connectedBody.
+    struct JointRest {
+        Joint* joint = nullptr;
+        bool resting = false;
+        std::uint64_t epoch = 0;
+        std::shared_ptr<detail::LifeBlock> target; // connectedBody's, held so that it is never reused
+    };
+    std::vector<JointRest> jointRests;
+    // Moves whenever a body is registered or unregistered or its simulated body is made or dropped:
+    // whatever a resting joint was decided on may have changed.
+    std::uint64_t bodyEpoch = 0;
     float stepDt = 1.0f / 50.0f;
     std::uint64_t nextSerial = 1;
 
@@ -368,6 +385,7 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         rb.proxy = proxy.get();
         bodies.push_back(std::move(proxy));
         writeOrderStale = true;
+        ++bodyEpoch;
         MarkCollidersBelow(rb.GetGameObject());
     }
 
@@ -383,6 +401,7 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         rb.proxy = nullptr;
         std::erase_if(bodies, [proxy](const auto& p) { return p.get() == proxy; });
         writeOrderStale = true;
+        ++bodyEpoch;
         MarkCollidersBelow(rb.GetGameObject());
     }
 
@@ -449,6 +468,7 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
                 if (j->constraint && (j->key.a == b.body.get() || j->key.b == b.body.get())) DropConstraint(*j);
             }
             dynamics.removeRigidBody(b.body.get());
+            ++bodyEpoch;
         }
         b.body.reset();
         b.compound.reset();
@@ -657,6 +677,7 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         shape->calculateLocalInertia(mass, inertia);
         btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
         b.body = std::make_unique<btRigidBody>(info);
+        ++bodyEpoch;
         b.body->setUserPointer(static_cast<ProxyBase*>(&b));
         b.body->setWorldTransform(bodyPose);
         b.body->setInterpolationWorldTransform(bodyPose);
@@ -734,35 +755,65 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
             stepDt = fixedDt;
             for (auto& b : bodies) b->seenDrag = -1.0f; // the damping depends on the step
         }
-        for (auto& b : bodies) {
+        // Every body, collider and joint of the crowd is looked at each step, and they lie all over
+        // memory while each look is short: each is asked for well ahead of its turn (the proxy first,
+        // then what it points at).
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            if (i + 2 * kAhead < bodies.size()) __builtin_prefetch(bodies[i + 2 * kAhead].get());
+            if (i + kAhead < bodies.size()) __builtin_prefetch(&bodies[i + kAhead]->rb->isKinematic);
+            BodyProxy* b = bodies[i].get();
             Rigidbody& rb = *b->rb;
             if (rb.isKinematic && !b->seenKinematic) {
                 rb.velocity = {};
                 rb.angularVelocity = {};
             }
+            // Only a simulated body is filtered by its own layer (a kinematic one has nothing in the
+            // backend, and its colliders follow their own objects' layers); so a kinematic body's
+            // object is not visited each step, and the layer is read again when it turns dynamic.
             if (rb.isKinematic != b->seenKinematic || rb.useGravity != b->seenGravity || rb.mass != b->seenMass ||
-                rb.GetGameObject().Layer() != b->layer) {
+                (b->body && rb.GetGameObject().Layer() != b->layer)) {
                 Invalidate(*b);
                 for (ColliderProxy* c : b->colliders) MarkDirty(*c);
             }
         }
-        for (auto& c : colliders) {
+        for (std::size_t i = 0; i < colliders.size(); ++i) {
+            if (i + kAhead < colliders.size()) __builtin_prefetch(&colliders[i + kAhead]->queued);
+            ColliderProxy* c = colliders[i].get();
             if (!c->queued && !(MakeShapeKey(*c->collider, c->character) == c->key)) MarkDirty(*c);
         }
         inStep = true;
         Sync();
         inStep = false;
-        for (auto& b : bodies) {
-            if (b->dirty) RebuildBody(*b);
-            else SyncBody(*b);
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            if (i + kAhead < bodies.size()) __builtin_prefetch(&bodies[i + kAhead]->dirty);
+            BodyProxy& b = *bodies[i];
+            if (b.dirty) RebuildBody(b);
+            else SyncBody(b);
         }
-        for (auto& j : joints) SyncJoint(*j);
+        for (std::size_t i = 0; i < joints.size(); ++i) {
+            if (i + 2 * kAhead < joints.size()) __builtin_prefetch(&jointRests[i + 2 * kAhead].joint->connectedBody);
+            JointRest& rest = jointRests[i];
+            if (rest.resting && rest.epoch == bodyEpoch && rest.joint->connectedBody.RawLife() == rest.target) continue;
+            rest.resting = SyncJoint(*joints[i]);
+            if (rest.resting) {
+                rest.epoch = bodyEpoch;
+                rest.target = rest.joint->connectedBody.RawLife();
+            }
+        }
     }
 
     // Brings into the backend only what was queued: colliders whose transforms moved (or something
     // above them), that changed layer or that wait for a rebuild.
     void Sync() {
+        // A crowd queues hundreds of colliders a frame, each read through its component and its
+        // object: those are asked for a few turns ahead, one link of the chain per turn.
+        constexpr std::size_t kAhead = 3;
         for (std::size_t i = 0; i < queue.size(); ++i) {
+            if (i + 4 * kAhead < queue.size()) __builtin_prefetch(&queue[i + 4 * kAhead]->collider);
+            if (i + 3 * kAhead < queue.size()) __builtin_prefetch(queue[i + 3 * kAhead]->collider);
+            if (i + 2 * kAhead < queue.size()) __builtin_prefetch(&queue[i + 2 * kAhead]->collider->GetGameObject());
+            if (i + kAhead < queue.size()) __builtin_prefetch(&queue[i + kAhead]->collider->GetTransform());
             ColliderProxy& c = *queue[i];
             c.queued = false;
             if (c.dirty || c.collider->GetGameObject().Parent() != c.parent ||
@@ -808,6 +859,7 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         auto proxy = std::make_unique<JointProxy>();
         proxy->joint = &joint;
         joint.proxy = proxy.get();
+        jointRests.push_back({&joint, false, 0, nullptr});
         joints.push_back(std::move(proxy));
         // Content sets the connected body before the enable call, while the figure still has the
         // pose it was authored in: that pose is the rest.
@@ -821,7 +873,9 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         if (!proxy) return;
         DropConstraint(*proxy);
         joint.proxy = nullptr;
-        std::erase_if(joints, [proxy](const auto& p) { return p.get() == proxy; });
+        const auto at = std::find_if(joints.begin(), joints.end(), [proxy](const auto& p) { return p.get() == proxy; });
+        jointRests.erase(jointRests.begin() + (at - joints.begin()));
+        joints.erase(at);
     }
 
     void DropConstraint(JointProxy& j) {
@@ -856,7 +910,8 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
 
     static btTransform PoseOf(const Rigidbody& rb) { return ToBt(TransformPose(rb.GetTransform())); }
 
-    void SyncJoint(JointProxy& j) {
+    // Answers whether the joint rests: both bodies kinematic, nothing to hold.
+    bool SyncJoint(JointProxy& j) {
         Joint& joint = *j.joint;
         // Every figure's limbs pass here each step: the body is not searched for among the
         // object's components each time.
@@ -868,16 +923,16 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         Rigidbody* other = joint.connectedBody.Get();
         if (!own || !own->proxy || !other || !other->proxy || own == other) {
             DropConstraint(j);
-            return;
+            return false;
         }
         if (joint.restFor.Get() != other) CaptureRest(joint, *other);
         JointKey key;
         key.a = other->proxy->body.get();
         key.b = own->proxy->body.get();
-        // An animated figure's joints (both sides kinematic) cost no more than this.
+        // An animated figure's joints (both sides kinematic) rest until something changes.
         if (!key.a && !key.b) {
             DropConstraint(j);
-            return;
+            return true;
         }
         const Transform& t = joint.GetTransform();
         key.anchor = t.Rotation().Inverse() * (t.TransformPoint(joint.anchor) - t.Position());
@@ -897,6 +952,7 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
         key.restRotation = joint.restRotation;
         if (!j.constraint || !(key == j.key)) BuildConstraint(j, key, *own, *other);
         else if (!key.a || !key.b) FollowKinematicSide(j, key.a ? *own : *other);
+        return false;
     }
 
     void BuildConstraint(JointProxy& j, const JointKey& key, const Rigidbody& own, const Rigidbody& other) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,63 @@ TEST_F(AnimationStateTest, PlayJumpsAndUnknownStatesAreIgnored) {
     Frames(1);
     EXPECT_EQ(animator.CurrentStateName(), "Attack");
     EXPECT_EQ(log.Messages(LogLevel::Warning).size(), 1u);
+}
+
+// Figures that play one controller share its state machine but not their state: each follows its
+// own parameters.
+TEST_F(AnimationStateTest, FiguresOfOneControllerEachFollowTheirOwnParameters) {
+    GameObject& other = world.CreateObject("Other");
+    world.CreateObject("Body", &other.GetTransform());
+    Animator& second = other.AddComponent<Animator>();
+    second.SetController(controller);
+    Frames(1);
+    animator.SetBool("Walking", true);
+    Frames(1);
+    EXPECT_EQ(animator.CurrentStateName(), "Walk");
+    EXPECT_EQ(second.CurrentStateName(), "Idle");
+    second.SetTrigger("Attack");
+    Frames(1);
+    EXPECT_EQ(animator.CurrentStateName(), "Walk");
+    EXPECT_EQ(second.CurrentStateName(), "Attack");
+    Frames(1);
+    EXPECT_NEAR(other.GetTransform().Find("Body")->LocalPosition().y, 0.1f, kTol);
+    EXPECT_NEAR(body.LocalPosition().x, 1.0f, kTol);
+    EXPECT_NEAR(body.LocalPosition().y, 0.0f, kTol);
+}
+
+// A controller made after another one has gone plays its own state machine, also when it lies
+// where the first one lay (here on purpose, in one piece of storage).
+TEST_F(AnimationTest, AControllerMadeWhereAGoneOneLayPlaysItsOwnStateMachine) {
+    alignas(AnimatorController) static unsigned char storage[sizeof(AnimatorController)];
+    auto make = [](const std::string& from, const std::string& to) {
+        AnimatorController c;
+        c.parameters = {Parameter("Go", AnimatorParameterType::Bool)};
+        c.states = {ClipState("A", PoseClip("A", {})), ClipState("B", PoseClip("B", {1, 0, 0}))};
+        c.defaultState = from;
+        c.transitions = {Transition(from, to, {{"Go", AnimatorConditionMode::If, 0}})};
+        return std::shared_ptr<const AnimatorController>(new (storage) AnimatorController(std::move(c)),
+                                                         [](const AnimatorController* p) { p->~AnimatorController(); });
+    };
+    std::weak_ptr<const AnimatorController> first = [&] {
+        auto c = make("A", "B");
+        animator.SetController(c);
+        return c;
+    }();
+    animator.SetBool("Go", true);
+    Frames(1);
+    EXPECT_EQ(animator.CurrentStateName(), "B");
+    animator.SetController(nullptr);
+    Frames(1);
+    ASSERT_TRUE(first.expired());
+
+    const auto second = make("B", "A");
+    animator.SetController(second);
+    EXPECT_EQ(animator.CurrentStateName(), "B");
+    animator.SetBool("Go", true);
+    Frames(1);
+    EXPECT_EQ(animator.CurrentStateName(), "A");
+    animator.SetController(nullptr);
+    Frames(1);
 }
 
 TEST_F(AnimationTest, CrossFadeBlendsFromOneStateToTheNext) {

@@ -242,6 +242,90 @@ TEST_F(PhysicsJointTest, JointIsInTheWorldWhileBothBodiesAreAndOneOfThemIsSimula
     EXPECT_LT(limb.GetTransform().Position().y, 2.4f); // free, and falling
 }
 
+// A joint between two kinematic bodies (an animated figure's) holds nothing and is passed by while
+// it rests; each change that gives it something to hold brings it back into the simulation at the
+// next step.
+TEST_F(PhysicsJointTest, RestingJointBetweenKinematicBodiesWakesAtTheNextStepForEveryChange) {
+    struct Setup {
+        Rigidbody* anchor;
+        Rigidbody* limb;
+        Rigidbody* spare; // a dynamic body beside them, not jointed
+        HingeJoint* joint;
+    };
+    struct Case {
+        const char* what;
+        void (*act)(Setup& s);
+        bool connected;
+    };
+    const Case cases[] = {
+        {"nothing changes", [](Setup&) {}, false},
+        {"the limb turns dynamic", [](Setup& s) { s.limb->isKinematic = false; }, true},
+        {"the anchor turns dynamic", [](Setup& s) { s.anchor->isKinematic = false; }, true},
+        {"connectedBody is pointed at a dynamic body", [](Setup& s) { s.joint->connectedBody = Ref<Rigidbody>(s.spare); }, true},
+        {"connectedBody is cleared", [](Setup& s) { s.joint->connectedBody = nullptr; }, false},
+        {"the anchor's body goes and a dynamic one comes on its object", [](Setup& s) {
+             GameObject& object = s.anchor->GetGameObject();
+             s.anchor->SetEnabled(false);
+             Rigidbody& fresh = object.AddComponent<Rigidbody>();
+             fresh.useGravity = false;
+             s.joint->connectedBody = Ref<Rigidbody>(&fresh);
+         }, true},
+    };
+    float x = 0.0f;
+    for (const Case& k : cases) {
+        x += 4.0f;
+        GameObject& anchorObject = Object("anchor", {x, 3, 0});
+        GameObject& limbObject = Object("limb", {x, 2.5f, 0});
+        limbObject.AddComponent<SphereCollider>().radius = 0.1f;
+        GameObject& spareObject = Object("spare", {x + 1.0f, 3, 0});
+        spareObject.AddComponent<SphereCollider>().radius = 0.1f;
+        Setup s{&Body(anchorObject, true), &Body(limbObject, true), &Body(spareObject, false), nullptr};
+        s.spare->useGravity = false;
+        s.joint = &limbObject.AddComponent<HingeJoint>();
+        s.joint->connectedBody = Ref<Rigidbody>(s.anchor);
+        s.joint->anchor = {0, 0.5f, 0};
+        s.joint->axis = {0, 0, 1};
+        Run(0.1f);
+        ASSERT_FALSE(s.joint->IsConnected()) << k.what;
+        k.act(s);
+        world.Frame(kStep);
+        EXPECT_EQ(s.joint->IsConnected(), k.connected) << k.what;
+        world.Destroy(anchorObject);
+        world.Destroy(limbObject);
+        world.Destroy(spareObject);
+        world.Frame(kStep);
+    }
+}
+
+// A resting joint pointed at another body takes its rest against that body at the next step, as
+// any joint does, not later when one side turns dynamic.
+TEST_F(PhysicsJointTest, RestingJointTakesItsRestAgainstANewConnectedBodyAtTheNextStep) {
+    GameObject& first = Object("first", {0, 3, 0});
+    Body(first, true);
+    GameObject& second = Object("second", {3, 3, 0});
+    Rigidbody& secondBody = Body(second, true);
+    GameObject& limb = Object("limb", {0, 2.5f, 0});
+    limb.AddComponent<SphereCollider>().radius = 0.1f;
+    Rigidbody& limbBody = Body(limb, true);
+    auto& hinge = limb.AddComponent<HingeJoint>();
+    hinge.connectedBody = Ref<Rigidbody>(first.GetComponent<Rigidbody>());
+    hinge.anchor = {0, 0.5f, 0};
+    hinge.axis = {0, 0, 1};
+    Run(0.1f);
+
+    // At rest the anchor sits 3 to the left of the second body, level with it.
+    hinge.connectedBody = Ref<Rigidbody>(&secondBody);
+    world.Frame(kStep);
+    second.GetTransform().SetLocalPosition({3, 5, 0});
+    world.Frame(kStep);
+    EXPECT_FALSE(hinge.IsConnected());
+
+    limbBody.isKinematic = false;
+    Run(2.0f);
+    EXPECT_TRUE(hinge.IsConnected());
+    EXPECT_LT((limb.GetTransform().TransformPoint(hinge.anchor) - Vec3{0, 5, 0}).Length(), 0.03f);
+}
+
 // --- one figure never collides with itself ---
 
 TEST_F(PhysicsJointTest, LimbsOfOneFigureOverlapInPeaceButHitTheGroundAndOtherFigures) {
