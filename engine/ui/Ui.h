@@ -249,6 +249,19 @@ public:
 private:
     friend class UiSystem;
     std::uint64_t enableOrder = 0;
+    // What the elements were last laid out against: the canvas's rectangle and the world's
+    // hierarchy version (see Refresh).
+    bool laidOut = false;
+    std::uint64_t laidOutVersion = 0;
+    UiRect laidOutRect;
+    // The last scale factor and what it was worked out from.
+    struct ScaleInputs {
+        float width, height, referenceWidth, referenceHeight, match;
+        bool operator==(const ScaleInputs&) const = default;
+    };
+    mutable bool scaleKnown = false;
+    mutable ScaleInputs scaleInputs{};
+    mutable float scale = 1.0f;
 };
 
 // Alpha and interaction of a subtree. Nested groups multiply alpha and AND the flags, up to a group

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,6 +181,111 @@ TEST_F(UiTest, AMoveOfTheTransformIsKeptByTheLayout) {
     // A copy starts where the original stands.
     GameObject& copy = world.Instantiate(arrow.GetGameObject(), &parent.GetTransform());
     EXPECT_EQ(RectTransform::Of(copy)->AnchoredPosition(), (Vec2{-10, 15}));
+    // Also straight after a move, before any layout pass has seen it.
+    local = arrow.GetTransform().LocalPosition();
+    arrow.GetTransform().SetLocalPosition({local.x + 5, local.y, local.z});
+    GameObject& early = world.Instantiate(arrow.GetGameObject(), &parent.GetTransform());
+    EXPECT_EQ(RectTransform::Of(early)->AnchoredPosition(), (Vec2{-5, 15}));
+    const UiRect original = arrow.ScreenRect();
+    ExpectRect(RectTransform::Of(early)->ScreenRect(), {original.XMin(), original.YMin(), original.XMax(), original.YMax()}, "the early copy");
+}
+
+// The frame's layout pass leaves the canvas alone while nothing that places its elements changed;
+// after each change here, the elements stand where a full layout of the whole tree puts them.
+TEST_F(UiTest, TheLayoutPassStillPlacesElementsAfterEveryKindOfChange) {
+    struct Scene {
+        World& w;
+        UiSystem& ui;
+        Canvas* canvas = nullptr;
+        RectTransform* panelA = nullptr;
+        RectTransform* panelB = nullptr;
+        RectTransform* item = nullptr;
+        RectTransform* label = nullptr;
+    };
+    struct Case {
+        const char* what;
+        bool placedByThePass; // no setter lays the element out at once
+        // Makes the change and gives the element to look at.
+        std::function<RectTransform&(Scene&)> change;
+    };
+    const auto element = [](World& w, const char* name, Component& parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pos,
+                            Vec2 size) -> RectTransform& {
+        RectTransform& rt = w.CreateObject(name, &parent.GetTransform()).AddComponent<RectTransform>();
+        rt.SetAnchorMin(anchorMin);
+        rt.SetAnchorMax(anchorMax);
+        rt.SetSizeDelta(size);
+        rt.SetAnchoredPosition(pos);
+        return rt;
+    };
+    const std::vector<Case> cases = {
+        {"the screen changes its shape", true, [](Scene& s) -> RectTransform& { s.ui.SetScreenSize(720, 1600); return *s.item; }},
+        {"the canvas's reference resolution changes", true,
+         [](Scene& s) -> RectTransform& { s.canvas->referenceResolution = {900, 1280}; return *s.item; }},
+        {"the parent's size changes", false, [](Scene& s) -> RectTransform& { s.panelA->SetSizeDelta({-300, -500}); return *s.item; }},
+        {"the element's anchors change", false,
+         [](Scene& s) -> RectTransform& {
+             s.item->SetAnchorMin({0, 0});
+             s.item->SetAnchorMax({0, 0});
+             return *s.item;
+         }},
+        {"the element moves to another parent", true,
+         [](Scene& s) -> RectTransform& { s.item->GetTransform().SetParent(&s.panelB->GetTransform(), false); return *s.item; }},
+        {"the element moves to another parent keeping its world pose", true,
+         [](Scene& s) -> RectTransform& { s.item->GetTransform().SetParent(&s.panelB->GetTransform(), true); return *s.item; }},
+        {"a copy of the element is made under the other parent", false,
+         [](Scene& s) -> RectTransform& {
+             return *RectTransform::Of(s.w.Instantiate(s.item->GetGameObject(), &s.panelB->GetTransform()));
+         }},
+        {"an inactive copy of the element is made under the other parent", true,
+         [](Scene& s) -> RectTransform& {
+             // Nothing lays an inactive element out but the pass: it gets no creation call yet.
+             s.item->GetGameObject().SetActive(false);
+             return *RectTransform::Of(s.w.Instantiate(s.item->GetGameObject(), &s.panelB->GetTransform()));
+         }},
+        {"a fitted label's text grows", true,
+         [](Scene& s) -> RectTransform& {
+             s.label->GetGameObject().GetComponent<Text>()->text = "Hello Hello Hello";
+             return *s.label;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        UiSystem& ui = w.System<UiSystem>();
+        ui.SetScreenSize(720, 1280);
+        Scene s{w, ui};
+        GameObject& root = w.CreateObject("Canvas");
+        root.AddComponent<RectTransform>();
+        s.canvas = &root.AddComponent<Canvas>();
+        s.canvas->referenceResolution = {720, 1280};
+        s.canvas->matchWidthOrHeight = 0.0f;
+        s.canvas->Refresh();
+        s.panelA = &element(w, "A", *s.canvas, {0, 0}, {1, 1}, {0, 0}, {-40, -100});
+        s.panelB = &element(w, "B", *s.canvas, {0, 0}, {0.5f, 0.5f}, {20, 30}, {0, 0});
+        s.item = &element(w, "Item", *s.panelA, {1, 1}, {1, 1}, {-10, -20}, {40, 40});
+        s.label = &element(w, "Label", *s.panelA, {0, 0}, {0, 0}, {100, 100}, {10, 10});
+        s.label->GetGameObject().AddComponent<Text>().text = "Hello";
+        auto& fit = s.label->GetGameObject().AddComponent<ContentSizeFitter>();
+        fit.horizontalFit = ContentSizeFitter::FitMode::PreferredSize;
+        w.Frame(kDt);
+        w.Frame(kDt);
+
+        RectTransform& looked = c.change(s);
+        const UiRect before = looked.ScreenRect();
+        w.Frame(kDt);
+        const UiRect after = looked.ScreenRect();
+        // What a layout of every element from the canvas down gives.
+        for (const auto& child : root.Children()) {
+            if (RectTransform* rt = RectTransform::Of(*child)) rt->ApplyLayout();
+        }
+        const UiRect full = looked.ScreenRect();
+        ExpectRect(after, {full.XMin(), full.YMin(), full.XMax(), full.YMax()}, c.what);
+        // Where only the pass can place the element, it did move it.
+        if (c.placedByThePass) {
+            EXPECT_FALSE(before.x == after.x && before.y == after.y && before.width == after.width &&
+                         before.height == after.height);
+        }
+    }
 }
 
 TEST_F(UiTest, ScaledAndRotatedParentsCarryTheirChildren) {
