@@ -259,6 +259,12 @@ private:
         float width, height, referenceWidth, referenceHeight, match;
         bool operator==(const ScaleInputs&) const = default;
     };
+    // The elements below with a fitter (children first) and with a layout group (parents
+    // first), found again whenever the hierarchy version changes (see UiSystem::UpdateLayout).
+    bool driversKnown = false;
+    std::uint64_t driversVersion = 0;
+    std::vector<RectTransform*> fitted;
+    std::vector<RectTransform*> grouped;
     mutable bool scaleKnown = false;
     mutable ScaleInputs scaleInputs{};
     mutable float scale = 1.0f;

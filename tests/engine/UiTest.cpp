@@ -1309,6 +1309,92 @@ TEST_F(UiTest, LabelPreferredSizeDrivesAContentSizeFitter) {
     EXPECT_GT(lines.Rect().height, 1.8f * p.y);
 }
 
+// The layout pass finds the fitters and layout groups of a canvas again whenever the hierarchy
+// changes, and reaches only those whose objects are active all the way up, as a walk would.
+TEST_F(UiTest, FittersAndLayoutGroupsRunWhereverTheyCameFrom) {
+    struct Scene {
+        World& w;
+        Canvas* canvas = nullptr;
+        RectTransform* panel = nullptr; // the label's parent
+        RectTransform* label = nullptr;
+        RectTransform* other = nullptr; // another fitted label beside it
+        RectTransform* row = nullptr;   // a horizontal group with one child of width 50
+    };
+    struct Case {
+        const char* what;
+        bool fitterAtStart;
+        std::function<void(Scene&)> before; // after the first frames, then one frame
+        std::function<void(Scene&)> change; // then one frame, and the label is fitted
+    };
+    const auto text = [](Scene& s) -> Text& { return *s.label->GetGameObject().GetComponent<Text>(); };
+    const auto addFitter = [](RectTransform& rt) {
+        rt.GetGameObject().AddComponent<ContentSizeFitter>().horizontalFit = ContentSizeFitter::FitMode::PreferredSize;
+    };
+    const std::vector<Case> cases = {
+        {"a fitter added after the first frames", false, nullptr, [&](Scene& s) { addFitter(*s.label); }},
+        {"the label moved under the canvas from outside it", true,
+         [&](Scene& s) {
+             s.label->GetTransform().SetParent(nullptr, false);
+             text(s).text = "Hello Hello";
+         },
+         [](Scene& s) { s.label->GetTransform().SetParent(&s.panel->GetTransform(), false); }},
+        {"the label's panel switched off, then on again", true,
+         [&](Scene& s) {
+             s.panel->GetGameObject().SetActive(false);
+             text(s).text = "Hello Hello";
+         },
+         [](Scene& s) { s.panel->GetGameObject().SetActive(true); }},
+        {"the fitter disabled, then enabled again", true,
+         [&](Scene& s) {
+             s.label->GetGameObject().GetComponent<ContentSizeFitter>()->SetEnabled(false);
+             text(s).text = "Hello Hello";
+         },
+         [](Scene& s) { s.label->GetGameObject().GetComponent<ContentSizeFitter>()->SetEnabled(true); }},
+        {"another fitted label destroyed", true,
+         [](Scene& s) { s.w.Destroy(s.other->GetGameObject()); },
+         [&](Scene& s) { text(s).text = "Hello Hello Hello"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        w.System<UiSystem>().SetScreenSize(720, 1280);
+        Scene s{w};
+        GameObject& root = w.CreateObject("Canvas");
+        root.AddComponent<RectTransform>();
+        s.canvas = &root.AddComponent<Canvas>();
+        s.canvas->referenceResolution = {720, 1280};
+        s.panel = &w.CreateObject("Panel", &root.GetTransform()).AddComponent<RectTransform>();
+        s.label = &w.CreateObject("Label", &s.panel->GetTransform()).AddComponent<RectTransform>();
+        s.label->SetSizeDelta({10, 10});
+        s.label->GetGameObject().AddComponent<Text>().text = "Hello";
+        if (c.fitterAtStart) addFitter(*s.label);
+        s.other = &w.CreateObject("Other", &s.panel->GetTransform()).AddComponent<RectTransform>();
+        s.other->GetGameObject().AddComponent<Text>().text = "Other";
+        addFitter(*s.other);
+        s.row = &w.CreateObject("Row", &root.GetTransform()).AddComponent<RectTransform>();
+        s.row->SetSizeDelta({600, 100});
+        s.row->GetGameObject().AddComponent<HorizontalLayoutGroup>().childForceExpandWidth = false;
+        RectTransform& first = w.CreateObject("First", &s.row->GetTransform()).AddComponent<RectTransform>();
+        first.SetSizeDelta({50, 50});
+        w.Frame(kDt);
+        w.Frame(kDt);
+        if (c.before) {
+            c.before(s);
+            w.Frame(kDt);
+        }
+        const float widthBefore = s.label->Rect().width;
+        c.change(s);
+        // A new child of the group, too: the group places it after the first.
+        RectTransform& second = w.CreateObject("Second", &s.row->GetTransform()).AddComponent<RectTransform>();
+        second.SetSizeDelta({50, 50});
+        w.Frame(kDt);
+        const float preferred = text(s).PreferredSize().x;
+        EXPECT_NEAR(s.label->Rect().width, preferred, 0.01f);
+        EXPECT_NE(widthBefore, preferred);
+        EXPECT_NEAR(second.ScreenRect().x - first.ScreenRect().x, 50.0f, 0.01f);
+    }
+}
+
 TEST_F(UiTest, ALabelIsDrawnByTheGlBackEndInsideItsRectangle) {
     RenderSystem& render = world.System<RenderSystem>();
     render.SetSize(240, 120);
