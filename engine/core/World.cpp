@@ -425,6 +425,8 @@ void World::RemoveComponentNow(Component& c) {
     GameObject& owner = *c.owner;
     auto it = std::find_if(owner.components.begin(), owner.components.end(), [&c](const auto& p) { return p.get() == &c; });
     if (it != owner.components.end()) owner.components.erase(it);
+    // Again once it is gone: what the disable and destroy calls looked at held it still.
+    ++hierarchyVersion;
 }
 
 void World::DestroyNow(GameObject& object) {
@@ -450,6 +452,8 @@ void World::DestroyNow(GameObject& object) {
         owner.erase(it);
         doomed.reset();
     }
+    // Again once it is gone: what the disable and destroy calls looked at held it still.
+    ++hierarchyVersion;
 }
 
 void World::RemoveDestroyed() {

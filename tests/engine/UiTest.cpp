@@ -1309,6 +1309,12 @@ TEST_F(UiTest, LabelPreferredSizeDrivesAContentSizeFitter) {
     EXPECT_GT(lines.Rect().height, 1.8f * p.y);
 }
 
+// Lays the interface out from its disable call, as a view that measures itself on the way out may.
+class LayoutOnDisable final : public Component {
+public:
+    void OnDisable() override { GetWorld().System<UiSystem>().UpdateLayout(); }
+};
+
 // The layout pass finds the fitters and layout groups of a canvas again whenever the hierarchy
 // changes, and reaches only those whose objects are active all the way up, as a walk would.
 TEST_F(UiTest, FittersAndLayoutGroupsRunWhereverTheyCameFrom) {
@@ -1352,6 +1358,12 @@ TEST_F(UiTest, FittersAndLayoutGroupsRunWhereverTheyCameFrom) {
          [](Scene& s) { s.label->GetGameObject().GetComponent<ContentSizeFitter>()->SetEnabled(true); }},
         {"another fitted label destroyed", true,
          [](Scene& s) { s.w.Destroy(s.other->GetGameObject()); },
+         [&](Scene& s) { text(s).text = "Hello Hello Hello"; }},
+        {"another fitted label destroyed, laying the canvas out on its way", true,
+         [](Scene& s) {
+             s.other->GetGameObject().AddComponent<LayoutOnDisable>();
+             s.w.Destroy(s.other->GetGameObject());
+         },
          [&](Scene& s) { text(s).text = "Hello Hello Hello"; }},
     };
     for (const Case& c : cases) {
