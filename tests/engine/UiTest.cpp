@@ -1363,6 +1363,7 @@ TEST_F(UiTest, FittersAndLayoutGroupsRunWhereverTheyCameFrom) {
          [](Scene& s) {
              s.other->GetGameObject().AddComponent<LayoutOnDisable>();
              s.w.Destroy(s.other->GetGameObject());
+             s.w.Frame(kDt); // it goes at the end of this one; the next lays out without it
          },
          [&](Scene& s) { text(s).text = "Hello Hello Hello"; }},
     };
