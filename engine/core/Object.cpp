@@ -72,6 +72,7 @@ Component& GameObject::AttachComponent(std::unique_ptr<Component> component, std
     Component& ref = *component;
     ref.owner = this;
     components.push_back(std::move(component));
+    if (world) ++world->hierarchyVersion;
     if (world && ActiveInHierarchy()) world->AwakeAndEnable(ref);
     return ref;
 }
@@ -105,6 +106,7 @@ GameObject* GameObject::FindChild(std::string_view path) const {
 }
 
 void GameObject::SetParentInternal(GameObject* newParent, int index) {
+    if (world) ++world->hierarchyVersion;
     std::unique_ptr<GameObject> self;
     if (parent) {
         auto& siblings = parent->children;

@@ -173,6 +173,21 @@ public:
         return *this;
     }
 
+    // A field read into member but written and copied from what getter says, for a value that
+    // the object may hold more recently elsewhere than in the member.
+    template <typename M, typename C>
+    TypeBuilder& Field(std::string name, M C::*member, M (C::*getter)() const, bool serialized = true) {
+        Field(std::move(name), member, serialized);
+        FieldInfo& f = info.fields.back();
+        f.write = [getter](const void* source, WriteContext& ctx) {
+            return Codec<M>::Write((static_cast<const T*>(source)->*getter)(), ctx);
+        };
+        f.copy = [member, getter](const void* source, void* target, CloneContext& ctx) {
+            Codec<M>::Copy((static_cast<const T*>(source)->*getter)(), static_cast<T*>(target)->*member, ctx);
+        };
+        return *this;
+    }
+
     // A check of the loaded value; call ctx.Error to reject it.
     TypeBuilder& Validate(std::function<void(const T&, ReadContext&)> check) {
         info.validators.push_back(

@@ -1,6 +1,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
@@ -93,8 +94,14 @@ void World::Frame(float dt) {
 
 // --- systems ---
 
-void World::AddSystem(std::type_index type, SystemOrder order, std::unique_ptr<WorldSystem> system) {
-    systemIndex[type] = system.get();
+std::size_t World::NextSystemTypeId() {
+    static std::atomic<std::size_t> next{0};
+    return next.fetch_add(1);
+}
+
+void World::AddSystem(std::size_t typeId, SystemOrder order, std::unique_ptr<WorldSystem> system) {
+    if (systemById.size() <= typeId) systemById.resize(typeId + 1, nullptr);
+    systemById[typeId] = system.get();
     const auto place = std::upper_bound(systems.begin(), systems.end(), order,
                                         [](SystemOrder o, const SystemSlot& slot) { return o < slot.order; });
     systems.insert(place, SystemSlot{order, std::move(system)});
@@ -141,27 +148,50 @@ void World::RunPhase(void (Component::*method)(), std::uint8_t idleBit) {
     // The phase calls the components enabled when it began. One enabled during the phase waits
     // for the next (a new one for its Start too), but one that was disabled and enabled again
     // before its turn still gets its call, at its new place at the end.
+    // It walks the phase's list, not the whole order: the places left out are entries idle in the
+    // phase, which the walk of the whole order would pass over too. Entries enabled during the
+    // phase are appended to the list as to the order, so the list stays ascending.
+    std::vector<std::size_t>& list = phaseLists[PhaseSlot(idleBit)];
+    const std::uint64_t epoch = orderEpoch;
     inComponentPhase = true;
     phaseEnd = enabledOrder.size();
-    for (phaseCursor = 0; phaseCursor < enabledOrder.size() && (phaseCursor < phaseEnd || !phaseOwed.empty());
-         ++phaseCursor) {
-        const EnabledEntry entry = enabledOrder[phaseCursor];
+    std::size_t kept = 0; // the list is packed in place as it is walked
+    std::size_t next = 0;
+    for (; next < list.size(); ++next) {
+        const std::size_t index = list[next];
+        if (index >= phaseEnd && phaseOwed.empty()) break;
+        phaseCursor = index;
+        const EnabledEntry entry = enabledOrder[index];
         Component* c = entry.component;
+        // A null entry never holds a component again (enabling makes a new one); an idle one
+        // never leaves the phase's idleness: neither is kept.
         if (!c || (entry.idle & idleBit)) continue;
-        if (phaseCursor >= phaseEnd) {
+        if (index >= phaseEnd) {
             const auto owed = std::find_if(phaseOwed.begin(), phaseOwed.end(),
                                            [c](const Ref<Component>& r) { return r.Get() == c; });
-            if (owed == phaseOwed.end()) continue;
+            if (owed == phaseOwed.end()) {
+                list[kept++] = index;
+                continue;
+            }
             phaseOwed.erase(owed);
         }
-        if (!c->started || !c->enabledActive) continue;
-        (c->*method)();
-        // The call may have disabled it (its entry is null then), enabled others (appended) or
-        // cleared the world (no entries): the component is read only while its entry holds it.
-        if (phaseCursor < enabledOrder.size() && enabledOrder[phaseCursor].component == c && (c->idlePhases & idleBit)) {
-            enabledOrder[phaseCursor].idle |= idleBit;
+        if (!c->started || !c->enabledActive) {
+            list[kept++] = index;
+            continue;
         }
+        (c->*method)();
+        // The call may have cleared the world: the list is then gone with the order.
+        if (orderEpoch != epoch) break;
+        // It may have disabled it (its entry is null then) or enabled others (appended): the
+        // component is read only while its entry holds it.
+        if (enabledOrder[index].component != c) continue;
+        if (c->idlePhases & idleBit) {
+            enabledOrder[index].idle |= idleBit;
+            continue;
+        }
+        list[kept++] = index;
     }
+    if (orderEpoch == epoch) list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.begin() + static_cast<std::ptrdiff_t>(next));
     inComponentPhase = false;
     phaseOwed.clear();
     CompactEnabledOrder();
@@ -179,6 +209,19 @@ void World::CompactEnabledOrder() {
     }
     enabledOrder.resize(kept);
     emptyEntries = 0;
+    RebuildPhaseLists();
+}
+
+void World::RebuildPhaseLists() {
+    ++orderEpoch;
+    for (auto& list : phaseLists) list.clear();
+    for (std::size_t i = 0; i < enabledOrder.size(); ++i) {
+        const EnabledEntry& entry = enabledOrder[i];
+        if (!entry.component) continue;
+        for (const std::uint8_t bit : {Component::kIdleFixedUpdate, Component::kIdleUpdate, Component::kIdleLateUpdate}) {
+            if (!(entry.idle & bit)) phaseLists[PhaseSlot(bit)].push_back(i);
+        }
+    }
 }
 
 // --- activation ---
@@ -197,6 +240,9 @@ void World::EnableComponent(Component& c) {
     c.enabledActive = true;
     c.orderIndex = enabledOrder.size();
     enabledOrder.push_back({&c, c.idlePhases});
+    for (const std::uint8_t bit : {Component::kIdleFixedUpdate, Component::kIdleUpdate, Component::kIdleLateUpdate}) {
+        if (!(c.idlePhases & bit)) phaseLists[PhaseSlot(bit)].push_back(c.orderIndex);
+    }
     if (!c.started && !c.startQueued) {
         c.startQueued = true;
         startQueue.emplace_back(&c);
@@ -241,6 +287,7 @@ void World::SetWorldRecursive(GameObject& object) {
 
 void World::Attach(std::unique_ptr<GameObject> object, Transform* parent) {
     GameObject& ref = *object;
+    ++hierarchyVersion;
     if (parent) {
         GameObject& p = parent->GetGameObject();
         if (p.world != this) throw std::logic_error("parent is not in this world");
@@ -372,15 +419,19 @@ GameObject* World::FindRoot(std::string_view name) const {
 }
 
 void World::RemoveComponentNow(Component& c) {
+    ++hierarchyVersion;
     DisableComponent(c);
     if (c.awoken) c.OnDestroy();
     GameObject& owner = *c.owner;
     auto it = std::find_if(owner.components.begin(), owner.components.end(), [&c](const auto& p) { return p.get() == &c; });
     if (it != owner.components.end()) owner.components.erase(it);
+    // Again once it is gone: what the disable and destroy calls looked at held it still.
+    ++hierarchyVersion;
 }
 
 void World::DestroyNow(GameObject& object) {
     // Disable and destroy calls, children before parents' removal, then the tree goes at once.
+    ++hierarchyVersion;
     std::vector<GameObject*> all;
     ForEachDepthFirst(object, [&all](GameObject& o) { all.push_back(&o); });
     for (GameObject* o : all) {
@@ -401,6 +452,8 @@ void World::DestroyNow(GameObject& object) {
         owner.erase(it);
         doomed.reset();
     }
+    // Again once it is gone: what the disable and destroy calls looked at held it still.
+    ++hierarchyVersion;
 }
 
 void World::RemoveDestroyed() {
@@ -475,6 +528,7 @@ void World::Clear() {
         DestroyNow(last);
     }
     enabledOrder.clear();
+    RebuildPhaseLists();
     startQueue.clear();
     destroyQueue.clear();
     componentDestroyQueue.clear();

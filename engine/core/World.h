@@ -17,6 +17,7 @@
 // used.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -191,16 +192,23 @@ public:
         if (T* found = FindSystem<T>()) return *found;
         auto sys = std::make_unique<T>(*this);
         T& ref = *sys;
-        AddSystem(std::type_index(typeid(T)), kSystemOrder<T>, std::move(sys));
+        AddSystem(SystemTypeId<T>(), kSystemOrder<T>, std::move(sys));
         return ref;
     }
+    // Asked many times a frame (the canvas's screen size, the input of every controller): a slot
+    // by a number fixed per type, not a search by type name.
     template <typename T>
     T* FindSystem() const {
-        auto it = systemIndex.find(std::type_index(typeid(T)));
-        return it == systemIndex.end() ? nullptr : static_cast<T*>(it->second);
+        const std::size_t id = SystemTypeId<T>();
+        return id < systemById.size() ? static_cast<T*>(systemById[id]) : nullptr;
     }
     // The systems in the order the phases call them.
     std::vector<const WorldSystem*> Systems() const;
+
+    // Grows whenever an object joins the world, changes its parent or its place among its
+    // siblings, gains or loses a component, or goes: a pass that worked something out of the
+    // hierarchy (the interface layout) can tell that it still holds.
+    std::uint64_t HierarchyVersion() const { return hierarchyVersion; }
 
     void SetApplicationPaused(bool paused);
     // Destroys every object now, with disable and destroy calls; used on shutdown.
@@ -218,7 +226,14 @@ private:
         SystemOrder order;
         std::unique_ptr<WorldSystem> system;
     };
-    void AddSystem(std::type_index type, SystemOrder order, std::unique_ptr<WorldSystem> system);
+    // A number per system type, the same in every world, given on first use.
+    static std::size_t NextSystemTypeId();
+    template <typename T>
+    static std::size_t SystemTypeId() {
+        static const std::size_t id = NextSystemTypeId();
+        return id;
+    }
+    void AddSystem(std::size_t typeId, SystemOrder order, std::unique_ptr<WorldSystem> system);
     template <typename F>
     void EachSystem(F&& call);
     void RunStarts();
@@ -244,6 +259,15 @@ private:
         std::uint8_t idle;
     };
     std::vector<EnabledEntry> enabledOrder;  // per-frame order; null entries are compacted later
+    // For each component phase (FixedUpdate, Update, LateUpdate), the places in enabledOrder of the
+    // entries not known to be idle in it, ascending: a phase walks these only, so the many
+    // components with nothing to do per frame (colliders, renderers, images) cost it nothing. A
+    // list keeps an entry that went null or idle until the phase next walks past it.
+    std::array<std::vector<std::size_t>, 3> phaseLists;
+    static std::size_t PhaseSlot(std::uint8_t idleBit) { return idleBit == 1 ? 0 : idleBit == 2 ? 1 : 2; }
+    void RebuildPhaseLists();
+    // Grows whenever the enabled order is renumbered or emptied, so a phase notices it mid-walk.
+    std::uint64_t orderEpoch = 0;
     std::vector<Ref<Component>> startQueue;
     std::vector<Ref<GameObject>> destroyQueue;
     std::vector<Ref<Component>> componentDestroyQueue;
@@ -251,8 +275,9 @@ private:
     std::string sceneName;
     std::shared_ptr<SceneLoad> pendingLoad;
     std::vector<SystemSlot> systems; // sorted by order; equal orders in the order of first use
-    std::map<std::type_index, WorldSystem*> systemIndex;
+    std::vector<WorldSystem*> systemById; // by SystemTypeId; null for a type this world has not made
     World* previousCurrent = nullptr;
+    std::uint64_t hierarchyVersion = 0;
     std::size_t emptyEntries = 0; // null entries of enabledOrder
     // The component phase that runs: its first `phaseEnd` entries of enabledOrder are those enabled
     // when it began, `phaseCursor` the one whose turn it is. `phaseOwed` holds the components that

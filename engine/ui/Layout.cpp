@@ -234,9 +234,16 @@ float Canvas::ScaleFactor() const {
     const float w = static_cast<float>(ScreenWidth());
     const float h = static_cast<float>(ScreenHeight());
     if (w <= 0.0f || h <= 0.0f || referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f) return 1.0f;
+    // Every element placed over the 3D scene asks this each frame: the logarithms are worked out
+    // again only when one of their inputs changed.
+    ScaleInputs inputs{w, h, referenceResolution.x, referenceResolution.y, matchWidthOrHeight};
+    if (scaleKnown && inputs == scaleInputs) return scale;
     const float logW = std::log2(w / referenceResolution.x);
     const float logH = std::log2(h / referenceResolution.y);
-    return std::exp2(LerpF(logW, logH, Clamp01(matchWidthOrHeight)));
+    scale = std::exp2(LerpF(logW, logH, Clamp01(matchWidthOrHeight)));
+    scaleInputs = inputs;
+    scaleKnown = true;
+    return scale;
 }
 
 Vec2 Canvas::Size() const {
@@ -268,9 +275,21 @@ void Canvas::Refresh() {
         rt->anchoredPosition = {};
         rt->sizeDelta = own.Size();
     }
+    // The setters lay their element's tree out at once, a move of a transform only shifts its
+    // anchored position (which AnchoredPosition reads from the transform): what else can put an
+    // element where the layout would not is a change of the canvas's own rectangle or of the
+    // hierarchy (an element attached, moved to another parent, given a component). Without
+    // either, the pass below would leave every element where it stands.
+    const std::uint64_t version = HasWorld() ? GetWorld().HierarchyVersion() : 0;
+    if (laidOut && version == laidOutVersion && own.x == laidOutRect.x && own.y == laidOutRect.y &&
+        own.width == laidOutRect.width && own.height == laidOutRect.height)
+        return;
     for (const auto& child : GetGameObject().Children()) {
         if (auto* rt = RectTransform::Of(*child)) rt->ApplyTree(own);
     }
+    laidOut = true;
+    laidOutVersion = version;
+    laidOutRect = own;
 }
 
 void Canvas::OnEnable() {

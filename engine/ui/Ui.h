@@ -14,8 +14,10 @@
 // rectangle), pivot (a fraction of its own), anchored position (pivot from the anchor reference
 // point) and size delta (size beyond the anchors' span). The object's local x, y are worked out
 // from the anchored position and the parent's rectangle: at creation, on every setter (which carries
-// the change down to the children) and in every layout pass, so a parent that moved or changed size
-// is always followed. The transform's local position stays the truth in between: moving it (a tween
+// the change down to the children) and in the layout pass, so a parent that moved or changed size
+// is always followed. The pass lays a canvas's elements out again only when the canvas's rectangle
+// or the world's hierarchy version changed: nothing else can leave an element where the layout
+// would not put it. The transform's local position stays the truth in between: moving it (a tween
 // of the local position) moves the anchored position with it, and a later change of the parent
 // keeps that anchored position. Local z, rotation and scale are the transform's own. Layout groups
 // and content size fitters run in the layout pass, which the UI system makes in phase 4 (after input
@@ -249,6 +251,25 @@ public:
 private:
     friend class UiSystem;
     std::uint64_t enableOrder = 0;
+    // What the elements were last laid out against: the canvas's rectangle and the world's
+    // hierarchy version (see Refresh).
+    bool laidOut = false;
+    std::uint64_t laidOutVersion = 0;
+    UiRect laidOutRect;
+    // The last scale factor and what it was worked out from.
+    struct ScaleInputs {
+        float width, height, referenceWidth, referenceHeight, match;
+        bool operator==(const ScaleInputs&) const = default;
+    };
+    // The elements below with a fitter (children first) and with a layout group (parents
+    // first), found again whenever the hierarchy version changes (see UiSystem::UpdateLayout).
+    bool driversKnown = false;
+    std::uint64_t driversVersion = 0;
+    std::vector<RectTransform*> fitted;
+    std::vector<RectTransform*> grouped;
+    mutable bool scaleKnown = false;
+    mutable ScaleInputs scaleInputs{};
+    mutable float scale = 1.0f;
 };
 
 // Alpha and interaction of a subtree. Nested groups multiply alpha and AND the flags, up to a group

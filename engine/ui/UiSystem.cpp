@@ -186,30 +186,36 @@ std::vector<Canvas*> UiSystem::CanvasesInOrder() const {
 namespace {
 
 // Fitters size their rectangles from the bottom up, so a parent reads its children's final sizes.
-void FitPass(GameObject& object) {
-    if (!object.ActiveSelf()) return;
-    for (const auto& child : object.Children()) FitPass(*child);
-    auto* rt = RectTransform::Of(object);
-    if (!rt) return;
-    auto* fitter = rt->GetParts().fitter;
-    if (!fitter || !fitter->Enabled()) return;
+void Fit(RectTransform& rt, ContentSizeFitter& fitter) {
+    GameObject& object = rt.GetGameObject();
     Vec2 preferred = LayoutPreferredSize(object);
-    if (fitter->horizontalFit == ContentSizeFitter::FitMode::PreferredSize) {
-        rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, preferred.x);
+    if (fitter.horizontalFit == ContentSizeFitter::FitMode::PreferredSize) {
+        rt.SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, preferred.x);
         // Wrapped text is as tall as the lines it makes at the width it now has.
-        if (fitter->verticalFit == ContentSizeFitter::FitMode::PreferredSize) preferred = LayoutPreferredSize(object);
+        if (fitter.verticalFit == ContentSizeFitter::FitMode::PreferredSize) preferred = LayoutPreferredSize(object);
     }
-    if (fitter->verticalFit == ContentSizeFitter::FitMode::PreferredSize)
-        rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, preferred.y);
+    if (fitter.verticalFit == ContentSizeFitter::FitMode::PreferredSize)
+        rt.SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, preferred.y);
 }
 
-// Layout groups place their children from the top down, so a child group sees its own final size.
-void GroupPass(GameObject& object) {
-    if (!object.ActiveSelf()) return;
-    if (auto* rt = RectTransform::Of(object)) {
-        if (auto* group = rt->GetParts().layoutGroup; group && group->Enabled()) group->SetLayout();
+// The elements of a canvas's tree with a fitter, children before their parents, and those with a
+// layout group, parents before their children (layout groups place their children from the top
+// down, so a child group sees its own final size).
+void FindLayoutDrivers(GameObject& object, std::vector<RectTransform*>& fitted, std::vector<RectTransform*>& grouped) {
+    RectTransform* rt = RectTransform::Of(object);
+    if (rt && rt->GetParts().layoutGroup) grouped.push_back(rt);
+    for (const auto& child : object.Children()) FindLayoutDrivers(*child, fitted, grouped);
+    if (rt && rt->GetParts().fitter) fitted.push_back(rt);
+}
+
+// Whether the element and everything above it up to the canvas's object is active itself: what
+// the walk from the canvas down reaches.
+bool ReachedFrom(const GameObject& canvasObject, const GameObject& object) {
+    for (const GameObject* o = &object; o; o = o->Parent()) {
+        if (!o->ActiveSelf()) return false;
+        if (o == &canvasObject) return true;
     }
-    for (const auto& child : object.Children()) GroupPass(*child);
+    return false;
 }
 
 } // namespace
@@ -217,8 +223,26 @@ void GroupPass(GameObject& object) {
 void UiSystem::UpdateLayout() {
     for (Canvas* canvas : CanvasesInOrder()) {
         canvas->Refresh();
-        FitPass(canvas->GetGameObject());
-        GroupPass(canvas->GetGameObject());
+        // Which elements have a fitter or a layout group changes only with the hierarchy (their
+        // components and where they hang): walking the whole tree to find them every frame costs
+        // more than the few of them do.
+        const std::uint64_t version = world.HierarchyVersion();
+        if (!canvas->driversKnown || canvas->driversVersion != version) {
+            canvas->fitted.clear();
+            canvas->grouped.clear();
+            FindLayoutDrivers(canvas->GetGameObject(), canvas->fitted, canvas->grouped);
+            canvas->driversKnown = true;
+            canvas->driversVersion = version;
+        }
+        const GameObject& root = canvas->GetGameObject();
+        for (RectTransform* rt : canvas->fitted) {
+            ContentSizeFitter* fitter = rt->GetParts().fitter;
+            if (fitter && fitter->Enabled() && ReachedFrom(root, rt->GetGameObject())) Fit(*rt, *fitter);
+        }
+        for (RectTransform* rt : canvas->grouped) {
+            LayoutGroup* group = rt->GetParts().layoutGroup;
+            if (group && group->Enabled() && ReachedFrom(root, rt->GetGameObject())) group->SetLayout();
+        }
     }
 }
 

@@ -61,7 +61,8 @@ void RectTransform::Describe(TypeBuilder<RectTransform>& t) {
         .Field("anchorMin", &RectTransform::anchorMin)
         .Field("anchorMax", &RectTransform::anchorMax)
         .Field("pivot", &RectTransform::pivot)
-        .Field("anchoredPosition", &RectTransform::anchoredPosition)
+        // Saved and copied as it stands: a transform moved since the last layout moved it too.
+        .Field("anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::AnchoredPosition)
         .Field("sizeDelta", &RectTransform::sizeDelta);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,6 +181,111 @@ TEST_F(UiTest, AMoveOfTheTransformIsKeptByTheLayout) {
     // A copy starts where the original stands.
     GameObject& copy = world.Instantiate(arrow.GetGameObject(), &parent.GetTransform());
     EXPECT_EQ(RectTransform::Of(copy)->AnchoredPosition(), (Vec2{-10, 15}));
+    // Also straight after a move, before any layout pass has seen it.
+    local = arrow.GetTransform().LocalPosition();
+    arrow.GetTransform().SetLocalPosition({local.x + 5, local.y, local.z});
+    GameObject& early = world.Instantiate(arrow.GetGameObject(), &parent.GetTransform());
+    EXPECT_EQ(RectTransform::Of(early)->AnchoredPosition(), (Vec2{-5, 15}));
+    const UiRect original = arrow.ScreenRect();
+    ExpectRect(RectTransform::Of(early)->ScreenRect(), {original.XMin(), original.YMin(), original.XMax(), original.YMax()}, "the early copy");
+}
+
+// The frame's layout pass leaves the canvas alone while nothing that places its elements changed;
+// after each change here, the elements stand where a full layout of the whole tree puts them.
+TEST_F(UiTest, TheLayoutPassStillPlacesElementsAfterEveryKindOfChange) {
+    struct Scene {
+        World& w;
+        UiSystem& ui;
+        Canvas* canvas = nullptr;
+        RectTransform* panelA = nullptr;
+        RectTransform* panelB = nullptr;
+        RectTransform* item = nullptr;
+        RectTransform* label = nullptr;
+    };
+    struct Case {
+        const char* what;
+        bool placedByThePass; // no setter lays the element out at once
+        // Makes the change and gives the element to look at.
+        std::function<RectTransform&(Scene&)> change;
+    };
+    const auto element = [](World& w, const char* name, Component& parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pos,
+                            Vec2 size) -> RectTransform& {
+        RectTransform& rt = w.CreateObject(name, &parent.GetTransform()).AddComponent<RectTransform>();
+        rt.SetAnchorMin(anchorMin);
+        rt.SetAnchorMax(anchorMax);
+        rt.SetSizeDelta(size);
+        rt.SetAnchoredPosition(pos);
+        return rt;
+    };
+    const std::vector<Case> cases = {
+        {"the screen changes its shape", true, [](Scene& s) -> RectTransform& { s.ui.SetScreenSize(720, 1600); return *s.item; }},
+        {"the canvas's reference resolution changes", true,
+         [](Scene& s) -> RectTransform& { s.canvas->referenceResolution = {900, 1280}; return *s.item; }},
+        {"the parent's size changes", false, [](Scene& s) -> RectTransform& { s.panelA->SetSizeDelta({-300, -500}); return *s.item; }},
+        {"the element's anchors change", false,
+         [](Scene& s) -> RectTransform& {
+             s.item->SetAnchorMin({0, 0});
+             s.item->SetAnchorMax({0, 0});
+             return *s.item;
+         }},
+        {"the element moves to another parent", true,
+         [](Scene& s) -> RectTransform& { s.item->GetTransform().SetParent(&s.panelB->GetTransform(), false); return *s.item; }},
+        {"the element moves to another parent keeping its world pose", true,
+         [](Scene& s) -> RectTransform& { s.item->GetTransform().SetParent(&s.panelB->GetTransform(), true); return *s.item; }},
+        {"a copy of the element is made under the other parent", false,
+         [](Scene& s) -> RectTransform& {
+             return *RectTransform::Of(s.w.Instantiate(s.item->GetGameObject(), &s.panelB->GetTransform()));
+         }},
+        {"an inactive copy of the element is made under the other parent", true,
+         [](Scene& s) -> RectTransform& {
+             // Nothing lays an inactive element out but the pass: it gets no creation call yet.
+             s.item->GetGameObject().SetActive(false);
+             return *RectTransform::Of(s.w.Instantiate(s.item->GetGameObject(), &s.panelB->GetTransform()));
+         }},
+        {"a fitted label's text grows", true,
+         [](Scene& s) -> RectTransform& {
+             s.label->GetGameObject().GetComponent<Text>()->text = "Hello Hello Hello";
+             return *s.label;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        UiSystem& ui = w.System<UiSystem>();
+        ui.SetScreenSize(720, 1280);
+        Scene s{w, ui};
+        GameObject& root = w.CreateObject("Canvas");
+        root.AddComponent<RectTransform>();
+        s.canvas = &root.AddComponent<Canvas>();
+        s.canvas->referenceResolution = {720, 1280};
+        s.canvas->matchWidthOrHeight = 0.0f;
+        s.canvas->Refresh();
+        s.panelA = &element(w, "A", *s.canvas, {0, 0}, {1, 1}, {0, 0}, {-40, -100});
+        s.panelB = &element(w, "B", *s.canvas, {0, 0}, {0.5f, 0.5f}, {20, 30}, {0, 0});
+        s.item = &element(w, "Item", *s.panelA, {1, 1}, {1, 1}, {-10, -20}, {40, 40});
+        s.label = &element(w, "Label", *s.panelA, {0, 0}, {0, 0}, {100, 100}, {10, 10});
+        s.label->GetGameObject().AddComponent<Text>().text = "Hello";
+        auto& fit = s.label->GetGameObject().AddComponent<ContentSizeFitter>();
+        fit.horizontalFit = ContentSizeFitter::FitMode::PreferredSize;
+        w.Frame(kDt);
+        w.Frame(kDt);
+
+        RectTransform& looked = c.change(s);
+        const UiRect before = looked.ScreenRect();
+        w.Frame(kDt);
+        const UiRect after = looked.ScreenRect();
+        // What a layout of every element from the canvas down gives.
+        for (const auto& child : root.Children()) {
+            if (RectTransform* rt = RectTransform::Of(*child)) rt->ApplyLayout();
+        }
+        const UiRect full = looked.ScreenRect();
+        ExpectRect(after, {full.XMin(), full.YMin(), full.XMax(), full.YMax()}, c.what);
+        // Where only the pass can place the element, it did move it.
+        if (c.placedByThePass) {
+            EXPECT_FALSE(before.x == after.x && before.y == after.y && before.width == after.width &&
+                         before.height == after.height);
+        }
+    }
 }
 
 TEST_F(UiTest, ScaledAndRotatedParentsCarryTheirChildren) {
@@ -1201,6 +1307,105 @@ TEST_F(UiTest, LabelPreferredSizeDrivesAContentSizeFitter) {
     EXPECT_NEAR(two.Rect().height, p.y, 0.01f);
     EXPECT_NEAR(lines.Rect().width, p.x, 0.01f);
     EXPECT_GT(lines.Rect().height, 1.8f * p.y);
+}
+
+// Lays the interface out from its disable call, as a view that measures itself on the way out may.
+class LayoutOnDisable final : public Component {
+public:
+    void OnDisable() override { GetWorld().System<UiSystem>().UpdateLayout(); }
+};
+
+// The layout pass finds the fitters and layout groups of a canvas again whenever the hierarchy
+// changes, and reaches only those whose objects are active all the way up, as a walk would.
+TEST_F(UiTest, FittersAndLayoutGroupsRunWhereverTheyCameFrom) {
+    struct Scene {
+        World& w;
+        Canvas* canvas = nullptr;
+        RectTransform* panel = nullptr; // the label's parent
+        RectTransform* label = nullptr;
+        RectTransform* other = nullptr; // another fitted label beside it
+        RectTransform* row = nullptr;   // a horizontal group with one child of width 50
+    };
+    struct Case {
+        const char* what;
+        bool fitterAtStart;
+        std::function<void(Scene&)> before; // after the first frames, then one frame
+        std::function<void(Scene&)> change; // then one frame, and the label is fitted
+    };
+    const auto text = [](Scene& s) -> Text& { return *s.label->GetGameObject().GetComponent<Text>(); };
+    const auto addFitter = [](RectTransform& rt) {
+        rt.GetGameObject().AddComponent<ContentSizeFitter>().horizontalFit = ContentSizeFitter::FitMode::PreferredSize;
+    };
+    const std::vector<Case> cases = {
+        {"a fitter added after the first frames", false, nullptr, [&](Scene& s) { addFitter(*s.label); }},
+        {"the label moved under the canvas from outside it", true,
+         [&](Scene& s) {
+             s.label->GetTransform().SetParent(nullptr, false);
+             text(s).text = "Hello Hello";
+         },
+         [](Scene& s) { s.label->GetTransform().SetParent(&s.panel->GetTransform(), false); }},
+        {"the label's panel switched off, then on again", true,
+         [&](Scene& s) {
+             s.panel->GetGameObject().SetActive(false);
+             text(s).text = "Hello Hello";
+         },
+         [](Scene& s) { s.panel->GetGameObject().SetActive(true); }},
+        {"the fitter disabled, then enabled again", true,
+         [&](Scene& s) {
+             s.label->GetGameObject().GetComponent<ContentSizeFitter>()->SetEnabled(false);
+             text(s).text = "Hello Hello";
+         },
+         [](Scene& s) { s.label->GetGameObject().GetComponent<ContentSizeFitter>()->SetEnabled(true); }},
+        {"another fitted label destroyed", true,
+         [](Scene& s) { s.w.Destroy(s.other->GetGameObject()); },
+         [&](Scene& s) { text(s).text = "Hello Hello Hello"; }},
+        {"another fitted label destroyed, laying the canvas out on its way", true,
+         [](Scene& s) {
+             s.other->GetGameObject().AddComponent<LayoutOnDisable>();
+             s.w.Destroy(s.other->GetGameObject());
+             s.w.Frame(kDt); // it goes at the end of this one; the next lays out without it
+         },
+         [&](Scene& s) { text(s).text = "Hello Hello Hello"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w;
+        w.System<UiSystem>().SetScreenSize(720, 1280);
+        Scene s{w};
+        GameObject& root = w.CreateObject("Canvas");
+        root.AddComponent<RectTransform>();
+        s.canvas = &root.AddComponent<Canvas>();
+        s.canvas->referenceResolution = {720, 1280};
+        s.panel = &w.CreateObject("Panel", &root.GetTransform()).AddComponent<RectTransform>();
+        s.label = &w.CreateObject("Label", &s.panel->GetTransform()).AddComponent<RectTransform>();
+        s.label->SetSizeDelta({10, 10});
+        s.label->GetGameObject().AddComponent<Text>().text = "Hello";
+        if (c.fitterAtStart) addFitter(*s.label);
+        s.other = &w.CreateObject("Other", &s.panel->GetTransform()).AddComponent<RectTransform>();
+        s.other->GetGameObject().AddComponent<Text>().text = "Other";
+        addFitter(*s.other);
+        s.row = &w.CreateObject("Row", &root.GetTransform()).AddComponent<RectTransform>();
+        s.row->SetSizeDelta({600, 100});
+        s.row->GetGameObject().AddComponent<HorizontalLayoutGroup>().childForceExpandWidth = false;
+        RectTransform& first = w.CreateObject("First", &s.row->GetTransform()).AddComponent<RectTransform>();
+        first.SetSizeDelta({50, 50});
+        w.Frame(kDt);
+        w.Frame(kDt);
+        if (c.before) {
+            c.before(s);
+            w.Frame(kDt);
+        }
+        const float widthBefore = s.label->Rect().width;
+        c.change(s);
+        // A new child of the group, too: the group places it after the first.
+        RectTransform& second = w.CreateObject("Second", &s.row->GetTransform()).AddComponent<RectTransform>();
+        second.SetSizeDelta({50, 50});
+        w.Frame(kDt);
+        const float preferred = text(s).PreferredSize().x;
+        EXPECT_NEAR(s.label->Rect().width, preferred, 0.01f);
+        EXPECT_NE(widthBefore, preferred);
+        EXPECT_NEAR(second.ScreenRect().x - first.ScreenRect().x, 50.0f, 0.01f);
+    }
 }
 
 TEST_F(UiTest, ALabelIsDrawnByTheGlBackEndInsideItsRectangle) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/animation/Animation.h"
@@ -383,6 +384,48 @@ TEST_F(WorldTest, PhasesAComponentSkipsLeaveItsOtherCallsAndEveryonesOrder) {
     calls.clear();
     world.Frame(1.0f / 60.0f);
     EXPECT_EQ(calls, (std::vector<std::string>{"b.Update", "a.Update", "l.LateUpdate", "b.LateUpdate", "a.LateUpdate"}));
+}
+
+// A call that clears the world ends the phase there: nobody after it is called, in this phase
+// or the later ones, and components made afterwards get their calls from the next frame on.
+class Clearer : public Component {
+public:
+    bool armed = false;
+    void Update() override {
+        if (!std::exchange(armed, false)) return;
+        World& w = GetWorld();
+        w.Clear();
+        Probe::nextTag = "fresh";
+        w.CreateObject("fresh").AddComponent<Probe>();
+        Probe::nextTag = "probe";
+    }
+};
+
+TEST_F(WorldTest, ClearingTheWorldInAnUpdateEndsTheFramesCallsThere) {
+    AddProbe(world.CreateObject("before"), "before");
+    Clearer& clearer = world.CreateObject("clearer").AddComponent<Clearer>();
+    AddProbe(world.CreateObject("after"), "after");
+    world.Frame(1.0f / 60.0f);
+    clearer.armed = true;
+    calls.clear();
+    world.Frame(1.0f / 60.0f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"before.Update", "after.OnDisable", "after.OnDestroy", "before.OnDisable",
+                                               "before.OnDestroy", "fresh.Awake", "fresh.OnEnable"}));
+    calls.clear();
+    world.Frame(1.0f / 60.0f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"fresh.Start", "fresh.Update", "fresh.LateUpdate"}));
+}
+
+TEST_F(WorldTest, EachWorldFindsOnlyTheSystemsItMade) {
+    World other;
+    TweenSystem& tweens = world.System<TweenSystem>();
+    Input& input = other.System<Input>();
+    EXPECT_EQ(world.FindSystem<TweenSystem>(), &tweens);
+    EXPECT_EQ(&world.System<TweenSystem>(), &tweens);
+    EXPECT_EQ(world.FindSystem<Input>(), nullptr);
+    EXPECT_EQ(other.FindSystem<TweenSystem>(), nullptr);
+    EXPECT_EQ(other.FindSystem<Input>(), &input);
+    EXPECT_NE(&world.System<Input>(), &input);
 }
 
 TEST_F(WorldTest, DestroyedObjectStaysReadableUntilEndOfFrameThenGoneThroughEveryRef) {
