@@ -61,19 +61,18 @@ uniform float uShadowStrength; // 0: this draw reads no shadow
 out vec4 fragColor;
 )";
 // The main light's shadow, shared by both lit programs so that batched and item-by-item pictures
-// match: four bilinear depth comparisons half a texel apart, a soft edge about two texels wide.
+// match: one bilinear depth comparison (the map's linear filter blends the four nearest results),
+// a soft edge about a texel wide. Every lit fragment pays for it, and the software rasteriser
+// spends far more on a shadow lookup than on the rest of the lighting: four lookups half a texel
+// apart (an edge two texels wide) cost a sixth of a crowd frame's work, where a texel of the map is
+// a pixel or two of the phone picture, so the wider edge was barely to be seen.
 const char* const kShadowLightness = R"(
 in vec4 vShadow;
-uniform float uShadowTexel; // one texel of the map, in its uv
 uniform sampler2DShadow uShadowMap;
 float Lightness() {
     vec3 p = vShadow.xyz / vShadow.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float d = p.z - 0.0015;
-    float h = 0.5 * uShadowTexel;
-    float sum = texture(uShadowMap, vec3(p.xy + vec2(-h, -h), d)) + texture(uShadowMap, vec3(p.xy + vec2(h, -h), d)) +
-                texture(uShadowMap, vec3(p.xy + vec2(-h, h), d)) + texture(uShadowMap, vec3(p.xy + vec2(h, h), d));
-    return sum * 0.25;
+    return texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
 }
 )";
 const char* const kLitFragmentMain = R"(
@@ -1222,7 +1221,6 @@ private:
         glUniform3f(glGetUniformLocation(program, "uAmbient"), light.ambient.r, light.ambient.g, light.ambient.b);
         glUniformMatrix4fv(glGetUniformLocation(program, "uShadowMatrix"), 1, GL_FALSE, shadowMatrix.m);
         glUniform1f(glGetUniformLocation(program, "uShadowOffset"), shadowOn ? shadowTexelWorld * 1.5f : 0.0f);
-        glUniform1f(glGetUniformLocation(program, "uShadowTexel"), 1.0f / static_cast<float>(RenderSystem::kShadowMapSize));
         glUniform1i(glGetUniformLocation(program, "uShadowMap"), 1);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadowMap);
