@@ -733,7 +733,8 @@ private:
                 return nullptr;
             }
             for (const auto& c : object->Components()) {
-                if (std::type_index(typeid(*c)) == info->type) {
+                const Component& component = *c;
+                if (std::type_index(typeid(component)) == info->type) {
                     target = c.get();
                     break;
                 }

@@ -396,7 +396,6 @@ private:
     Bounds bounds;
     float playTime = 0.0f;
     float cycleTime = 0.0f;
-    float rateCarry = 0.0f;
     bool emitting = false;
     std::uint64_t randomState = 0;
 };

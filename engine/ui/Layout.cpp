@@ -35,7 +35,8 @@ RectTransform* RectTransform::Of(const GameObject& object) {
     const Component* transform = &object.GetTransform();
     for (const auto& c : object.Components()) {
         if (c.get() == transform) continue;
-        if (typeid(*c) == typeid(RectTransform)) return static_cast<RectTransform*>(c.get());
+        const Component& component = *c;
+        if (typeid(component) == typeid(RectTransform)) return static_cast<RectTransform*>(c.get());
     }
     return nullptr;
 }

@@ -8,9 +8,11 @@ EffectsController::~EffectsController() = default;
 
 void EffectsController::Add(std::unique_ptr<Effect> effect) {
     if (!effect) return;
-    const std::type_info& kind = typeid(*effect);
+    const Effect& added = *effect;
+    const std::type_info& kind = typeid(added);
     for (const auto& running : effects) {
-        if (typeid(*running) == kind) {
+        const Effect& current = *running;
+        if (typeid(current) == kind) {
             running->Reset();
             return;
         }
