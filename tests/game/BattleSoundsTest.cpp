@@ -31,6 +31,7 @@
 #include "engine/navigation/Navigation.h"
 #include "engine/physics/Physics.h"
 #include "support/AudioOut.h"
+#include "support/UpdateTicker.h"
 
 using namespace Quorvane::View;
 using Characters::Character;
@@ -44,15 +45,6 @@ using engine::Vec3;
 namespace {
 
 constexpr float kDt = 1.0f / 64.0f;
-
-class AttackTicker final : public engine::Component {
-public:
-    std::function<void()> tick;
-    void Update() override {
-        if (tick) tick();
-    }
-    static void Describe(engine::TypeBuilder<AttackTicker>& t) { t.Name("BattleSoundsTest.AttackTicker"); }
-};
 
 struct SoundCase {
     std::string name;
@@ -72,7 +64,7 @@ class BattleSoundsTest : public ::testing::TestWithParam<SoundCase> {
 protected:
     void SetUp() override {
         Quorvane::App::RegisterGameTypes();
-        engine::RegisterType<AttackTicker>();
+        engine::RegisterType<QuorvaneTest::UpdateTicker>();
         engine::Layers::SetNames(Quorvane::App::GameLayerNames());
         Quorvane::App::ConfigurePhysicsLayers(world);
         engine::Container::Global().BindInstance(std::make_shared<Quorvane::Model::RootModel>());
@@ -151,7 +143,7 @@ TEST_P(BattleSoundsTest, TheMixHoldsTheAttackFromItsSampleAndEachHitOnceFromItsS
     attack = std::make_unique<Weapons::CharacterAttackController>(attacker, targets, engine::Layers::GetMask({playerAttacks ? "Enemy" : "Player"}));
     if (playerAttacks) attack->ActivatePlayerAiming();
     else attack->SetThrowingProjectilesMark(true);
-    world.CreateObject("Battle").AddComponent<AttackTicker>().tick = [this] { attack->Update(); };
+    world.CreateObject("Battle").AddComponent<QuorvaneTest::UpdateTicker>().tick = [this] { attack->Update(); };
 
     std::vector<std::int64_t> attacks, hits, landings;
     ASSERT_NE(attacker.CurrentWeapon(), nullptr);

@@ -36,6 +36,7 @@
 #include "engine/di/Container.h"
 #include "engine/navigation/Navigation.h"
 #include "engine/physics/Physics.h"
+#include "support/UpdateTicker.h"
 
 using namespace Quorvane::View;
 using Characters::EnemyCharacter;
@@ -53,16 +54,6 @@ constexpr int kEnemies = 5;
 constexpr float kFightBound = 30.0f;
 constexpr float kDisposeDelay = 5.0f;
 
-// The battle state's per-frame work, run where the game runs it: in a component's Update.
-class BattleTicker final : public engine::Component {
-public:
-    std::function<void()> tick;
-    void Update() override {
-        if (tick) tick();
-    }
-    static void Describe(engine::TypeBuilder<BattleTicker>& t) { t.Name("FightTest.BattleTicker"); }
-};
-
 struct Death {
     EnemyCharacter* enemy;
     float time;
@@ -73,7 +64,7 @@ class FightTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         Quorvane::App::RegisterGameTypes();
-        engine::RegisterType<BattleTicker>();
+        engine::RegisterType<QuorvaneTest::UpdateTicker>();
         engine::Layers::SetNames(Quorvane::App::GameLayerNames());
         store = std::make_unique<engine::ContentStore>(QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames());
         world = std::make_unique<engine::World>();
@@ -134,7 +125,7 @@ protected:
         playerList.emplace_back(&player);
         playerAttack = std::make_unique<Weapons::CharacterAttackController>(player, living, engine::Layers::GetMask({"Enemy"}));
         playerAttack->ActivatePlayerAiming();
-        world->CreateObject("Battle").AddComponent<BattleTicker>().tick = [this] { UpdateAttack(); };
+        world->CreateObject("Battle").AddComponent<QuorvaneTest::UpdateTicker>().tick = [this] { UpdateAttack(); };
     }
 
     void UpdateAttack() {
