@@ -251,7 +251,7 @@ TEST_F(HubEnvironmentTest, SellersHideForABattleAndComeBackInTheirSavedStateAfte
     for (int i : {1, 2}) EXPECT_TRUE(Seller(i).GetGameObject().ActiveSelf()) << Seller(i).Id();
 }
 
-TEST_F(HubEnvironmentTest, MerchantsTellWhoWalksInAndOutAndHideForBattlesWithTheirZoneStillOn) {
+TEST_F(HubEnvironmentTest, MerchantsTellWhoWalksInAndOutAndHideWithTheirFloorDiscForBattlesWhileTheirZoneStaysOn) {
     StartGame();
     for (View::Environment::Merchant* merchant : {Environment()->WeaponsMerchant(), Environment()->PlayerMerchant()}) {
         ASSERT_NE(merchant->Trigger(), nullptr);
@@ -270,9 +270,13 @@ TEST_F(HubEnvironmentTest, MerchantsTellWhoWalksInAndOutAndHideForBattlesWithThe
 
         engine::Transform& figure = merchant->Character()->GetTransform();
         EXPECT_NEAR(figure.LocalScale().y, 1.0f, 1e-3f);
+        // The disc on the floor that shows where the zone is goes with the merchant.
+        ASSERT_NE(merchant->FloorMark(), nullptr);
+        EXPECT_TRUE(merchant->FloorMark()->ActiveInHierarchy());
         merchant->EnableMerchant(false);
         RunFor(0.6f);
         EXPECT_LT(figure.LocalScale().y, 0.01f) << "hidden";
+        EXPECT_FALSE(merchant->FloorMark()->ActiveInHierarchy()) << "the floor disc is hidden";
         EXPECT_TRUE(merchant->Trigger()->IsActiveAndEnabled()) << "the zone stays on";
         Put(zone);
         RunFor(0.3f);
@@ -281,6 +285,7 @@ TEST_F(HubEnvironmentTest, MerchantsTellWhoWalksInAndOutAndHideForBattlesWithThe
         merchant->EnableMerchant(true);
         RunFor(0.8f);
         EXPECT_NEAR(figure.LocalScale().y, 1.0f, 1e-3f) << "back";
+        EXPECT_TRUE(merchant->FloorMark()->ActiveInHierarchy()) << "the floor disc is back";
     }
 }
 

@@ -15,6 +15,7 @@ void Merchant::OnDestroy() {
 }
 
 void Merchant::EnableMerchant(bool isEnable) {
+    if (floorMark) floorMark->SetActive(isEnable);
     if (!character) return;
     if (isEnable) {
         character->Idle();

@@ -21,8 +21,10 @@ public:
     Tutorial::TutorialArrow* TutorialArrow() const { return tutorialArrow.Get(); }
     Characters::CharacterTriggerInterval* Trigger() const { return trigger.Get(); }
     MerchantCharacter* Character() const { return character.Get(); }
-    // Idle (true) or hiding (false); the zone stays on either way.
+    // Idle (true) or hiding (false); the zone stays on either way, while the disc that marks it on
+    // the floor goes with the merchant, since it means nothing during a battle.
     void EnableMerchant(bool isEnable);
+    engine::GameObject* FloorMark() const { return floorMark.Get(); }
 
     void Awake() override;
     void OnDestroy() override;
@@ -31,7 +33,8 @@ public:
         t.Name("Merchant")
             .Field("trigger", &Merchant::trigger)
             .Field("character", &Merchant::character)
-            .Field("tutorialArrow", &Merchant::tutorialArrow);
+            .Field("tutorialArrow", &Merchant::tutorialArrow)
+            .Field("floorMark", &Merchant::floorMark);
     }
 
 private:
@@ -41,6 +44,7 @@ private:
     engine::Ref<Characters::CharacterTriggerInterval> trigger;
     engine::Ref<MerchantCharacter> character;
     engine::Ref<Tutorial::TutorialArrow> tutorialArrow;
+    engine::Ref<engine::GameObject> floorMark;
 };
 
 } // namespace Quorvane::View::Environment

@@ -1,5 +1,7 @@
 #include "View/Environment/WorldLabel.h"
 
+#include <algorithm>
+
 #include "UI/Common/ScreenController.h"
 #include "engine/core/World.h"
 #include "engine/render/Render.h"
@@ -51,7 +53,13 @@ void WorldLabel::Place() {
     // Anchored at the canvas's bottom-left, so the anchored position is the point in canvas units.
     label->SetAnchorMin({0.0f, 0.0f});
     label->SetAnchorMax({0.0f, 0.0f});
-    label->SetAnchoredPosition({p.x / s, p.y / s});
+    // Kept whole on the screen: a tag over something near an edge slides in rather than being cut.
+    const engine::UiRect area = label->ParentRect();
+    const engine::Vec2 size = label->SizeDelta();
+    const engine::Vec2 pivot = label->Pivot();
+    auto keep = [](float v, float lo, float hi) { return lo > hi ? v : std::clamp(v, lo, hi); };
+    label->SetAnchoredPosition({keep(p.x / s, pivot.x * size.x, area.width - (1.0f - pivot.x) * size.x),
+                                keep(p.y / s, pivot.y * size.y, area.height - (1.0f - pivot.y) * size.y)});
 }
 
 void WorldLabel::OnDestroy() {
