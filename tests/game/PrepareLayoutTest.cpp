@@ -261,19 +261,19 @@ TEST_F(PrepareLayoutTest, TheHeaderFollowsTheSafeAreaWhenItChangesWhileShown) {
     EXPECT_NEAR(bar.ScreenRect().width, 720.0f, 0.5f);
 }
 
-// The level strip is drawn over the hub's picture; a price tag that passes under it is hidden by
-// it, not seen through it.
-TEST_F(PrepareLayoutTest, TheLevelStripHidesWhatPassesUnderIt) {
+// The level strip and the shop panels are drawn over the hub's picture; a price tag that passes
+// under one is hidden by it, not seen through it.
+TEST_F(PrepareLayoutTest, TheLevelStripAndTheShopsHideWhatPassesUnderThem) {
     StartIn(0, kShapes[0]);
-    std::vector<engine::Image*> images;
-    Screen().GetGameObject().GetComponentsInChildren<engine::Image>(images);
-    int strips = 0;
-    for (const engine::Image* image : images) {
-        if (image->GetGameObject().Name() != "Background" || image->GetGameObject().Parent()->Name() != "Levels") continue;
-        ++strips;
-        EXPECT_FLOAT_EQ(image->color.a, 1.0f);
+    const std::vector<engine::Image*> panels = {
+        Screen().GetGameObject().GetTransform().Find("SafeArea/Levels/Background")->GetGameObject().GetComponent<engine::Image>(),
+        Screen().WeaponsShopScreen()->GetGameObject().GetComponent<engine::Image>(),
+        Screen().PlayerUpgradesShopScreen()->GetGameObject().GetComponent<engine::Image>(),
+    };
+    for (const engine::Image* panel : panels) {
+        ASSERT_NE(panel, nullptr);
+        EXPECT_FLOAT_EQ(panel->color.a, 1.0f) << panel->GetGameObject().Name();
     }
-    EXPECT_EQ(strips, 1);
 }
 
 // The weapons shop (a fresh player: the upgrade tutorial's arrow bounces on the first card) and the
