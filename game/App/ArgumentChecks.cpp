@@ -45,19 +45,6 @@ void CheckWritable(const std::string& option, const std::string& file) {
 
 void CheckArguments(Options& o) {
     namespace fs = std::filesystem;
-    if (!o.contentDir.empty()) {
-        std::error_code ec;
-        const fs::file_status status = fs::status(o.contentDir, ec);
-        if (!fs::exists(status)) throw ArgumentError("--content: the folder '" + o.contentDir + "' does not exist");
-        if (!fs::is_directory(status)) throw ArgumentError("--content: '" + o.contentDir + "' is not a folder");
-    }
-    if (!o.inputFile.empty()) {
-        try {
-            o.inputText = engine::ScriptedInput::ReadText(o.inputFile);
-        } catch (const engine::InputScriptError& e) {
-            throw ArgumentError(std::string("--input: ") + e.what());
-        }
-    }
     if (!o.screenshotFile.empty()) {
         try {
             engine::CheckImageFileCanBeWritten(o.screenshotFile);
@@ -80,6 +67,20 @@ void CheckArguments(Options& o) {
             throw ArgumentError("--record: '" + o.recordFile + "' is the --input script; record to another file");
         }
         CheckWritable("--record", o.recordFile);
+    }
+    if (!o.contentDir.empty()) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(o.contentDir, ec);
+        if (!fs::exists(status)) throw ArgumentError("--content: the folder '" + o.contentDir + "' does not exist");
+        if (!fs::is_directory(status)) throw ArgumentError("--content: '" + o.contentDir + "' is not a folder");
+    }
+    // Last: a pipe read for a run that another option then refuses would lose its script.
+    if (!o.inputFile.empty()) {
+        try {
+            o.inputText = engine::ScriptedInput::ReadText(o.inputFile);
+        } catch (const engine::InputScriptError& e) {
+            throw ArgumentError(std::string("--input: ") + e.what());
+        }
     }
 }
 

@@ -65,7 +65,7 @@ TEST(ConfigurationRecordsTest, KeysAreReadByNameOrByNumber) {
 
 TEST(ConfigurationRecordsTest, WaveAnswersTheFirstRewardRecordOfATypeAndItsEnemyCount) {
     std::vector<std::string> problems;
-    const auto wave = ReadWithoutTemplates<BattleWaveConfig>(R"({"spawnConfig": [{"chunksConfig": [{"count": 2}, {}]}, {"chunksConfig": [{"count": 4}]}],
+    const auto wave = ReadWithoutTemplates<BattleWaveConfig>(R"({"maxUnits": 4, "spawnConfig": [{"chunksConfig": [{"count": 2}, {}]}, {"chunksConfig": [{"count": 4}]}],
         "enemiesRewards": [{"enemyType": 2, "rewards": [{"weight": 3}]}, {"enemyType": 1, "rewards": [{"weight": 5}]},
                            {"enemyType": 1, "rewards": [{"weight": 7}]}]})", problems);
     EXPECT_EQ(problems.size(), 3u); // one per chunk without its template
