@@ -14,6 +14,7 @@
 #include "engine/render/Render.h"
 #include "support/RunGame.h"
 #include "support/ScratchDir.h"
+#include "support/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -69,8 +70,8 @@ TEST_F(CommandLineRun, NewPlayerIsSavedWithTheFirstWeaponAndGameplayStartIsRepor
 TEST_F(CommandLineRun, SameSeedAndStepGiveByteIdenticalSavesAndReports) {
     std::string saves[2], reports[2];
     for (int i = 0; i < 2; ++i) {
-        const fs::path data = dir / ("data" + std::to_string(i));
-        const fs::path analytics = dir / ("a" + std::to_string(i) + ".jsonl");
+        const fs::path data = dir / QuorvaneTest::Numbered("data", i);
+        const fs::path analytics = dir / QuorvaneTest::Numbered("a", i, ".jsonl");
         const RunResult r = RunGame(Headless(data, analytics, "--seed 7 --fixed-dt 0.02"));
         ASSERT_EQ(r.exitCode, 0) << r.output;
         saves[i] = ReadText(data / "prefs/PlayerData");
