@@ -7,6 +7,7 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
@@ -167,10 +168,18 @@ void WriteWavFile(const std::filesystem::path& file, int sampleRate, const std::
 
 void CheckAudioFileCanBeWritten(const std::filesystem::path& file) {
     if (file.empty()) throw AudioError("cannot write a sound to an empty path");
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+        // Opening a pipe to try it would wait for a reader, and closing it again would hand that
+        // reader an empty file: the permission is all a pipe can be asked for beforehand.
+        if (::access(file.c_str(), W_OK) != 0) throw AudioError(CannotWrite(file, errno));
+        return;
+    }
     // Opening for writing answers for every reason at once (a missing or read-only folder, a folder
     // in the way, a file without write permission). An existing file is opened without truncating
-    // it; a new one is made and taken away again.
-    int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    // it; a new one is made and taken away again. O_NONBLOCK: a pipe put there since never holds
+    // the open.
+    int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         ::close(fd);
         return;

@@ -107,6 +107,11 @@ constexpr int kMaxJsonDepth = 256;
 // object trees recursively. Without embedded templates a file cannot nest objects this deep
 // (each level takes an object and its "children" array); embedded templates can.
 constexpr int kMaxObjectDepth = 128;
+// Objects in one template or scene, embedded templates counted in full. Templates that embed
+// others twice at every level double with each one: twenty levels of a few bytes each would make
+// a million objects, and every instance of them as many again. The largest shipped template, a
+// chapter, has 834.
+constexpr std::size_t kMaxFileObjects = 100000;
 // Far beyond any level of this game, near enough that world poses, physics and the navigation
 // grid stay exact and within their integer cell coordinates.
 constexpr float kMaxCoordinate = 1e5f;
@@ -254,6 +259,12 @@ Json ParseDocument(const std::string& path, const std::string& text) {
     } catch (const nlohmann::json::exception& e) {
         throw ContentError(path, tracker.Path(true), "malformed JSON: " + Excerpt(LibraryMessage(e), 200));
     }
+}
+
+std::size_t CountObjects(const GameObject& object) {
+    std::size_t count = 1;
+    for (const auto& child : object.Children()) count += CountObjects(*child);
+    return count;
 }
 
 int Height(const GameObject& object) {
@@ -499,8 +510,22 @@ public:
                 Error("embedding " + Quoted(path) + " nests objects deeper than " + std::to_string(kMaxObjectDepth) + " levels");
                 return nullptr;
             }
+            const std::size_t embeddedObjects = CountObjects(embedded);
+            if (objectCount + embeddedObjects > kMaxFileObjects) {
+                std::string chain;
+                for (const std::string& loaded : state.loading) chain += loaded + " -> ";
+                Error("embedding " + Quoted(path) + " (" + std::to_string(embeddedObjects) + " objects) makes more than " +
+                      std::to_string(kMaxFileObjects) + " objects in one file (" + chain + path + ")");
+                return nullptr;
+            }
+            objectCount += embeddedObjects;
             object = CloneDetached(embedded);
         } else {
+            if (objectCount + 1 > kMaxFileObjects) {
+                Error("more than " + std::to_string(kMaxFileObjects) + " objects in one file");
+                return nullptr;
+            }
+            ++objectCount;
             object = std::make_unique<GameObject>();
         }
         ReadHeader(j, *object);
@@ -757,6 +782,7 @@ private:
     std::vector<PendingRef> refs;
     std::vector<PendingCheck> checks;
     int objectDepth = 0;
+    std::size_t objectCount = 0;
 };
 
 // Reads one asset file. Assets are not object trees, so references to objects stay errors.

@@ -41,8 +41,9 @@
 // the field is read, so loading a root asset loads everything it reaches.
 //
 // Limits that keep every reader safe, whatever a file holds: JSON nested at most 256 levels deep,
-// object trees (embedded templates included) at most 128 levels deep, numbers within a double's
-// range, and the "position" and "scale" of every object within 100000 units either way.
+// object trees (embedded templates included) at most 128 levels deep and of at most 100000 objects
+// in one file (an embedded template counts with all its objects), numbers within a double's range,
+// and the "position" and "scale" of every object within 100000 units either way.
 //
 // Every problem is a ContentError naming the content path, the field path inside the file
 // ("root.children[2].components[0].fields.maxUnits", "fields.battle.chapters[1]") and what is

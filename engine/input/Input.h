@@ -281,6 +281,13 @@ public:
                                const std::string& fileName = "<input>");
     static ScriptedInput Load(const std::filesystem::path& file, const KeyAliases& aliases = {});
 
+    // The largest script read (a recording of hours of play is a few megabytes).
+    static constexpr std::size_t kMaxScriptBytes = std::size_t{64} << 20;
+    // The text of a script file: a regular file or a pipe (a FIFO, "<(generate)"), at most
+    // kMaxScriptBytes. A pipe without a writer is waited for; a signal that has a handler ends the
+    // wait (the open itself never blocks). Throws InputScriptError naming the file.
+    static std::string ReadText(const std::filesystem::path& file);
+
     // Reports the events due by this frame. Events of frames that passed before the source was
     // first polled are reported late rather than lost.
     void Poll(std::int64_t frame, IInputSink& sink) override;

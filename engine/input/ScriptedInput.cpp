@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/input/Input.h"
@@ -18,6 +20,17 @@ namespace {
 std::string Describe(const std::string& file, int line, const std::string& problem) {
     if (line <= 0) return file + ": " + problem;
     return file + ":" + std::to_string(line) + ": " + problem;
+}
+
+// Problem texts quote what the script holds, and a token can be the rest of a large file.
+constexpr std::size_t kExcerptLength = 40;
+
+std::string Excerpt(std::string_view text) {
+    if (text.size() <= kExcerptLength) return std::string(text);
+    std::size_t cut = kExcerptLength;
+    // Not in the middle of a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "...";
 }
 
 std::vector<std::string_view> SplitWords(std::string_view text) {
@@ -55,7 +68,7 @@ public:
             if (words.size() == 4) {
                 if (words[3] == "down") e.kind = ScriptedEvent::Kind::KeyDown;
                 else if (words[3] == "up") e.kind = ScriptedEvent::Kind::KeyUp;
-                else Fail("expected 'FRAME key NAME' or 'FRAME key NAME down|up', not '" + std::string(words[3]) + "' after the name");
+                else Fail("expected 'FRAME key NAME' or 'FRAME key NAME down|up', not '" + Excerpt(words[3]) + "' after the name");
             }
         } else if (verb == "pointer") {
             if (words.size() != 5) Fail("expected 'FRAME pointer down|move|up X Y'");
@@ -63,7 +76,7 @@ public:
             if (phase == "down") e.kind = ScriptedEvent::Kind::PointerDown;
             else if (phase == "move") e.kind = ScriptedEvent::Kind::PointerMove;
             else if (phase == "up") e.kind = ScriptedEvent::Kind::PointerUp;
-            else Fail("unknown pointer action '" + std::string(phase) + "' (expected 'down', 'move' or 'up')");
+            else Fail("unknown pointer action '" + Excerpt(phase) + "' (expected 'down', 'move' or 'up')");
             e.horizontal = Position(words[3]);
             e.vertical = Position(words[4]);
         } else if (verb == "axis") {
@@ -79,7 +92,7 @@ public:
                 e.name += words[i];
             }
         } else {
-            Fail("unknown verb '" + std::string(verb) + "' (expected 'key', 'axis', 'pointer' or 'tap')");
+            Fail("unknown verb '" + Excerpt(verb) + "' (expected 'key', 'axis', 'pointer' or 'tap')");
         }
         return e;
     }
@@ -93,7 +106,7 @@ private:
         // The release of a press lands one frame later, so the last representable frame is refused.
         if (ec != std::errc() || end != word.data() + word.size() || frame < 1 ||
             frame == std::numeric_limits<std::int64_t>::max()) {
-            Fail("bad frame number '" + std::string(word) + "' (expected a whole number from 1)");
+            Fail("bad frame number '" + Excerpt(word) + "' (expected a whole number from 1)");
         }
         return frame;
     }
@@ -114,8 +127,8 @@ private:
             }
         }
         if (!key) key = KeyCodeFromName(name);
-        if (!key) Fail("unknown key name '" + std::string(name) + "'");
-        if (*key == KeyCode::None) Fail(what + " '" + std::string(name) + "' names no key");
+        if (!key) Fail("unknown key name '" + Excerpt(name) + "'");
+        if (*key == KeyCode::None) Fail(what + " '" + Excerpt(name) + "' names no key");
         return *key;
     }
 
@@ -125,14 +138,14 @@ private:
         float value = 0.0f;
         const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty()) {
-            Fail(std::string(what) + " '" + std::string(word) + "' is not a number");
+            Fail(std::string(what) + " '" + Excerpt(word) + "' is not a number");
         }
         return value;
     }
 
     float Axis(std::string_view word) const {
         const float value = Number(word, "axis value");
-        if (!(value >= -1.0f && value <= 1.0f)) Fail("axis value '" + std::string(word) + "' is outside [-1, 1]");
+        if (!(value >= -1.0f && value <= 1.0f)) Fail("axis value '" + Excerpt(word) + "' is outside [-1, 1]");
         return value;
     }
 
@@ -140,7 +153,7 @@ private:
         const float value = Number(word, "pointer position");
         // from_chars reads "inf" and "nan" too.
         if (!(value >= 0.0f) || !std::isfinite(value)) {
-            Fail("pointer position '" + std::string(word) + "' is not a non-negative number of pixels");
+            Fail("pointer position '" + Excerpt(word) + "' is not a non-negative number of pixels");
         }
         return value;
     }
@@ -174,29 +187,60 @@ ScriptedInput ScriptedInput::Parse(std::string_view text, const KeyAliases& alia
     return ScriptedInput(std::move(events), fileName);
 }
 
-ScriptedInput ScriptedInput::Load(const std::filesystem::path& file, const KeyAliases& aliases) {
-    // Read through the descriptor, so that every read failure is one (a folder opens, and a stream
-    // over it would read as an empty script). Pipes still work: "--input <(generate)".
-    int fd;
-    do {
-        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw InputScriptError(file.string(), 0, std::string("cannot open the input script: ") + std::strerror(errno));
+std::string ScriptedInput::ReadText(const std::filesystem::path& file) {
+    const auto fail = [&](const std::string& problem) { return InputScriptError(file.string(), 0, problem); };
+    const auto failErrno = [&](const char* what, int error) {
+        return fail(std::string(what) + ": " + std::strerror(error));
+    };
+    // Never blocks: without O_NONBLOCK a FIFO with no writer would hold the open, where no signal
+    // handler that restarts calls can end it. Read through the descriptor, so that every read
+    // failure is one (a folder opens, and a stream over it would read as an empty script).
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw failErrno("cannot open the input script", errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw failErrno("cannot read the input script", errno);
+    const bool pipe = S_ISFIFO(st.st_mode);
+    // /dev/zero or a terminal would be read for ever.
+    if (!S_ISREG(st.st_mode) && !pipe) {
+        throw fail(S_ISDIR(st.st_mode) ? "cannot read the input script: Is a directory"
+                                       : "cannot read the input script: not a regular file or a pipe");
+    }
+    const auto tooLarge = [&] {
+        return fail("the input script is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB");
+    };
+    if (!pipe && static_cast<std::uintmax_t>(st.st_size) > kMaxScriptBytes) throw tooLarge();
+
     std::string text;
     char buffer[8192];
     for (;;) {
+        if (pipe) {
+            // Waits for data or the end of the writer's text; a pipe no writer has opened yet is
+            // waited for as well. poll is never restarted after a signal handler.
+            pollfd waiting{fd, POLLIN, 0};
+            const int ready = ::poll(&waiting, 1, -1);
+            if (ready < 0 && errno == EINTR) throw fail("interrupted while waiting for the input script");
+            if (ready < 0) throw failErrno("cannot read the input script", errno);
+        }
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            throw InputScriptError(file.string(), 0, std::string("cannot read the input script: ") + std::strerror(error));
+            if (errno == EAGAIN || errno == EWOULDBLOCK) continue;
+            if (errno == EINTR) throw fail("interrupted while reading the input script");
+            throw failErrno("cannot read the input script", errno);
         }
         if (n == 0) break;
+        // A file that grows while it is read, or a pipe that never ends, stops here.
+        if (text.size() + static_cast<std::size_t>(n) > kMaxScriptBytes) throw tooLarge();
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
-    return Parse(text, aliases, file.string());
+    return text;
+}
+
+ScriptedInput ScriptedInput::Load(const std::filesystem::path& file, const KeyAliases& aliases) {
+    return Parse(ReadText(file), aliases, file.string());
 }
 
 void ScriptedInput::Poll(std::int64_t frame, IInputSink& sink) {
@@ -234,7 +278,7 @@ void ScriptedInput::Poll(std::int64_t frame, IInputSink& sink) {
             break;
         case ScriptedEvent::Kind::Tap: {
             const std::optional<PointerPosition> at = tapResolver ? tapResolver(e.name) : std::nullopt;
-            if (!at) throw InputScriptError(fileName, e.line, "nothing to tap: no active, interactable element named '" + e.name + "' in frame " + std::to_string(frame));
+            if (!at) throw InputScriptError(fileName, e.line, "nothing to tap: no active, interactable element named '" + Excerpt(e.name) + "' in frame " + std::to_string(frame));
             pointerPressed = true;
             sink.SetPointer(at->x, at->y, true);
             tapRelease = TapRelease{frame + 1, *at};

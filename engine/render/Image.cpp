@@ -9,9 +9,11 @@
 #include <stb_image_write.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/render/Render.h"
@@ -48,9 +50,39 @@ void WritePng(const FrameImage& image, const std::filesystem::path& file) {
         image.rgba.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
         throw RenderError("cannot write " + file.string() + ": the image is empty");
     }
-    errno = 0;
-    if (!stbi_write_png(file.string().c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
-        throw RenderError(CannotWrite(file, errno));
+    // Encoded in memory first: stb's own file writer neither reports a failed write nor a failed
+    // close, so a full disk would leave a truncated picture behind a successful run.
+    int length = 0;
+    unsigned char* png = stbi_write_png_to_mem(image.rgba.data(), image.width * 4, image.width, image.height, 4, &length);
+    if (!png || length <= 0) {
+        std::free(png);
+        throw RenderError("cannot write " + file.string() + ": the image could not be encoded");
+    }
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int error = errno;
+        std::free(png);
+        throw RenderError(CannotWrite(file, error));
+    }
+    int error = 0;
+    for (std::size_t done = 0; done < static_cast<std::size_t>(length);) {
+        const ssize_t n = ::write(fd, png + done, static_cast<std::size_t>(length) - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    std::free(png);
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // A delayed write error (a network or quota-limited disk) shows only here.
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        // Half a picture is worse than none; a device such as /dev/full is not ours to remove.
+        if (regular) ::unlink(file.c_str());
+        throw RenderError(CannotWrite(file, error));
     }
 }
 

@@ -132,11 +132,19 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--screen") {
             o.screen = ParseScreenSize(a, value());
         } else if (a == "--safe-area") {
+            // Four numbers or none: "--safe-area 1 2 3 --headless" is a missing number, not a bad one.
+            const auto pixels = [&]() {
+                if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+                    throw std::invalid_argument(
+                        "--safe-area takes four numbers, X Y W H (pixels from the bottom-left, such as 0 96 1080 2208)");
+                }
+                return ParsePixels(a, args[++i]);
+            };
             engine::ScreenRect area;
-            area.x = ParsePixels(a, value());
-            area.y = ParsePixels(a, value());
-            area.width = ParsePixels(a, value());
-            area.height = ParsePixels(a, value());
+            area.x = pixels();
+            area.y = pixels();
+            area.width = pixels();
+            area.height = pixels();
             o.safeArea = area;
         } else {
             throw std::invalid_argument("unknown option '" + a + "' (see --help)");
@@ -188,7 +196,8 @@ std::string BuildUsageText() {
         "  --data-dir DIR      where the saved progress lives (default $XDG_DATA_HOME/quorvane,\n"
         "                      else ~/.local/share/quorvane)\n"
         "  --content DIR       load the content from DIR instead of the shipped content\n"
-        "  --input FILE        scripted input, one event per line (# comments):\n"
+        "  --input FILE        scripted input, one event per line (# comments), from a file or a pipe\n"
+        "                      of at most 64 MiB:\n"
         "                        FRAME key NAME             pressed: down in FRAME, up in the next\n"
         "                        FRAME key NAME down|up     held from one line to the other\n"
         "                        FRAME axis H V             joystick axes from FRAME on, each in [-1, 1]\n"
@@ -207,10 +216,13 @@ std::string BuildUsageText() {
         "                      (16-bit PCM, mono, 44100 Hz) on the game's clock: a sound started at game\n"
         "                      time t starts at sample t * 44100\n"
         "  --screen WxH        screen size of headless and offscreen runs (default 720x1280)\n"
-        "  --safe-area X Y W H its safe area, pixels from the bottom-left (default the whole screen)\n"
+        "  --safe-area X Y W H its safe area: four numbers, pixels from the bottom-left (default the\n"
+        "                      whole screen)\n"
         "  --help              show this text\n"
         "Numbers are plain decimal: N is digits only, S is digits with an optional fraction (0.016),\n"
         "pixels are digits only (at most 8192).\n"
+        "Exit codes: 2 a bad argument (found before the game starts: options, numbers, and the folder and\n"
+        "files they name), 3 bad content, 1 a failure while running.\n"
         "In the window: drag anywhere (mouse or finger), W/A/S/D, the arrow keys or a game controller's\n"
         "left stick move; the controller's south button (A) is 'continue'; F11 toggles full-screen;\n"
         "minimising pauses the game.\n"

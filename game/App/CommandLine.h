@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct Options {
     std::string dataDir;                  // where the preference store lives
     std::string contentDir;               // content root
     std::string inputFile;                // scripted input
+    std::optional<std::string> inputText; // its text, once CheckArguments has read it (a pipe reads once)
     std::string analyticsFile;            // analytics reports, one JSON line each
     std::string screenshotFile;           // the last rendered frame, as PNG
     std::string recordFile;               // the session's input, written as an --input script
@@ -38,6 +40,18 @@ struct Options {
 // an optional fraction; signs, spaces, hexadecimal, exponents, inf and nan are refused. Screen
 // sides are 1..8192; the safe area must lie inside the screen (--screen, else 720x1280).
 Options ParseCommandLine(const std::vector<std::string>& args);
+
+// An option's value that the game cannot use (a file that cannot be read or written, a bad script):
+// like every bad argument it ends the program with exit code 2 before the game starts.
+class ArgumentError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// Checks what the options name on the disk, before anything is loaded: --content is a folder,
+// --input is read (into inputText), --screenshot, --audio-out, --analytics and --record can be
+// written and --record is not the --input script. Throws ArgumentError with one clear line.
+void CheckArguments(Options& options);
 
 // The step a recorded session runs on, as --fixed-dt reads it, so that a replay with
 // "--fixed-dt 0.0166667" runs on exactly the same float.

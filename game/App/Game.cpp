@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <signal.h>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <random>
+#include <system_error>
 #include <thread>
 
 #include "AnalyticsSystems/Analytics.h"
@@ -88,8 +90,14 @@ Game::Game(const Options& opts) : options(opts) {
     engine::Input& input = world->System<engine::Input>();
     StartRendering();
     if (!options.inputFile.empty()) {
-        auto script = std::make_unique<engine::ScriptedInput>(
-            engine::ScriptedInput::Load(options.inputFile, AliasesOf(config->InputScheme())));
+        std::unique_ptr<engine::ScriptedInput> script;
+        try {
+            const std::string text = options.inputText ? *options.inputText : engine::ScriptedInput::ReadText(options.inputFile);
+            script = std::make_unique<engine::ScriptedInput>(
+                engine::ScriptedInput::Parse(text, AliasesOf(config->InputScheme()), options.inputFile));
+        } catch (const engine::InputScriptError& e) {
+            throw ArgumentError(std::string("--input: ") + e.what());
+        }
         // A scripted tap presses where the interface draws the element of that name in that frame.
         engine::UiSystem& ui = world->System<engine::UiSystem>();
         script->SetTapResolver([&ui](std::string_view name) -> std::optional<engine::PointerPosition> {
@@ -103,7 +111,7 @@ Game::Game(const Options& opts) : options(opts) {
         std::error_code same;
         if (!options.inputFile.empty() && std::filesystem::equivalent(options.inputFile, options.recordFile, same)) {
             // Opening the recording empties it: the script just played would be lost.
-            throw std::invalid_argument("--record: '" + options.recordFile + "' is the --input script; record to another file");
+            throw ArgumentError("--record: '" + options.recordFile + "' is the --input script; record to another file");
         }
         char step[32];
         std::snprintf(step, sizeof step, "%.9g", static_cast<double>(*options.fixedDt));
@@ -111,13 +119,21 @@ Game::Game(const Options& opts) : options(opts) {
                              (*options.fixedDt == *ParseCommandLine({"--fixed-dt", kRecordStepText}).fixedDt ? kRecordStepText : step) +
                              " --seed " + std::to_string(*options.seed) + " --input FILE";
         if (options.contentDir != QUORVANE_CONTENT_DIR) replay += " --content " + options.contentDir;
-        recorder = std::make_unique<engine::ScriptRecorder>(options.recordFile, AliasesOf(config->InputScheme()),
-                                                            std::vector<std::string>{"input recorded by quorvane", replay});
+        try {
+            recorder = std::make_unique<engine::ScriptRecorder>(options.recordFile, AliasesOf(config->InputScheme()),
+                                                                std::vector<std::string>{"input recorded by quorvane", replay});
+        } catch (const engine::InputScriptError& e) {
+            throw ArgumentError(std::string("--record: ") + e.what());
+        }
         recorder->Attach(input);
     }
 
     if (!options.analyticsFile.empty()) {
-        AnalyticsSystems::Analytics::SetSdk(std::make_shared<AnalyticsSystems::Implementations::FileAnalyticsSdk>(options.analyticsFile));
+        try {
+            AnalyticsSystems::Analytics::SetSdk(std::make_shared<AnalyticsSystems::Implementations::FileAnalyticsSdk>(options.analyticsFile));
+        } catch (const std::system_error& e) {
+            throw ArgumentError(std::string("--analytics: ") + e.what());
+        }
     }
 
     prefs = std::make_shared<engine::FilePreferenceStore>(options.dataDir);
@@ -277,25 +293,20 @@ int RunMain(int argc, char** argv) {
         std::fputs(UsageText(), stdout);
         return 0;
     }
-    if (!options.screenshotFile.empty()) {
-        // Found out now, not after every frame has run.
-        try {
-            engine::CheckImageFileCanBeWritten(options.screenshotFile);
-        } catch (const engine::RenderError& e) {
-            std::fprintf(stderr, "quorvane: --screenshot: %s\n", e.what());
-            return 2;
-        }
+    // Found out now, not after the content has loaded or every frame has run.
+    try {
+        CheckArguments(options);
+    } catch (const ArgumentError& e) {
+        std::fprintf(stderr, "quorvane: %s\n", e.what());
+        return 2;
     }
-    if (!options.audioOutFile.empty()) {
-        try {
-            engine::CheckAudioFileCanBeWritten(options.audioOutFile);
-        } catch (const engine::AudioError& e) {
-            std::fprintf(stderr, "quorvane: --audio-out: %s\n", e.what());
-            return 2;
-        }
-    }
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
+    // Without SA_RESTART: a wait in a system call (a pipe with nobody at its other end) ends at
+    // Ctrl-C instead of being resumed.
+    struct sigaction stop {};
+    stop.sa_handler = OnStopSignal;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
     try {
         Game game(options);
         game.Start();
@@ -303,6 +314,9 @@ int RunMain(int argc, char** argv) {
         game.FinishRecording();
         game.WriteScreenshot();
         game.WriteAudioOut();
+    } catch (const ArgumentError& e) {
+        std::fprintf(stderr, "quorvane: %s\n", e.what());
+        return 2;
     } catch (const engine::ContentError& e) {
         std::fprintf(stderr, "quorvane: bad content: %s\n", e.what());
         return 3;

@@ -77,7 +77,14 @@ void BattleWaveConfig::Describe(engine::TypeBuilder<BattleWaveConfig>& t) {
         .Field("markerIcon", &BattleWaveConfig::markerIcon)
         .Field("waveReward", &BattleWaveConfig::waveReward)
         .Field("isBoss", &BattleWaveConfig::isBoss)
-        .Validate(CheckEnemyRewards);
+        .Validate([](const BattleWaveConfig& wave, engine::ReadContext& ctx) {
+            // A wave releases its next entry only while fewer than maxUnits enemies live: with 0
+            // nothing is ever released and the wave never ends.
+            if (wave.MaxUnits() < 1) {
+                Limits::Reject(ctx, {"maxUnits"}, "must be 1 or more, found " + std::to_string(wave.MaxUnits()));
+            }
+            CheckEnemyRewards(wave, ctx);
+        });
 }
 
 } // namespace Quorvane::Configuration

@@ -1,5 +1,7 @@
 #include "Configuration/ConfigLimits.h"
 
+#include <cstdio>
+
 namespace Quorvane::Configuration::Limits {
 
 std::string ItemTypeName(Model::ItemType type) {
@@ -21,6 +23,12 @@ std::string EnemyTypeName(Model::EnemyType type) {
     case Model::EnemyType::Boss2: return "Boss2";
     }
     return std::to_string(static_cast<int>(type));
+}
+
+std::string Number(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
 }
 
 std::string Index(std::size_t i) { return engine::ReadContext::IndexSegment(i); }

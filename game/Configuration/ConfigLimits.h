@@ -10,10 +10,11 @@
 //   chapter     at least one wave; a chapter view template; every spawnPointId names a spawn point
 //               of that view; every purchasable view id names an environment seller of that view,
 //               and every seller of the view has a purchasable view
-//   wave        every chunk has an enemy template; every enemy type the wave spawns has a reward
+//   wave        maxUnits 1 or more; every chunk has an enemy template; every enemy type the wave spawns has a reward
 //               record in that wave (the first for its type) with an alternative of positive weight
 //   weapon      a non-empty id, a weapon template and at least one upgrade level
-//   player      at least one health and one speed level
+//   player      at least one health and one speed level; every health level positive
+// Characters' own maxHealth (player and enemy templates) is positive, checked by their components.
 //   item        a coin template to drop
 //   root        every sub-asset and the environment template present; at least one weapon; weapon
 //               ids distinct; every currency used in a price or a reward has an item (weapon prices
@@ -32,6 +33,8 @@ namespace Quorvane::Configuration::Limits {
 
 std::string ItemTypeName(Model::ItemType type);
 std::string EnemyTypeName(Model::EnemyType type);
+// A configured number as a problem text quotes it ("-5", "0.25").
+std::string Number(float value);
 // "[3]", the path segment of a list element.
 std::string Index(std::size_t i);
 

@@ -2,6 +2,8 @@
 
 #include "Configuration/ConfigLimits.h"
 
+#include <cmath>
+
 namespace Quorvane::Configuration {
 
 void PlayerCharacterConfig::Describe(engine::TypeBuilder<PlayerCharacterConfig>& t) {
@@ -12,6 +14,15 @@ void PlayerCharacterConfig::Describe(engine::TypeBuilder<PlayerCharacterConfig>&
             // Entry 0 is the value before any purchase; without it the player has no health or speed.
             if (config.HealthLevels().empty()) Limits::Reject(ctx, {"healthLevels"}, "needs at least one level");
             if (config.MovementSpeedLevels().empty()) Limits::Reject(ctx, {"movementSpeedLevels"}, "needs at least one level");
+            // A player with no health left dies on the first hit, or is dead before it.
+            const auto& health = config.HealthLevels();
+            for (std::size_t i = 0; i < health.size(); ++i) {
+                const float value = health[i].Value();
+                if (!(value > 0.0f) || !std::isfinite(value)) {
+                    Limits::Reject(ctx, {"healthLevels", Limits::Index(i), "value"},
+                                   "a maximum health must be a positive number, found " + Limits::Number(value));
+                }
+            }
         });
 }
 

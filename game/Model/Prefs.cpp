@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -107,6 +109,48 @@ std::vector<std::string> ReplaceNumbersBeyondRange(std::string& text) {
     return replaced;
 }
 
+std::string NumberText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
+// A negative amount of a currency, or of coins paid towards a decoration, is no amount play can
+// reach: it reads as 0.
+void RepairAmounts(std::vector<int>& amounts, const std::string& path, std::vector<std::string>& problems) {
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+        if (amounts[i] >= 0) continue;
+        std::string problem = path;
+        problem.append(engine::ReadContext::IndexSegment(i)).append(": the amount ").append(std::to_string(amounts[i]));
+        problems.push_back(problem.append(" is negative and reads as 0"));
+        amounts[i] = 0;
+    }
+}
+
+// Values that no play reaches and that would leave the game stuck. A damage multiplier for
+// enemies of 0 or less, or below the smallest normal float (a denormal such as 1e-45), leaves every
+// enemy unharmed and every wave unwinnable: it reads as the multiplier a new player starts with.
+// Play lowers it by a tenth for each pass beyond the last chapter, which stays a normal float for
+// hundreds of passes.
+std::vector<std::string> RepairImpossibleValues(RootModel& model) {
+    std::vector<std::string> problems;
+    RepairAmounts(model.Inventory().Items.Values, "inventory.Items.Values", problems);
+    auto& chapters = model.Environment().ChaptersData.Values;
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        std::string path = "environment.ChaptersData.Values";
+        path.append(engine::ReadContext::IndexSegment(i)).append(".SellersMoney.Values");
+        RepairAmounts(chapters[i].SellersMoney.Values, path, problems);
+    }
+    float& multiplier = model.Battle().EnemiesInputDamageMultiplier;
+    if (!(multiplier >= std::numeric_limits<float>::min()) || !std::isfinite(multiplier)) {
+        const float start = BattleModel{}.EnemiesInputDamageMultiplier;
+        problems.push_back("battle.EnemiesInputDamageMultiplier: " + NumberText(static_cast<double>(multiplier)) +
+                           " leaves the enemies unharmed and reads as " + NumberText(static_cast<double>(start)));
+        multiplier = start;
+    }
+    return problems;
+}
+
 } // namespace
 
 void Prefs::SetStore(std::shared_ptr<engine::IPreferenceStore> store) { InstalledStore() = std::move(store); }
@@ -191,9 +235,11 @@ Prefs::LoadResult Prefs::ReadPlayer() {
     }
     const auto fieldProblems = engine::ReadRecordLenient(document, *model, PlayerDataKey);
     result.problems.insert(result.problems.end(), fieldProblems.begin(), fieldProblems.end());
+    const auto repaired = RepairImpossibleValues(*model);
+    result.problems.insert(result.problems.end(), repaired.begin(), repaired.end());
     if (!result.problems.empty()) {
         result.keptAsideKey = KeepAside(text);
-        engine::Log::Error("The stored player data has fields that could not be read (" + JoinProblems(result.problems) +
+        engine::Log::Error("The stored player data has fields that could not be read or held impossible values (" + JoinProblems(result.problems) +
                            "); the original was kept as '" + result.keptAsideKey +
                            "' and the fields that did read are kept.");
     }

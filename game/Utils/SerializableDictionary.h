@@ -261,7 +261,7 @@ private:
             read.clear();
             list.reserve(j.size());
             for (std::size_t i = 0; i < j.size(); ++i) {
-                ctx.PushPath("[" + std::to_string(i) + "]");
+                ctx.PushPath(ReadContext::IndexSegment(i));
                 ElementContext element(ctx);
                 list.emplace_back();
                 try {

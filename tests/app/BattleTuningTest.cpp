@@ -13,6 +13,7 @@
 #include "engine/json/Json.h"
 #include "support/RunGame.h"
 #include "support/ScratchDir.h"
+#include "support/Text.h"
 
 namespace fs = std::filesystem;
 using namespace Quorvane;
@@ -25,8 +26,8 @@ enum class Outcome { Won, Lost, Undecided };
 // One battle of the first chapter's wave `wave`, standing still from the continue key on, for at
 // most two simulated minutes; the outcome is what the analytics file reports.
 Outcome StandStill(const fs::path& dir, int wave) {
-    const fs::path data = dir / ("data" + std::to_string(wave));
-    const fs::path analytics = dir / ("a" + std::to_string(wave) + ".jsonl");
+    const fs::path data = dir / QuorvaneTest::Numbered("data", wave);
+    const fs::path analytics = dir / QuorvaneTest::Numbered("a", wave, ".jsonl");
     const fs::path input = dir / "input.txt";
     QuorvaneTest::WriteText(input, "5 key continue\n");
     QuorvaneTest::WriteText(data / "prefs/PlayerData",

@@ -14,6 +14,7 @@
 #include "engine/render/Render.h"
 #include "support/RunGame.h"
 #include "support/ScratchDir.h"
+#include "support/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -69,8 +70,8 @@ TEST_F(CommandLineRun, NewPlayerIsSavedWithTheFirstWeaponAndGameplayStartIsRepor
 TEST_F(CommandLineRun, SameSeedAndStepGiveByteIdenticalSavesAndReports) {
     std::string saves[2], reports[2];
     for (int i = 0; i < 2; ++i) {
-        const fs::path data = dir / ("data" + std::to_string(i));
-        const fs::path analytics = dir / ("a" + std::to_string(i) + ".jsonl");
+        const fs::path data = dir / QuorvaneTest::Numbered("data", i);
+        const fs::path analytics = dir / QuorvaneTest::Numbered("a", i, ".jsonl");
         const RunResult r = RunGame(Headless(data, analytics, "--seed 7 --fixed-dt 0.02"));
         ASSERT_EQ(r.exitCode, 0) << r.output;
         saves[i] = ReadText(data / "prefs/PlayerData");
@@ -113,24 +114,57 @@ TEST_F(CommandLineRun, BadContentStopsTheGameWithTheFileNamed) {
     EXPECT_FALSE(fs::exists(dir / "data/prefs/PlayerData")); // nothing ran
 }
 
+// Every bad argument is found before the game starts (nothing is loaded, no data folder made) and
+// exits 2 with one line naming the option.
 TEST_F(CommandLineRun, BadArgumentsExitWithOneClearLine) {
+    const std::string d = dir.string();
+    QuorvaneTest::WriteText(dir / "bad-verb.txt", "3 jump\n");
+    QuorvaneTest::WriteText(dir / "long-token.txt", "3 key " + std::string(100000, 'x') + "\n");
+    QuorvaneTest::WriteText(dir / "script.txt", "3 key continue\n");
+    fs::resize_file(dir / "script.txt", (std::uintmax_t{64} << 20) + 1); // sparse: beyond the bound at no cost
+    QuorvaneTest::WriteText(dir / "played.txt", "3 key continue\n");
     struct Case {
-        const char* args;
-        const char* mentions;
+        std::string args;
+        std::string says; // a part of the one line
     };
-    for (const Case& c : {Case{"--frames", "--frames"}, Case{"--frames -3", "--frames"},
-                          Case{"--fixed-dt zero", "--fixed-dt"}, Case{"--seed x", "--seed"},
-                          Case{"--bogus", "--bogus"}, Case{"--headless --frames 1 --input /nonexistent/script", "/nonexistent/script"},
-                          Case{"--seed ' -5'", "--seed"}, Case{"--fixed-dt 0x10", "--fixed-dt"},
-                          Case{"--headless --frames 1 --input /", "cannot read the input script"},
-                          Case{"--screen 10x", "--screen"}, Case{"--safe-area 0 0 800 100", "--safe-area"},
-                          Case{"--headless --frames 1 --record /nonexistent/rec.txt", "/nonexistent/rec.txt"}}) {
-        SCOPED_TRACE(c.args);
-        const RunResult r = RunGame(c.args);
-        EXPECT_NE(r.exitCode, 0);
-        EXPECT_NE(r.output.find(c.mentions), std::string::npos) << r.output;
+    const Case cases[] = {
+        {"--frames", "--frames needs a value"},
+        {"--frames -3", "--frames: '-3' is not a number of frames"},
+        {"--fixed-dt zero", "--fixed-dt"},
+        {"--seed x", "--seed"},
+        {"--bogus", "unknown option '--bogus'"},
+        {"--seed ' -5'", "--seed"},
+        {"--fixed-dt 0x10", "--fixed-dt"},
+        {"--screen 10x", "--screen"},
+        {"--safe-area 0 0 800 100", "--safe-area"},
+        {"--safe-area 1 2 3 --headless", "--safe-area takes four numbers, X Y W H"},
+        {"--safe-area 1 2 3", "--safe-area takes four numbers"},
+        {"--content /nonexistent", "--content: the folder '/nonexistent' does not exist"},
+        {"--content " + Quote(d + "/played.txt"), "is not a folder"},
+        {"--input /nonexistent/script", "--input: /nonexistent/script: cannot open the input script: No such file or directory"},
+        {"--input /", "--input: /: cannot read the input script: Is a directory"},
+        {"--input /dev/zero", "--input: /dev/zero: cannot read the input script: not a regular file or a pipe"},
+        {"--input " + Quote(d + "/script.txt"), "the input script is larger than 64 MiB"},
+        {"--input " + Quote(d + "/bad-verb.txt"), "bad-verb.txt:1: unknown verb 'jump'"},
+        {"--input " + Quote(d + "/long-token.txt"), "unknown key name '" + std::string(40, 'x') + "...'"},
+        {"--record /nonexistent/rec.txt", "--record: cannot write /nonexistent/rec.txt: No such file or directory"},
+        {"--input " + Quote(d + "/played.txt") + " --record " + Quote(d + "/played.txt"), "is the --input script"},
+        {"--analytics /nonexistent/a.jsonl", "--analytics: cannot write /nonexistent/a.jsonl: No such file or directory"},
+        {"--analytics " + Quote(d), "--analytics: cannot write " + d + ": Is a directory"},
+        {"--screenshot /nonexistent/s.png", "--screenshot: cannot write /nonexistent/s.png"},
+        {"--audio-out /nonexistent/a.wav", "--audio-out: cannot write /nonexistent/a.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.substr(0, 200));
+        const RunResult r = RunGame("--headless --frames 1 --data-dir " + Quote(d + "/data") + " " + c.args);
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_EQ(r.output.rfind("quorvane: ", 0), 0u) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
         EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+        EXPECT_LT(r.output.size(), 300u);
+        EXPECT_FALSE(fs::exists(dir / "data")) << "the game started";
     }
+    EXPECT_EQ(ReadText(dir / "played.txt"), "3 key continue\n");
     const RunResult help = RunGame("--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--analytics"), std::string::npos);
@@ -188,7 +222,7 @@ TEST_F(CommandLineRun, ARecordedSessionReplaysToTheSameSaveAndReports) {
 
     // Recording over the script being played would lose it.
     const RunResult over = RunGame(Headless(dir / "d3", dir / "a3.jsonl", "--input " + recorded + " --record " + recorded));
-    EXPECT_NE(over.exitCode, 0);
+    EXPECT_EQ(over.exitCode, 2);
     EXPECT_NE(over.output.find("is the --input script"), std::string::npos) << over.output;
     EXPECT_EQ(ReadText(dir / "recorded.txt"), recording);
 }
@@ -213,7 +247,7 @@ TEST(CommandLineParse, ScreenAndSafeAreaArePlainPixelsInsideTheScreen) {
         {{"--screen", "100x100x3"}, "'100x100x3'"}, {{"--screen", " 100x100"}, "' 100x100'"},
         {{"--screen", "1e3x100"}, "'1e3x100'"},    {{"--screen", "100.5x100"}, "'100.5x100'"},
         {{"--screen", "x100"}, "'x100'"},          {{"--screen"}, "needs a value"},
-        {{"--safe-area", "0", "0", "10"}, "needs a value"},
+        {{"--safe-area", "0", "0", "10"}, "takes four numbers"},
         {{"--safe-area", "0", "0", "-10", "10"}, "'-10'"},
         {{"--safe-area", "0", "0", "ten", "10"}, "'ten'"},
         {{"--safe-area", "0", "0", "0", "10"}, "is not inside the screen"},

@@ -168,6 +168,34 @@ TEST(ScreenshotRun, ARunThatFailsLaterLeavesNoFileAndAnEarlierOneUntouched) {
     EXPECT_EQ(QuorvaneTest::ReadText(earlier), "an earlier picture");
 }
 
+// A picture that cannot be written whole fails the run with the reason, and no part of it is left.
+TEST(ScreenshotRun, AWriteThatFailsEndsTheRunWithTheErrorAndLeavesNoPartialFile) {
+    QuorvaneTest::ScratchDir dir("quorvane-shot");
+    struct Case {
+        const char* what;
+        std::string limits; // shell commands run before the game
+        fs::path png;
+        const char* reason;
+    };
+    const fs::path partial = dir.path / "partial.png";
+    // The file-size limit stands for a full disk: the saves are small, the picture is not (dash's
+    // ulimit -f counts 512-byte blocks).
+    for (const Case& c : {Case{"DevFull", "", "/dev/full", "No space left on device"},
+                          Case{"DiskFillsUp", "trap '' XFSZ; ulimit -f 64; ", partial, "File too large"}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path errors = dir.path / "errors.txt";
+        const std::string command = c.limits + "ASAN_OPTIONS=detect_leaks=0 '" + QUORVANE_BINARY + "' --headless --frames 5 --data-dir '" +
+                                    (dir.path / "data").string() + "' --screenshot '" + c.png.string() + "' >/dev/null 2>'" +
+                                    errors.string() + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(QuorvaneTest::ReadText(errors), "quorvane: cannot write " + c.png.string() + ": " + c.reason + "\n");
+    }
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
 TEST(ScreenshotRun, AHeadlessRunDrawsOnlyThePictureItWrites) {
     QuorvaneTest::ScratchDir dir("quorvane-shot");
     Quorvane::App::Options options;

@@ -32,6 +32,7 @@
 #include "engine/ui/Ui.h"
 #include "support/RunGame.h"
 #include "support/ScratchDir.h"
+#include "support/Text.h"
 
 namespace fs = std::filesystem;
 using namespace Quorvane;
@@ -213,7 +214,7 @@ TEST_F(ShopsRunTest, WalkingAwayFromTheWeaponsMerchantClosesTheShop) {
     EXPECT_NE(run.exitCode, 0) << run.output;
     // The script's own earlier presses of the next button, at the merchant, went through.
     EXPECT_NE(run.output.find("NextButton"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find(":" + std::to_string(std::count(script.begin(), script.end(), '\n'))), std::string::npos)
+    EXPECT_NE(run.output.find(QuorvaneTest::Numbered(":", std::count(script.begin(), script.end(), '\n'))), std::string::npos)
         << "the error names the last line: " << run.output;
 }
 

@@ -384,6 +384,17 @@ std::string Repeated(const std::string& piece, int count) {
     return text;
 }
 
+// templates/T0.json .. T{count-1}.json, each embedding the next twice; the last is one object.
+std::map<std::string, std::string> FanOutTemplates(int count) {
+    std::map<std::string, std::string> files;
+    for (int i = 0; i + 1 < count; ++i) {
+        const std::string next = R"({"template": "templates/T)" + std::to_string(i + 1) + R"(.json"})";
+        files["templates/T" + std::to_string(i) + ".json"] = Template(R"({"children": [)" + next + ", " + next + "]}");
+    }
+    files["templates/T" + std::to_string(count - 1) + ".json"] = Template("{}");
+    return files;
+}
+
 std::vector<ErrorCase> ErrorCases() {
     return {
         {"LongLastTokenIsQuotedAsAnExcerpt",
@@ -406,6 +417,10 @@ std::vector<ErrorCase> ErrorCases() {
           {"templates/U.json", Template(NestedObjects(30, R"({"template": "templates/T.json"})"))}},
          LoadTemplateAt("templates/U.json"), "templates/U.json", "root" + Repeated(".children[0]", 29) + ".template",
          "embedding 'templates/T.json' nests objects deeper than 128 levels"},
+        {"TemplatesDoublingAtEveryLevel", FanOutTemplates(21), LoadTemplateAt("templates/T0.json"), "templates/T4.json",
+         "root.children[1].template",
+         "embedding 'templates/T5.json' (65535 objects) makes more than 100000 objects in one file (templates/T0.json -> "
+         "templates/T1.json -> templates/T2.json -> templates/T3.json -> templates/T4.json -> templates/T5.json)"},
         {"FarPosition", {{"templates/T.json", Template(R"({"children": [{"position": [1e30, 0, 0]}]})")}},
          LoadTemplateAt("templates/T.json"), "templates/T.json", "root.children[0].position",
          "element 0 (1e+30) is beyond the sane extent of 100000 units"},

@@ -9,6 +9,7 @@
 #include "engine/mesh/Mesh.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Render.h"
+#include "support/Text.h"
 
 using namespace engine;
 
@@ -393,7 +394,7 @@ TEST_F(PhysicsTest, EventsOfOneStepComeInEnableOrder) {
         std::vector<std::string> log;
         for (int i = 0; i < 4; ++i) {
             // Side by side, apart from each other, all within reach of the mover.
-            GameObject& o = w.CreateObject("z" + std::to_string(i));
+            GameObject& o = w.CreateObject(QuorvaneTest::Numbered("z", i));
             o.GetTransform().SetLocalPosition({static_cast<float>(i) - 1.5f, 0, 0});
             auto& zone = o.AddComponent<BoxCollider>();
             zone.size = {0.8f, 0.8f, 0.8f};

@@ -65,7 +65,7 @@ TEST(ConfigurationRecordsTest, KeysAreReadByNameOrByNumber) {
 
 TEST(ConfigurationRecordsTest, WaveAnswersTheFirstRewardRecordOfATypeAndItsEnemyCount) {
     std::vector<std::string> problems;
-    const auto wave = ReadWithoutTemplates<BattleWaveConfig>(R"({"spawnConfig": [{"chunksConfig": [{"count": 2}, {}]}, {"chunksConfig": [{"count": 4}]}],
+    const auto wave = ReadWithoutTemplates<BattleWaveConfig>(R"({"maxUnits": 4, "spawnConfig": [{"chunksConfig": [{"count": 2}, {}]}, {"chunksConfig": [{"count": 4}]}],
         "enemiesRewards": [{"enemyType": 2, "rewards": [{"weight": 3}]}, {"enemyType": 1, "rewards": [{"weight": 5}]},
                            {"enemyType": 1, "rewards": [{"weight": 7}]}]})", problems);
     EXPECT_EQ(problems.size(), 3u); // one per chunk without its template
@@ -221,6 +221,15 @@ std::vector<LimitCase> LimitCases() {
         {"EmptyWeaponId", {Put(kSling, "/fields/id", "")}, kSling, "fields.id", "needs an id"},
         {"NoWeaponTemplate", {Drop(kSling, "/fields/prefab")}, kSling, "fields.prefab", "weapon template"},
         {"NoHealthLevel", {Put(kPlayer, "/fields/healthLevels", J::array())}, kPlayer, "fields.healthLevels", "at least one level"},
+        {"NegativeMaximumHealth", {Put(kPlayer, "/fields/healthLevels/1/value", -5)}, kPlayer, "fields.healthLevels[1].value",
+         "a maximum health must be a positive number, found -5"},
+        {"NoMaximumHealth", {Put(kPlayer, "/fields/healthLevels/0/value", 0)}, kPlayer, "fields.healthLevels[0].value", "found 0"},
+        {"EnemyWithNegativeHealth", {Put("templates/Grunt.json", "/root/components/0/fields/maxHealth", -1)}, "templates/Grunt.json",
+         "root.components[0].fields.maxHealth", "a maximum health must be a positive number, found -1"},
+        {"WaveThatReleasesNoEnemy", {Put(kBattle, kChapter + "0/waveConfigs/1/maxUnits", 0)}, kBattle,
+         "fields.chapters.Values[0].waveConfigs[1].maxUnits", "must be 1 or more, found 0"},
+        {"WaveWithNegativeUnits", {Put(kBattle, kChapter + "2/waveConfigs/0/maxUnits", -3)}, kBattle,
+         "fields.chapters.Values[2].waveConfigs[0].maxUnits", "found -3"},
         {"NoSpeedLevel", {Put(kPlayer, "/fields/movementSpeedLevels", J::array())}, kPlayer, "fields.movementSpeedLevels", "at least one level"},
         {"NoWeaponLevel", {Put(kSling, "/fields/upgradeLevels", J::array())}, kSling, "fields.upgradeLevels", "at least one level"},
         {"NoBattle", {Drop(kRoot, "/fields/battle")}, kRoot, "fields.battle", "missing battle"},

@@ -299,6 +299,55 @@ INSTANTIATE_TEST_SUITE_P(
                         }}),
     [](const auto& param) { return param.param.name; });
 
+// Values no play reaches, that would leave the game stuck, are repaired the same way: the field
+// named, the original kept aside, the rest of the save kept.
+INSTANTIATE_TEST_SUITE_P(
+    Repairs, BeyondRangeTest,
+    ::testing::Values(
+        BeyondRangeCase{"NegativeCoins", R"({"inventory":{"Items":{"Keys":[1,2],"Values":[-500,7]}},"battle":{"WaveLevel":2}})",
+                        "inventory.Items.Values[0]: the amount -500 is negative and reads as 0",
+                        [](const RootModel& m) {
+                            EXPECT_EQ(m.Inventory().GetItemAmount(ItemType::Soft), 0);
+                            EXPECT_EQ(m.Inventory().GetItemAmount(ItemType::Hard), 7);
+                            EXPECT_EQ(m.Battle().WaveLevel, 2);
+                        }},
+        BeyondRangeCase{"NegativeCoinsPaidToASeller",
+                        R"({"environment":{"ChaptersData":{"Keys":["c0"],"Values":[{"PurchasedViews":["a"],)"
+                        R"("SellersMoney":{"Keys":["b","c"],"Values":[5,-1]}}]}}})",
+                        "environment.ChaptersData.Values[0].SellersMoney.Values[1]",
+                        [](const RootModel& m) {
+                            auto chapters = m.Environment().ChaptersData;
+                            ASSERT_TRUE(chapters.ContainsKey("c0"));
+                            auto money = chapters["c0"].SellersMoney;
+                            EXPECT_EQ(money["b"], 5);
+                            EXPECT_EQ(money["c"], 0);
+                            EXPECT_TRUE(chapters["c0"].IsPurchased("a"));
+                        }},
+        BeyondRangeCase{"ZeroDamageMultiplier", R"({"battle":{"ChapterLevel":2,"EnemiesInputDamageMultiplier":0}})",
+                        "battle.EnemiesInputDamageMultiplier: 0 leaves the enemies unharmed and reads as 1",
+                        [](const RootModel& m) {
+                            EXPECT_EQ(m.Battle().ChapterLevel, 2);
+                            EXPECT_EQ(m.Battle().EnemiesInputDamageMultiplier, 1.0f);
+                        }},
+        BeyondRangeCase{"NegativeDamageMultiplier", R"({"battle":{"EnemiesInputDamageMultiplier":-1}})",
+                        "battle.EnemiesInputDamageMultiplier: -1",
+                        [](const RootModel& m) { EXPECT_EQ(m.Battle().EnemiesInputDamageMultiplier, 1.0f); }},
+        BeyondRangeCase{"DenormalDamageMultiplier", R"({"battle":{"EnemiesInputDamageMultiplier":1e-45}})",
+                        "battle.EnemiesInputDamageMultiplier: 1.40129846e-45",
+                        [](const RootModel& m) { EXPECT_EQ(m.Battle().EnemiesInputDamageMultiplier, 1.0f); }}),
+    [](const auto& param) { return param.param.name; });
+
+// The multiplier that play reaches is kept as it is, however small after many passes.
+TEST_F(ModelTest, ASmallButNormalDamageMultiplierAndZeroAmountsAreKept) {
+    const std::string text = R"({"inventory":{"Items":{"Keys":[1],"Values":[0]}},"battle":{"EnemiesInputDamageMultiplier":1.5e-38}})";
+    Store(text);
+    const Prefs::LoadResult loaded = Prefs::ReadPlayer();
+    ASSERT_NE(loaded.model, nullptr);
+    EXPECT_TRUE(loaded.problems.empty());
+    EXPECT_EQ(loaded.keptAsideKey, "");
+    EXPECT_EQ(loaded.model->Battle().EnemiesInputDamageMultiplier, 1.5e-38f);
+}
+
 TEST_F(ModelTest, NumbersBeyondRangeInsideStringsAreText) {
     const std::string text = std::string(R"({"playerCharacter":{"pickedWeaponId":"1e400 \")") + R"(1e400","boughtWeapons":["-1e999"]}})";
     Store(text);

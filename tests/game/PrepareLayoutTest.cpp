@@ -55,8 +55,12 @@ bool Intersect(const engine::UiRect& a, const engine::UiRect& b) {
 }
 
 std::string Describe(const engine::UiRect& r) {
-    return "[" + std::to_string(static_cast<int>(r.x)) + ", " + std::to_string(static_cast<int>(r.y)) + " " +
-           std::to_string(static_cast<int>(r.width)) + "x" + std::to_string(static_cast<int>(r.height)) + "]";
+    // Appended piece by piece: g++ 12 in Release warns (-Wstringop-overflow, a false positive) on
+    // "[" + std::to_string(...).
+    std::string text(1, '[');
+    text.append(std::to_string(static_cast<int>(r.x))).append(", ").append(std::to_string(static_cast<int>(r.y)));
+    text.append(" ").append(std::to_string(static_cast<int>(r.width))).append("x");
+    return text.append(std::to_string(static_cast<int>(r.height))).append("]");
 }
 
 // The screen box of everything an object draws in the 3D scene: the corners of its renderers'

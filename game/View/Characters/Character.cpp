@@ -1,5 +1,9 @@
 #include "View/Characters/Character.h"
 
+#include <cmath>
+#include <cstdio>
+#include <string>
+
 #include "engine/core/World.h"
 
 namespace Quorvane::View::Characters {
@@ -60,6 +64,19 @@ void Character::SetSkin(const CharacterSkin& skinTemplate) {
     if (skin) skin->Setup();
     if (weapon) SetWeapon(*weapon);
     if (old) world.Destroy(old->GetGameObject());
+}
+
+void RejectNonPositiveMaxHealth(float maxHealth, engine::ReadContext& ctx) {
+    if (maxHealth > 0.0f && std::isfinite(maxHealth)) return;
+    ctx.PushPath("maxHealth");
+    // A lenient reader returns here; the path must be as it was for the checks that follow.
+    struct Restore {
+        engine::ReadContext& ctx;
+        ~Restore() { ctx.PopPath(); }
+    } restore{ctx};
+    char found[32];
+    std::snprintf(found, sizeof found, "%g", static_cast<double>(maxHealth));
+    ctx.Error(std::string("a maximum health must be a positive number, found ") + found);
 }
 
 } // namespace Quorvane::View::Characters

@@ -9,6 +9,9 @@
 
 namespace Quorvane::View::Characters {
 
+// A character's template check: a maximum health of 0 or less dies on the first hit, or before it.
+void RejectNonPositiveMaxHealth(float maxHealth, engine::ReadContext& ctx);
+
 class Character : public engine::Component {
 public:
     // Destroys the held weapon (at the end of the frame) and mounts an instance of the template on

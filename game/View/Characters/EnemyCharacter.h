@@ -99,7 +99,8 @@ public:
             .Field("arrowHitVfx", &EnemyCharacter::arrowHitVfx)
             .Field("meleeHitVfx", &EnemyCharacter::meleeHitVfx)
             .Field("stillThreshold", &EnemyCharacter::stillThreshold)
-            .Field("maxKnockbackTime", &EnemyCharacter::maxKnockbackTime);
+            .Field("maxKnockbackTime", &EnemyCharacter::maxKnockbackTime)
+            .Validate([](const EnemyCharacter& c, engine::ReadContext& ctx) { RejectNonPositiveMaxHealth(c.maxHealth, ctx); });
     }
 
     // Editor-set.

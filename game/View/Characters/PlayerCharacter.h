@@ -90,7 +90,8 @@ public:
             .Field("dropItemPrefabs", &PlayerCharacter::dropItemPrefabs)
             .Field("coinVfx", &PlayerCharacter::coinVfx)
             .Field("controller", &PlayerCharacter::controller)
-            .Field("hitTrigger", &PlayerCharacter::hitTrigger);
+            .Field("hitTrigger", &PlayerCharacter::hitTrigger)
+            .Validate([](const PlayerCharacter& c, engine::ReadContext& ctx) { RejectNonPositiveMaxHealth(c.maxHealth, ctx); });
     }
 
     // Editor-set.
