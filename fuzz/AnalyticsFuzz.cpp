@@ -96,7 +96,7 @@ bool IsUtf8(const std::string& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (fs::temp_directory_path() / "quorvane-analyticsfuzz-XXXXXX").string();
+    std::string pattern = (fuzz::ScratchParent() / "quorvane-analyticsfuzz-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) Fail("cannot make a scratch directory", pattern);
     Scratch() = pattern;
     std::atexit([] {

@@ -40,7 +40,7 @@ fs::path& Scratch() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string pattern = (fs::temp_directory_path() / "quorvane-pngfuzz-XXXXXX").string();
+    std::string pattern = (fuzz::ScratchParent() / "quorvane-pngfuzz-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) Fail("cannot make a scratch directory");
     Scratch() = pattern;
     std::atexit([] {

@@ -173,7 +173,7 @@ std::size_t LineCount(std::string_view text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Loaded& shared = Shared();
-    std::string pattern = (fs::temp_directory_path() / "quorvane-recordfuzz-XXXXXX").string();
+    std::string pattern = (fuzz::ScratchParent() / "quorvane-recordfuzz-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) Fail("cannot make a scratch directory", pattern);
     shared.scratch = pattern;
     std::atexit([] {
