@@ -27,12 +27,19 @@ bool Digits(const std::string& s, bool point) {
     return points <= 1;
 }
 
-// The value that follows the last occurrence of option in args, as the parser takes it.
+// How many values follow option on the command line (an unknown option is refused anyway).
+std::size_t ValueCount(const std::string& option) {
+    if (option == "--headless" || option == "--help" || option == "-h") return 0;
+    if (option == "--safe-area") return 4;
+    return 1;
+}
+
+// The value that follows the last occurrence of option in args, as the parser takes it: each
+// option is stepped over with all of its values, so that a value is never read as an option.
 const std::string* LastValueOf(const std::vector<std::string>& args, const char* option) {
     const std::string* value = nullptr;
-    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == option) value = &args[++i];
-        else if (args[i] != "--headless" && args[i] != "--help" && args[i] != "-h") ++i;
+    for (std::size_t i = 0; i < args.size(); i += 1 + ValueCount(args[i])) {
+        if (args[i] == option && i + 1 < args.size()) value = &args[i + 1];
     }
     return value;
 }

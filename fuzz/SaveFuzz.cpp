@@ -3,9 +3,12 @@
 // Besides not crashing, a save that did read must write back to a document that reads again
 // without a problem and gives the same text; a document that would be a JSON object with its
 // numbers in range must give a model (one bad number never costs the whole save); and the file
-// store must give back exactly the bytes of a file within its limit.
+// store must give back exactly the bytes of a file within its limit. The reader may repair a value
+// it cannot keep (the original kept aside), so what is checked is that a well-typed save in range,
+// such as the one it writes, goes round unchanged, not that every value read survives.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -78,8 +81,18 @@ bool IsPlainNumber(const std::string& n) {
     return i == n.size();
 }
 
-// How many positions of the stored inventory lists hold an integer key and an integer value: no
-// more entries than that may come out of them.
+// Whether element is a number the reader takes for an integer: one written as such, or a whole
+// number written with a fraction or an exponent (253.0, 2.53e2). Its range is not looked at: an
+// element out of range only makes the bound below looser.
+bool ReadsAsInteger(const engine::Json& element) {
+    if (element.is_number_integer()) return true;
+    if (!element.is_number_float()) return false;
+    const double d = element.get<double>();
+    return std::isfinite(d) && std::trunc(d) == d;
+}
+
+// How many positions of the stored inventory lists hold a key and a value that read as integers:
+// no more entries than that may come out of them.
 std::size_t WellTypedItemPairs(const std::string& text) {
     const engine::Json j = engine::Json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) return 0;
@@ -93,7 +106,7 @@ std::size_t WellTypedItemPairs(const std::string& text) {
     if (keys == items->end() || values == items->end() || !keys->is_array() || !values->is_array()) return 0;
     std::size_t count = 0;
     for (std::size_t i = 0; i < std::min(keys->size(), values->size()); ++i) {
-        count += (*keys)[i].is_number_integer() && (*values)[i].is_number_integer();
+        count += ReadsAsInteger((*keys)[i]) && ReadsAsInteger((*values)[i]);
     }
     return count;
 }

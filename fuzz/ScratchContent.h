@@ -37,6 +37,15 @@ inline bool WriteFile(const fs::path& file, std::string_view bytes) {
     return static_cast<bool>(out);
 }
 
+// Where a harness keeps the files it writes for every input: the RAM disk when the system has one,
+// since a disk's file system may write back a file emptied and written again thousands of times a
+// second, which the run is not about; else the temporary directory.
+inline fs::path ScratchParent() {
+    std::error_code ec;
+    if (fs::is_directory("/dev/shm", ec)) return "/dev/shm";
+    return fs::temp_directory_path();
+}
+
 // A copy of the shipped content (or of $QUORVANE_CONTENT_DIR) in a new temporary directory,
 // `base`, as base/content; removed with the object.
 class ScratchContent {

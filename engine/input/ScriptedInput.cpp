@@ -326,7 +326,17 @@ ScriptRecorder::ScriptRecorder(const std::filesystem::path& file, KeyAliases ali
     out = std::fopen(path.c_str(), "w");
     if (!out) throw InputScriptError(path, 0, std::string("cannot write the recording: ") + std::strerror(errno));
     bool ok = true;
-    for (const std::string& line : header) ok = ok && std::fprintf(out, "# %s\n", line.c_str()) >= 0;
+    // A header entry can hold line breaks (it names a content folder, whose name may have them):
+    // each of its lines is a comment of its own, so that none of them replays as input.
+    for (const std::string& entry : header) {
+        for (std::size_t start = 0;;) {
+            const std::size_t end = entry.find('\n', start);
+            const std::string line = entry.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            ok = ok && std::fprintf(out, "# %s\n", line.c_str()) >= 0;
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    }
     // A full disk shows now, not after the session has been played.
     if (!ok || std::fflush(out) != 0) {
         const int error = errno;

@@ -113,15 +113,9 @@ Game::Game(const Options& opts) : options(opts) {
             // Opening the recording empties it: the script just played would be lost.
             throw ArgumentError("--record: '" + options.recordFile + "' is the --input script; record to another file");
         }
-        char step[32];
-        std::snprintf(step, sizeof step, "%.9g", static_cast<double>(*options.fixedDt));
-        std::string replay = std::string("replay: quorvane --headless --fixed-dt ") +
-                             (*options.fixedDt == *ParseCommandLine({"--fixed-dt", kRecordStepText}).fixedDt ? kRecordStepText : step) +
-                             " --seed " + std::to_string(*options.seed) + " --input FILE";
-        if (options.contentDir != QUORVANE_CONTENT_DIR) replay += " --content " + options.contentDir;
         try {
             recorder = std::make_unique<engine::ScriptRecorder>(options.recordFile, AliasesOf(config->InputScheme()),
-                                                                std::vector<std::string>{"input recorded by quorvane", replay});
+                                                                RecordingHeader(options));
         } catch (const engine::InputScriptError& e) {
             throw ArgumentError(std::string("--record: ") + e.what());
         }
@@ -140,6 +134,17 @@ Game::Game(const Options& opts) : options(opts) {
     Model::Prefs::SetStore(prefs);
 
     Installer(config).InstallBindings();
+}
+
+std::vector<std::string> RecordingHeader(const Options& options) {
+    const float recordStep = *ParseCommandLine({"--fixed-dt", kRecordStepText}).fixedDt;
+    const float stepValue = options.fixedDt.value_or(recordStep);
+    char step[32];
+    std::snprintf(step, sizeof step, "%.9g", static_cast<double>(stepValue));
+    std::string replay = std::string("replay: quorvane --headless --fixed-dt ") + (stepValue == recordStep ? kRecordStepText : step) +
+                         " --seed " + std::to_string(options.seed.value_or(0)) + " --input FILE";
+    if (!options.contentDir.empty() && options.contentDir != QUORVANE_CONTENT_DIR) replay += " --content " + options.contentDir;
+    return {"input recorded by quorvane", replay};
 }
 
 void Game::StartRendering() {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "App/CommandLine.h"
 #include "engine/window/Window.h"
@@ -74,6 +75,10 @@ private:
     double lastClock = -1.0;
     bool quitRequested = false;
 };
+
+// The comment lines that head a --record file: what wrote it and the command that replays it
+// (options as the recording session runs: its step, its seed and its content).
+std::vector<std::string> RecordingHeader(const Options& options);
 
 // The layer names of the game's content.
 struct GameLayers {

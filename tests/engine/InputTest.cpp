@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "support/ScratchDir.h"
 
 using namespace engine;
 
@@ -385,6 +387,23 @@ TEST(InputRecording, AFileThatCannotBeWrittenIsFoundAtOnce) {
             EXPECT_NE(std::string(e.what()).find("cannot write the recording"), std::string::npos);
         }
     }
+}
+
+TEST(InputRecording, EveryLineOfAHeaderEntryIsAComment) {
+    QuorvaneTest::ScratchDir dir("quorvane-recording");
+    const std::filesystem::path file = dir.path / "session.txt";
+    {
+        // A content folder whose name holds a line break that looks like a script line.
+        ScriptRecorder recorder(file, kAliases, {"replay: quorvane --content /srv/q\n1 key Escape", "last"});
+        recorder.Record(2, {InputEvent::Kind::KeyDown, KeyCode::Space});
+        recorder.Close();
+    }
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "# replay: quorvane --content /srv/q\n# 1 key Escape\n# last\n2 key continue down\n");
+    const auto script = ScriptedInput::Parse(text, kAliases);
+    ASSERT_EQ(script.Events().size(), 1u) << text;
+    EXPECT_EQ(script.Events()[0].key, KeyCode::Space);
 }
 
 TEST(InputScreen, TheSafeAreaMustLieInsideTheScreen) {
