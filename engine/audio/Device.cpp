@@ -1,7 +1,10 @@
 #include "engine/audio/detail/Device.h"
+#include "engine/audio/detail/SoftClip.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include <dlfcn.h>
 
@@ -16,6 +19,51 @@ namespace {
 // although it still plays on the game's clock.
 constexpr int kChannels = 64;
 constexpr int kBufferFrames = 1024;
+
+// SDL_mixer sums its channels with a hard clip at full scale, before any effect can see the sum:
+// so every sound goes to the card at 1/kChannels of its level, where even all channels at full
+// scale cannot reach it, and the finished sum (ShapeOutput) is brought back up and shaped as the
+// software mix is. The mix is in floats, so the lower level costs no precision.
+constexpr float kHeadroom = static_cast<float>(kChannels);
+
+void ShapeOutput(void*, Uint8* stream, int length) {
+    const auto count = static_cast<std::size_t>(length) / sizeof(float);
+    for (std::size_t i = 0; i < count; ++i) {
+        float v = 0.0f;
+        std::memcpy(&v, stream + i * sizeof(float), sizeof v);
+        v = ShapeMix(v * kHeadroom);
+        std::memcpy(stream + i * sizeof(float), &v, sizeof v);
+    }
+}
+
+// The clip as a WAV file of 32-bit float samples at 1/kHeadroom of its level, for SDL_mixer to
+// convert to the card's rate and channels.
+std::string EncodeQuietFloatWav(const AudioClip& clip) {
+    std::string out;
+    const auto put = [&out](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    const auto data = static_cast<std::uint32_t>(clip.samples.size() * 4);
+    out += "RIFF";
+    put(36 + data, 4);
+    out += "WAVEfmt ";
+    put(16, 4);
+    put(3, 2); // IEEE float
+    put(1, 2);
+    put(static_cast<std::uint32_t>(clip.sampleRate), 4);
+    put(static_cast<std::uint32_t>(clip.sampleRate) * 4, 4);
+    put(4, 2);
+    put(32, 2);
+    out += "data";
+    put(data, 4);
+    for (const std::int16_t s : clip.samples) {
+        const float v = static_cast<float>(s) / 32768.0f / kHeadroom;
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        put(bits, 4);
+    }
+    return out;
+}
 
 int MixVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
@@ -61,19 +109,31 @@ std::unique_ptr<Device> Device::Open(std::string& why) {
     bool opened = false;
     {
         const QuietAlsaErrors quiet;
-        opened = Mix_OpenAudio(AudioSystem::kMixRate, MIX_DEFAULT_FORMAT, 2, kBufferFrames) == 0;
+        // Floats, whatever the card takes (SDL converts): the channels are summed below full scale.
+        opened = Mix_OpenAudio(AudioSystem::kMixRate, AUDIO_F32SYS, 2, kBufferFrames) == 0;
     }
     if (!opened) {
         why = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
+    int rate = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    if (Mix_QuerySpec(&rate, &format, &channels) == 0 || format != AUDIO_F32SYS) {
+        why = "the mixer did not take float samples";
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
     Mix_AllocateChannels(kChannels);
+    Mix_SetPostMix(&ShapeOutput, nullptr);
     return std::unique_ptr<Device>(new Device());
 }
 
 Device::~Device() {
     Mix_HaltChannel(-1);
+    Mix_SetPostMix(nullptr, nullptr);
     for (auto& [key, loaded] : chunks) Mix_FreeChunk(loaded.chunk);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -81,8 +141,8 @@ Device::~Device() {
 
 Mix_Chunk* Device::ChunkOf(const std::shared_ptr<const AudioClip>& clip) {
     if (const auto it = chunks.find(clip.get()); it != chunks.end()) return it->second.chunk;
-    // SDL_mixer converts a WAV file to the card's format itself; the decoded clip is one.
-    const std::string bytes = EncodeWav(clip->sampleRate, clip->samples);
+    // SDL_mixer converts a WAV file to the card's format itself.
+    const std::string bytes = EncodeQuietFloatWav(*clip);
     Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
     if (chunk) chunks.emplace(clip.get(), Loaded{clip, chunk});
     return chunk;
