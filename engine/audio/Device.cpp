@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
 #include <dlfcn.h>
@@ -20,49 +19,17 @@ namespace {
 constexpr int kChannels = 64;
 constexpr int kBufferFrames = 1024;
 
-// SDL_mixer sums its channels with a hard clip at full scale, before any effect can see the sum:
-// so every sound goes to the card at 1/kChannels of its level, where even all channels at full
-// scale cannot reach it, and the finished sum (ShapeOutput) is brought back up and shaped as the
-// software mix is. The mix is in floats, so the lower level costs no precision.
-constexpr float kHeadroom = static_cast<float>(kChannels);
-
+// The finished sum of SDL_mixer's channels, before it goes to the card: shaped as the software mix
+// is. The mixer works in floats, whose sums SDL2 does not clip, so the shape sees a loud moment
+// whole; in 16 bits the sum would already be clipped hard here.
 void ShapeOutput(void*, Uint8* stream, int length) {
     const auto count = static_cast<std::size_t>(length) / sizeof(float);
     for (std::size_t i = 0; i < count; ++i) {
         float v = 0.0f;
         std::memcpy(&v, stream + i * sizeof(float), sizeof v);
-        v = ShapeMix(v * kHeadroom);
+        v = ShapeMix(v);
         std::memcpy(stream + i * sizeof(float), &v, sizeof v);
     }
-}
-
-// The clip as a WAV file of 32-bit float samples at 1/kHeadroom of its level, for SDL_mixer to
-// convert to the card's rate and channels.
-std::string EncodeQuietFloatWav(const AudioClip& clip) {
-    std::string out;
-    const auto put = [&out](std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-    };
-    const auto data = static_cast<std::uint32_t>(clip.samples.size() * 4);
-    out += "RIFF";
-    put(36 + data, 4);
-    out += "WAVEfmt ";
-    put(16, 4);
-    put(3, 2); // IEEE float
-    put(1, 2);
-    put(static_cast<std::uint32_t>(clip.sampleRate), 4);
-    put(static_cast<std::uint32_t>(clip.sampleRate) * 4, 4);
-    put(4, 2);
-    put(32, 2);
-    out += "data";
-    put(data, 4);
-    for (const std::int16_t s : clip.samples) {
-        const float v = static_cast<float>(s) / 32768.0f / kHeadroom;
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        put(bits, 4);
-    }
-    return out;
 }
 
 int MixVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
@@ -109,7 +76,8 @@ std::unique_ptr<Device> Device::Open(std::string& why) {
     bool opened = false;
     {
         const QuietAlsaErrors quiet;
-        // Floats, whatever the card takes (SDL converts): the channels are summed below full scale.
+        // Floats, whatever the card takes (SDL converts to it): the channels' sum is not clipped
+        // before ShapeOutput sees it.
         opened = Mix_OpenAudio(AudioSystem::kMixRate, AUDIO_F32SYS, 2, kBufferFrames) == 0;
     }
     if (!opened) {
@@ -141,8 +109,8 @@ Device::~Device() {
 
 Mix_Chunk* Device::ChunkOf(const std::shared_ptr<const AudioClip>& clip) {
     if (const auto it = chunks.find(clip.get()); it != chunks.end()) return it->second.chunk;
-    // SDL_mixer converts a WAV file to the card's format itself.
-    const std::string bytes = EncodeQuietFloatWav(*clip);
+    // SDL_mixer converts a WAV file to the card's format itself; the decoded clip is one.
+    const std::string bytes = EncodeWav(clip->sampleRate, clip->samples);
     Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
     if (chunk) chunks.emplace(clip.get(), Loaded{clip, chunk});
     return chunk;
