@@ -3,6 +3,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/detail/Device.h"
+#include "engine/audio/detail/SoftClip.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -27,8 +28,12 @@ float ClipValue(const AudioClip& clip, std::int64_t k) {
     return a + (b - a) * (static_cast<float>(rest) / static_cast<float>(AudioSystem::kMixRate));
 }
 
+// A sum of 16-bit values as a sample of the master mix. Scaling by a power of two is exact, so a mix
+// below the knee comes out exactly as it was summed.
 std::int16_t ToSample(float v) {
-    return static_cast<std::int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+    constexpr float fullScale = 32768.0f;
+    const float shaped = audio_detail::ShapeMix(v / fullScale) * fullScale;
+    return static_cast<std::int16_t>(std::clamp(std::lround(shaped), -32768L, 32767L));
 }
 
 } // namespace
@@ -148,7 +153,8 @@ void AudioSystem::Advance() {
     if (capturing && now > mixed) {
         std::vector<float> sum(static_cast<std::size_t>(now - mixed), 0.0f);
         MixInto(sum, mixed);
-        captured.reserve(captured.size() + sum.size());
+        // Grown by push_back alone: reserving the exact size each frame would copy the whole
+        // capture every frame, and a long run would take time in the square of its length.
         for (const float v : sum) captured.push_back(ToSample(v * listenerVolume));
     }
     mixed = now;

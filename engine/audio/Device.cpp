@@ -1,7 +1,9 @@
 #include "engine/audio/detail/Device.h"
+#include "engine/audio/detail/SoftClip.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <dlfcn.h>
 
@@ -16,6 +18,19 @@ namespace {
 // although it still plays on the game's clock.
 constexpr int kChannels = 64;
 constexpr int kBufferFrames = 1024;
+
+// The finished sum of SDL_mixer's channels, before it goes to the card: shaped as the software mix
+// is. The mixer works in floats, whose sums SDL2 does not clip, so the shape sees a loud moment
+// whole; in 16 bits the sum would already be clipped hard here.
+void ShapeOutput(void*, Uint8* stream, int length) {
+    const auto count = static_cast<std::size_t>(length) / sizeof(float);
+    for (std::size_t i = 0; i < count; ++i) {
+        float v = 0.0f;
+        std::memcpy(&v, stream + i * sizeof(float), sizeof v);
+        v = ShapeMix(v);
+        std::memcpy(stream + i * sizeof(float), &v, sizeof v);
+    }
+}
 
 int MixVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
@@ -61,19 +76,32 @@ std::unique_ptr<Device> Device::Open(std::string& why) {
     bool opened = false;
     {
         const QuietAlsaErrors quiet;
-        opened = Mix_OpenAudio(AudioSystem::kMixRate, MIX_DEFAULT_FORMAT, 2, kBufferFrames) == 0;
+        // Floats, whatever the card takes (SDL converts to it): the channels' sum is not clipped
+        // before ShapeOutput sees it.
+        opened = Mix_OpenAudio(AudioSystem::kMixRate, AUDIO_F32SYS, 2, kBufferFrames) == 0;
     }
     if (!opened) {
         why = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
+    int rate = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    if (Mix_QuerySpec(&rate, &format, &channels) == 0 || format != AUDIO_F32SYS) {
+        why = "the mixer did not take float samples";
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
     Mix_AllocateChannels(kChannels);
+    Mix_SetPostMix(&ShapeOutput, nullptr);
     return std::unique_ptr<Device>(new Device());
 }
 
 Device::~Device() {
     Mix_HaltChannel(-1);
+    Mix_SetPostMix(nullptr, nullptr);
     for (auto& [key, loaded] : chunks) Mix_FreeChunk(loaded.chunk);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

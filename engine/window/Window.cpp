@@ -46,13 +46,13 @@ MinimisePause::Step MinimisePause::Update(bool minimised, float timeScale) {
         // A scale set while away (not by this pause) is the one to come back to.
         if (!paused || timeScale != 0.0f) resumeScale = timeScale;
         paused = true;
-        return {0.0f, false};
+        return {false, 0.0f, false};
     }
     if (paused) {
         paused = false;
-        return {resumeScale, true};
+        return {true, resumeScale, true};
     }
-    return {timeScale, false};
+    return {true, timeScale, false};
 }
 
 // The drag of the joystick is the input's (Input.h), so that a script and a replay drag it alike.
@@ -379,9 +379,39 @@ bool Window::FullScreen() const {
 }
 
 void Window::SetFullScreen(bool on) {
-    // Desktop full-screen keeps the display's mode; the renderer letterboxes the picture in it.
-    SDL_SetWindowFullscreen(Sdl(handle), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_Window* window = Sdl(handle);
+    if (on == FullScreen()) return;
+    // Desktop full-screen keeps the display's mode; the renderer letterboxes the picture in it. SDL
+    // asks the window manager for it and from then on takes the window for the display's size. With
+    // no window manager nobody acts on the request, and the picture, fitted to a size the window
+    // does not have, shows as a zoomed strip, even after the way back. So a window that nothing
+    // frames (no window manager, or one that draws no borders) is moved and sized to the display
+    // here, and on the way back put where it was, at its size; a framed one is left to its manager,
+    // which puts it back itself.
+    if (on) {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        const bool framed = SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 && (top | left | bottom | right) != 0;
+        placedByUs = false;
+        SDL_Rect display{};
+        if (!framed && SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &display) == 0) {
+            SDL_GetWindowPosition(window, &windowedX, &windowedY);
+            SDL_GetWindowSize(window, &windowedWidth, &windowedHeight);
+            SDL_SetWindowPosition(window, display.x, display.y);
+            SDL_SetWindowSize(window, display.w, display.h);
+            placedByUs = true;
+        }
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_SetWindowFullscreen(window, 0);
+    if (placedByUs) {
+        SDL_SetWindowSize(window, windowedWidth, windowedHeight);
+        SDL_SetWindowPosition(window, windowedX, windowedY);
+        placedByUs = false;
+    }
 }
+
+void Window::WaitForEvents(int timeoutMs) { SDL_WaitEventTimeout(nullptr, timeoutMs); }
 
 
 void Window::DrawableSize(int& width, int& height) const { SDL_GL_GetDrawableSize(Sdl(handle), &width, &height); }

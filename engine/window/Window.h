@@ -21,9 +21,10 @@
 // reported only when they change, so scripted axes are left alone while nobody touches the window.
 //
 // The window: resizable; F11 toggles desktop full-screen (F11 is the window's and is not reported
-// as a key). The renderer draws the picture at its own size and scales it to fit the window,
-// letterboxed, so the portrait picture stays whole at any window shape. Minimised() tells the game
-// to pause (see MinimisePause).
+// as a key), with or without a window manager, and back to where the window was. The renderer draws
+// the picture at its own size and scales it to fit the window, letterboxed, so the portrait picture
+// stays whole at any window shape. Minimised() tells the game to pause and to run no frame until the
+// window comes back (see MinimisePause); WaitForEvents lets it sleep meanwhile.
 #pragma once
 
 #include <cstdint>
@@ -60,12 +61,15 @@ struct StickAxes {
 };
 
 // The pause while the window is minimised, apart from SDL so that it can be tested. Asked once
-// per frame, before the world's frame, with whether the window is minimised now and the world's
-// time scale; the answer is the time scale to run the frame with, and whether the real clock must
-// restart, so that the time spent minimised does not come as one long frame.
+// per pass of the loop, before the world's frame, with whether the window is minimised now and the
+// world's time scale; the answer is whether to run a frame at all (not while minimised: nothing is
+// shown and nothing moves, so the loop waits for the window's events instead), the time scale to
+// run with, and whether the real clock must restart, so that the time spent minimised does not come
+// as one long frame.
 class MinimisePause {
 public:
     struct Step {
+        bool runFrame = true;
         float timeScale = 1.0f;
         bool restartClock = false;
     };
@@ -204,6 +208,8 @@ public:
     bool QuitRequested() const { return quit; }
     // Minimised (iconified) as of the last PumpEvents.
     bool Minimised() const { return minimised; }
+    // Sleeps until an event is pending (it stays pending for PumpEvents) or timeoutMs have passed.
+    void WaitForEvents(int timeoutMs);
     bool FullScreen() const;
     void SetFullScreen(bool on);
 
@@ -223,6 +229,9 @@ private:
     WindowInputMapper mapper;
     bool quit = false;
     bool minimised = false;
+    // Where the window was before a full-screen that SetFullScreen placed itself, to go back there.
+    bool placedByUs = false;
+    int windowedX = 0, windowedY = 0, windowedWidth = 0, windowedHeight = 0;
     GameControllers pads;
     std::int64_t finger = -1; // the touch that drives the pointer
 };

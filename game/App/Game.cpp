@@ -41,6 +41,8 @@ namespace Quorvane::App {
 namespace {
 
 constexpr float kHeadlessStep = 1.0f / 60.0f;
+// How long a minimised window sleeps between looks at a stop signal (Ctrl-C does not wake SDL's wait).
+constexpr int kMinimisedWaitMs = 100;
 constexpr const char* kRootConfig = "config/GameConfig.json";
 constexpr const char* kBootScene = "Boot";
 
@@ -235,8 +237,13 @@ void Game::Step() {
         const engine::MinimisePause::Step pause = minimisePause.Update(window->Minimised(), world->TimeScale());
         world->SetTimeScale(pause.timeScale);
         if (pause.restartClock) lastClock = -1.0;
-        // Nothing is shown, and a minimised window's buffer swap may not wait for the display.
-        if (minimisePause.Paused()) std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        if (!pause.runFrame) {
+            // Nothing is shown and nothing moves: no frame, and the process sleeps until the window
+            // has news (a restore, a close).
+            window->WaitForEvents(kMinimisedWaitMs);
+            prefs->SyncIfDue();
+            return;
+        }
     }
     world->Frame(NextFrameTime());
     ++framesRun;

@@ -37,7 +37,8 @@ public:
 
     // Loads the boot scene; the gameplay scene follows on its own.
     void Start();
-    // One pass of the frame loop with the configured clock.
+    // One pass of the frame loop with the configured clock; in a minimised window, a wait for the
+    // window's events instead of a frame.
     void Step();
     // Runs until the frame limit, or until Quit() (or a signal) when there is none. Step on its own
     // draws each frame (offscreen too); Run without a window leaves the drawing to WriteScreenshot.

@@ -2,6 +2,7 @@
 // and through the real executable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -217,6 +218,46 @@ TEST_F(AudioOutRun, ABowBattleWhoseEnemiesReachThePlayerHoldsTheirSwingsAndTheAr
     EXPECT_GE(QuorvaneTest::FindClip(out.samples, clip("sounds/swing.wav")).size(), 3u) << "the enemies' strikes";
     EXPECT_GE(QuorvaneTest::FindClip(out.samples, clip("sounds/hit.wav")).size(), 10u) << "the arrows' and the strikes' hits";
     EXPECT_GE(QuorvaneTest::FindClip(out.samples, clip("sounds/shot.wav")).size(), 10u) << "the player's shots";
+}
+
+// The loudest runs a new player meets, standing still after continue: the first wave, whose kills
+// come with a hit, a death and a coin at once, and the first chapter's boss wave, played until the
+// player falls. Their overlaps once summed past full scale (hundreds of clipped samples in each);
+// the mix now bends them below it.
+TEST_F(AudioOutRun, TheFirstWaveAndTheFirstBossFightHaveNoClippedSample) {
+    struct Case {
+        std::string name;
+        std::string save; // none: a new player, at the first wave
+        int frames;
+        std::string outcome; // what the analytics report of the battle's end
+    };
+    const std::vector<Case> cases = {
+        {"wave1", "", 1500, "LevelCompleted"},
+        {"boss", R"({"battle":{"ChapterLevel":0,"WaveLevel":5,"EnemiesInputDamageMultiplier":1}})", 800, "LevelFailed"},
+    };
+    QuorvaneTest::WriteText(dir / "continue.txt", "5 key continue\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path data = dir / (c.name + "-data");
+        if (!c.save.empty()) QuorvaneTest::WriteText(data / "prefs/PlayerData", c.save);
+        const fs::path wav = dir / (c.name + ".wav");
+        const fs::path analytics = dir / (c.name + ".jsonl");
+        const RunResult r = RunGame("--headless --seed 5 --fixed-dt 0.02 --frames " + std::to_string(c.frames) + " --data-dir " +
+                                    Quote(data.string()) + " --input " + Quote((dir / "continue.txt").string()) + " --analytics " +
+                                    Quote(analytics.string()) + " --audio-out " + Quote(wav.string()));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(QuorvaneTest::ReadText(analytics).find(c.outcome), std::string::npos) << "the battle did not end as it does";
+        const QuorvaneTest::AudioOut out = QuorvaneTest::ReadAudioOut(wav);
+        std::size_t clipped = 0;
+        int loudest = 0;
+        for (const std::int16_t s : out.samples) {
+            clipped += s >= 32767 || s <= -32767;
+            loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+        }
+        EXPECT_EQ(clipped, 0u);
+        // Sounds did overlap past a clip's own peak (0.7 of full scale): the shape was at work.
+        EXPECT_GT(loudest, 26000);
+    }
 }
 
 // A window on a machine without a sound card, on any machine: SDL on ALSA, with an ALSA configuration

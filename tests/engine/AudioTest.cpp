@@ -2,13 +2,18 @@
 // content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/Audio.h"
@@ -67,7 +72,7 @@ void PrintTo(const MixCase& c, std::ostream* os) { *os << c.name; }
 
 class AudioMix : public AudioWorld, public ::testing::WithParamInterface<MixCase> {};
 
-TEST_P(AudioMix, TwoOverlappingSourcesAreSummedAtTheirVolumesAndClippedTo16Bits) {
+TEST_P(AudioMix, TwoOverlappingSourcesAreSummedAtTheirVolumes) {
     const MixCase& c = GetParam();
     Audio().SetListenerVolume(c.listener);
     Audio().StartCapture();
@@ -97,13 +102,75 @@ TEST_P(AudioMix, TwoOverlappingSourcesAreSummedAtTheirVolumesAndClippedTo16Bits)
 INSTANTIATE_TEST_SUITE_P(
     Cases, AudioMix,
     ::testing::Values(MixCase{"Sum", 10000, 12000, 1.0f, 1.0f, 1.0f, 10000, 22000, 12000},
-                      MixCase{"ClippedHigh", 10000, 30000, 1.0f, 1.0f, 1.0f, 10000, 32767, 30000},
-                      MixCase{"ClippedLow", -20000, -20000, 1.0f, 1.0f, 1.0f, -20000, -32768, -20000},
+                      MixCase{"NegativeSum", -10000, -12000, 1.0f, 1.0f, 1.0f, -10000, -22000, -12000},
                       MixCase{"SourceVolumes", 10000, 30000, 0.5f, 0.25f, 1.0f, 5000, 12500, 7500},
-                      MixCase{"ListenerVolumeAfterTheSum", 30000, 30000, 1.0f, 1.0f, 0.5f, 15000, 30000, 15000},
+                      // Shaped after the listener volume, which brings this sum below the bend.
+                      MixCase{"ListenerVolumeAfterTheSum", 20000, 20000, 1.0f, 1.0f, 0.5f, 10000, 20000, 10000},
                       MixCase{"ListenerOffIsSilence", 30000, 30000, 1.0f, 1.0f, 0.0f, 0, 0, 0},
                       MixCase{"SourcesAtZeroAreSilence", 30000, 30000, 0.0f, 0.0f, 1.0f, 0, 0, 0}),
     [](const auto& p) { return p.param.name; });
+
+// --- the master mix's shape ---
+
+// 0.7 of full scale, as the game's clips are made: -3.1 dBFS.
+constexpr std::int16_t kClipPeak = 22937;
+
+bool AtFullScale(std::int16_t s) { return s >= 32767 || s <= -32767; }
+
+TEST_F(AudioWorld, SoundsSummedPastFullScaleBendBelowItAndASoundAloneStaysAsItWas) {
+    // n sounds at the clip's peak at once, upward and downward: the sum grows with n, never to full scale.
+    Audio().StartCapture();
+    const std::vector<int> counts = {1, 2, 3, 5, 10, 40, 200};
+    for (const int n : counts) {
+        for (int i = 0; i < n; ++i) Source(ConstantClip(kClipPeak, 441)).Play();
+        Frames(1);
+        for (int i = 0; i < n; ++i) Source(ConstantClip(static_cast<std::int16_t>(-kClipPeak), 441)).Play();
+        Frames(1);
+    }
+    const std::vector<std::int16_t>& mix = Audio().CapturedSamples();
+    ASSERT_EQ(mix.size(), counts.size() * 2 * kStepSamples);
+    std::int16_t previous = 0;
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        SCOPED_TRACE(counts[k]);
+        const std::int16_t up = mix[2 * k * kStepSamples];
+        const std::int16_t down = mix[(2 * k + 1) * kStepSamples];
+        if (counts[k] == 1) {
+            EXPECT_EQ(up, kClipPeak) << "a sound alone is not touched";
+        }
+        EXPECT_GE(up, previous) << "more sounds sound no quieter";
+        EXPECT_LT(up, 32767);
+        EXPECT_NEAR(down, -up, 1);
+        previous = up;
+    }
+    // Even the largest sum keeps 0.2 dB below full scale.
+    EXPECT_LT(previous, 31800);
+}
+
+TEST_F(AudioWorld, ACrowdOfOverlappingSoundsHasNoSampleAtFullScale) {
+    // 60 short tones at the clips' level, a few at a time and many at once, as a battle's kills are.
+    Audio().StartCapture();
+    std::vector<std::shared_ptr<const AudioClip>> tones;
+    for (int t = 0; t < 6; ++t) {
+        auto clip = std::make_shared<AudioClip>();
+        clip->path = "tone" + std::to_string(t);
+        clip->sampleRate = 22050;
+        for (int i = 0; i < 4000; ++i) {
+            clip->samples.push_back(static_cast<std::int16_t>(kClipPeak * std::sin(i * (0.05 + 0.031 * t))));
+        }
+        tones.push_back(std::move(clip));
+    }
+    for (int frame = 0; frame < 60; ++frame) {
+        // Frame 20 starts 30 at once.
+        const int starts = frame == 20 ? 30 : frame % 3 == 0 ? 2 : 0;
+        for (int i = 0; i < starts; ++i) Source(tones[static_cast<std::size_t>((frame + i) % 6)]).Play();
+        Frames(1);
+    }
+    const std::vector<std::int16_t>& mix = Audio().CapturedSamples();
+    const auto clipped = std::count_if(mix.begin(), mix.end(), AtFullScale);
+    const auto loudest = *std::max_element(mix.begin(), mix.end(), [](std::int16_t a, std::int16_t b) { return std::abs(a) < std::abs(b); });
+    EXPECT_EQ(clipped, 0);
+    EXPECT_GT(std::abs(loudest), 30000) << "the crowd sums far past full scale";
+}
 
 TEST_F(AudioWorld, AClipOfAnotherRateIsStretchedOntoTheMixWithStraightLinesBetweenItsSamples) {
     Audio().StartCapture();
@@ -416,19 +483,20 @@ TEST(AudioFile, AnOutputPathThatCannotBeWrittenIsRefusedAndNothingIsLeftBehind) 
 
 // --- the sound card ---
 
-// Names SDL's audio driver while it lives.
+// Sets an environment variable (SDL's audio driver, by default) while it lives.
 class AudioDriver {
 public:
-    explicit AudioDriver(const char* name) {
-        if (const char* old = std::getenv("SDL_AUDIODRIVER")) previous = old;
-        ::setenv("SDL_AUDIODRIVER", name, 1);
+    explicit AudioDriver(const std::string& value, const char* name_ = "SDL_AUDIODRIVER") : name(name_) {
+        if (const char* old = std::getenv(name)) previous = old;
+        ::setenv(name, value.c_str(), 1);
     }
     ~AudioDriver() {
-        if (previous.empty()) ::unsetenv("SDL_AUDIODRIVER");
-        else ::setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+        if (previous.empty()) ::unsetenv(name);
+        else ::setenv(name, previous.c_str(), 1);
     }
 
 private:
+    const char* name;
     std::string previous;
 };
 
@@ -475,4 +543,44 @@ TEST(AudioDevice, WithoutACardTheGamePlaysSilentAndSaysSoOnce) {
     EXPECT_EQ(log.Entries()[0].message.rfind("no sound device (", 0), 0u) << log.Entries()[0].message;
     bool unused = false;
     EXPECT_EQ(mix, PlayAScene(false, unused));
+}
+
+// SDL's "disk" driver is a card that writes what it plays to a file (floats, two channels), so the
+// card's own mix can be read back: it is shaped as the game's is.
+TEST(AudioDevice, TheCardsMixIsShapedAsTheGamesIsSoACrowdNeverReachesFullScale) {
+    QuorvaneTest::ScratchDir dir("quorvane-audio-card");
+    const fs::path file = dir.path / "card.raw";
+    const AudioDriver driver("disk");
+    const AudioDriver output(file.string(), "SDL_DISKAUDIOFILE");
+    const auto fileSize = [&] {
+        std::error_code ignored;
+        const auto size = fs::file_size(file, ignored);
+        return ignored ? std::uintmax_t{0} : size;
+    };
+    // The card plays on the real clock: wait until it has written that many more seconds.
+    const auto playFor = [&](double seconds) {
+        const std::uintmax_t until = fileSize() + static_cast<std::uintmax_t>(seconds * AudioSystem::kMixRate * 2 * sizeof(float));
+        for (int i = 0; i < 2000 && fileSize() < until; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    {
+        World world;
+        AudioSystem& audio = world.System<AudioSystem>();
+        ASSERT_TRUE(audio.OpenDevice());
+        const auto clip = ConstantClip(kClipPeak, 4410); // 0.1 s
+        audio.Start(clip, 1.0f);
+        playFor(0.3);
+        for (int i = 0; i < 40; ++i) audio.Start(clip, 1.0f);
+        playFor(0.3);
+    }
+    const std::string bytes = QuorvaneTest::ReadText(file);
+    std::vector<float> played(bytes.size() / sizeof(float));
+    std::memcpy(played.data(), bytes.data(), played.size() * sizeof(float));
+    ASSERT_GT(played.size(), 2u * 4410u * 2u);
+    const float alone = static_cast<float>(kClipPeak) / 32768.0f;
+    const auto heardAlone = std::count(played.begin(), played.end(), alone);
+    float loudest = 0.0f;
+    for (const float v : played) loudest = std::max(loudest, std::fabs(v));
+    EXPECT_GE(heardAlone, 2 * 4000) << "the sound alone, as it was made, on both channels";
+    EXPECT_GT(loudest, 0.9f) << "the forty together";
+    EXPECT_LT(loudest, 0.975f) << "and below full scale";
 }

@@ -83,11 +83,11 @@ TEST(WindowController, TheStickWinsOverTheKeys) {
     EXPECT_EQ(sink.axes.back(), std::make_pair(-1.0f, 0.0f));
 }
 
-TEST(WindowMinimise, PausesAndComesBackToTheTimeScaleItHad) {
+TEST(WindowMinimise, RunsNoFrameWhileMinimisedAndComesBackToTheTimeScaleItHad) {
     MinimisePause pause;
     struct Frame {
         bool minimised;
-        float worldScale; // the world's time scale as the frame begins
+        float worldScale; // the world's time scale as the pass begins
         float scale;      // what the pause answers
         bool restart;
     };
@@ -102,9 +102,11 @@ TEST(WindowMinimise, PausesAndComesBackToTheTimeScaleItHad) {
     int i = 0;
     for (const Frame& f : frames) {
         const MinimisePause::Step step = pause.Update(f.minimised, f.worldScale);
-        EXPECT_EQ(step.timeScale, f.scale) << "frame " << i;
-        EXPECT_EQ(step.restartClock, f.restart) << "frame " << i;
-        EXPECT_EQ(pause.Paused(), f.minimised) << "frame " << i;
+        // Minimised, the loop draws nothing and waits for the window's events instead of a frame.
+        EXPECT_EQ(step.runFrame, !f.minimised) << "pass " << i;
+        EXPECT_EQ(step.timeScale, f.scale) << "pass " << i;
+        EXPECT_EQ(step.restartClock, f.restart) << "pass " << i;
+        EXPECT_EQ(pause.Paused(), f.minimised) << "pass " << i;
         ++i;
     }
 }

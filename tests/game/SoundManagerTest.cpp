@@ -24,6 +24,16 @@ using Quorvane::Client::Controllers::SoundKind;
 using Quorvane::Client::Controllers::SoundManager;
 namespace fs = std::filesystem;
 
+// PlayRandomClip is the manager's own, for sounds with several takes; nothing of the game calls it yet.
+namespace Quorvane::Client::Controllers {
+struct SoundManagerTestAccess {
+    static void PlayRandomClip(SoundManager& m, const std::vector<engine::AssetRef<engine::AudioClip>>& clips, int& prev) {
+        m.PlayRandomClip(clips, prev);
+    }
+};
+} // namespace Quorvane::Client::Controllers
+using Quorvane::Client::Controllers::SoundManagerTestAccess;
+
 namespace {
 
 constexpr float kStep = 0.01f; // 441 samples a frame
@@ -217,13 +227,75 @@ INSTANTIATE_TEST_SUITE_P(
         // A crowd in one frame is one sound.
         RepeatCase{"TwoHundredInOneFrame", SoundKind::Swing, 200, {0}, {0}},
         // 80 ms (8 frames) after a start the kind may start again, not sooner.
-        RepeatCase{"WithinTheInterval", SoundKind::Click, 1, {0, 4, 7, 8, 9, 15, 16, 40}, {0, 8, 16, 40}},
+        RepeatCase{"WithinTheInterval", SoundKind::Coin, 1, {0, 4, 7, 8, 9, 15, 16, 40}, {0, 8, 16, 40}},
         // Every 80 ms a 0.8 s explosion: four play, then a new one only as the oldest ends.
         RepeatCase{"FourAtOnce", SoundKind::Explosion, 1, {0, 8, 16, 24, 32, 40, 72, 80, 88, 96, 104, 112, 152, 160},
                    {0, 8, 16, 24, 80, 88, 96, 104, 160}},
         // Asked for three times a frame, as a hit reported by two effects and a strike is.
         RepeatCase{"ThriceAFrame", SoundKind::Hit, 3, {0, 1, 2, 8, 9}, {0, 8}}),
     [](const auto& p) { return p.param.name; });
+
+TEST_F(SoundManagerTest, ClicksAreNeverHeldBack) {
+    // Taps 40 ms apart, 80 ms apart, and five in one frame: every one clicks.
+    const std::vector<int> askedAt = {0, 4, 12, 20, 20, 20, 20, 20};
+    int started = 0;
+    for (int frame = 0, next = 0; next < static_cast<int>(askedAt.size()); ++frame) {
+        while (next < static_cast<int>(askedAt.size()) && askedAt[static_cast<std::size_t>(next)] == frame) {
+            const int before = audio.PlayingCount();
+            SoundManager::TryPlay(SoundKind::Click);
+            started += audio.PlayingCount() - before;
+            ++next;
+        }
+        Frames(1);
+    }
+    EXPECT_EQ(started, static_cast<int>(askedAt.size()));
+    EXPECT_EQ(manager->AudioSources().size(), 5u);
+    // The clicks alone in the mix (the first three) are the clip itself, at their times.
+    const std::vector<std::int64_t> found = QuorvaneTest::FindClip(audio.CapturedSamples(), ClipOf(SoundKind::Click));
+    EXPECT_EQ(found, (std::vector<std::int64_t>{0, 4 * 441, 12 * 441}));
+}
+
+TEST_F(SoundManagerTest, ARandomClipIsOneOfTheTakesAndNeverThePreviousOne) {
+    const std::vector<engine::AssetRef<engine::AudioClip>> takes = {manager->Clip(SoundKind::Hit), manager->Clip(SoundKind::Swing),
+                                                                   manager->Clip(SoundKind::Coin)};
+    int prev = -1;
+    std::vector<int> seen(takes.size(), 0);
+    for (int i = 0; i < 60; ++i) {
+        const int before = prev;
+        SoundManagerTestAccess::PlayRandomClip(*manager, takes, prev);
+        ASSERT_GE(prev, 0);
+        ASSERT_LT(prev, 3);
+        EXPECT_NE(prev, before) << "call " << i;
+        ++seen[static_cast<std::size_t>(prev)];
+        // The newest sound is the drawn take, whatever the repeat limits say of its kind.
+        const auto playing = std::count_if(manager->AudioSources().begin(), manager->AudioSources().end(), [&](const auto& s) {
+            return s && s->IsPlaying() && s->Clip() == takes[static_cast<std::size_t>(prev)].Get();
+        });
+        EXPECT_GE(playing, 1) << "call " << i;
+        Frames(1);
+    }
+    for (const int n : seen) EXPECT_GT(n, 5) << ::testing::PrintToString(seen);
+
+    // One take and no previous one: that take.
+    int none = -1;
+    SoundManagerTestAccess::PlayRandomClip(*manager, {manager->Clip(SoundKind::Win)}, none);
+    EXPECT_EQ(none, 0);
+    EXPECT_NE(PlayingOf(SoundKind::Win), nullptr);
+}
+
+TEST_F(SoundManagerTest, ARandomClipWithNoOtherTakeToDrawIsRefused) {
+    struct Case {
+        std::vector<engine::AssetRef<engine::AudioClip>> clips;
+        int prev;
+    };
+    const std::vector<Case> cases = {{{}, -1}, {{manager->Clip(SoundKind::Win)}, 0}};
+    for (const Case& c : cases) {
+        int prev = c.prev;
+        EXPECT_THROW(SoundManagerTestAccess::PlayRandomClip(*manager, c.clips, prev), std::invalid_argument) << c.clips.size();
+        EXPECT_EQ(prev, c.prev);
+    }
+    EXPECT_EQ(audio.PlayingCount(), 0);
+}
 
 TEST_F(SoundManagerTest, OtherKindsAreNotHeldBackByOneThatRepeats) {
     manager->PlayHitSound();

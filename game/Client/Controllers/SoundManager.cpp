@@ -52,7 +52,7 @@ const engine::AssetRef<engine::AudioClip>& SoundManager::Clip(SoundKind kind) co
 
 void SoundManager::Play(SoundKind kind) {
     const std::int64_t now = GetWorld().System<engine::AudioSystem>().SampleClock();
-    if (WithinRepeatLimits(kind, now)) return;
+    if (kind != SoundKind::Click && WithinRepeatLimits(kind, now)) return;
     lastStarts[static_cast<std::size_t>(kind)] = now;
     PlayClip(Clip(kind));
 }
@@ -96,6 +96,21 @@ engine::AudioSource& SoundManager::CreateAudioSource() {
 void SoundManager::PlaySound(const engine::AssetRef<engine::AudioClip>& clip, engine::AudioSource& source) {
     source.SetClip(clip);
     source.Play();
+}
+
+void SoundManager::PlayRandomClip(const std::vector<engine::AssetRef<engine::AudioClip>>& clips, int& prevClipIndex) {
+    const int count = static_cast<int>(clips.size());
+    const bool prevNamesAClip = prevClipIndex >= 0 && prevClipIndex < count;
+    // The draw below repeats until it differs from the previous one: without another clip to land
+    // on it would never end.
+    if (count == 0 || (count == 1 && prevNamesAClip)) {
+        throw std::invalid_argument("PlayRandomClip needs a clip other than the previous one (" + std::to_string(count) + " clips, previous " +
+                                    std::to_string(prevClipIndex) + ")");
+    }
+    int index = prevClipIndex;
+    while (index == prevClipIndex) index = GetWorld().Rng().Next(count);
+    PlayClip(clips[static_cast<std::size_t>(index)]);
+    prevClipIndex = index;
 }
 
 void SoundManager::Describe(engine::TypeBuilder<SoundManager>& t) {

@@ -11,7 +11,9 @@
 // asked for again within kRepeatInterval of its last start, or while kMaxPlayingOfAKind sounds of
 // its clip still play, is not started: the crowd sounds as a few voices instead of hundreds summed
 // past full scale, and the double report as one hit. The interval counts on the mix's own clock
-// (game time), so the same run drops the same requests headless and in a window.
+// (game time), so the same run drops the same requests headless and in a window. Clicks are never
+// held back: a person taps one button at a time, and a tap that makes no sound reads as a missed
+// tap.
 //
 // Callers that may run without the gameplay scene (fixture scenes in tests) use TryPlay, which
 // does nothing when there is no manager.
@@ -62,7 +64,8 @@ public:
     void PlayPurchaseSound() { Play(SoundKind::Purchase); }
     void PlayWinSound() { Play(SoundKind::Win); }
     void PlayLoseSound() { Play(SoundKind::Lose); }
-    // The sound of that kind, the same as its Play...Sound above; nothing within the repeat limits.
+    // The sound of that kind, the same as its Play...Sound above; nothing within the repeat limits
+    // (which the click does not have).
     void Play(SoundKind kind);
     // Play on the scene's manager; nothing when there is none.
     static void TryPlay(SoundKind kind);
@@ -79,6 +82,11 @@ private:
     void PlayClip(const engine::AssetRef<engine::AudioClip>& clip);
     engine::AudioSource& CreateAudioSource();
     static void PlaySound(const engine::AssetRef<engine::AudioClip>& clip, engine::AudioSource& source);
+    // One of clips at random, never the one at prevClipIndex, which then names it; for sounds with
+    // several takes. Nothing calls it yet. Needs two clips, or one and a prevClipIndex that names
+    // no clip (-1); anything else could never be drawn and throws std::invalid_argument.
+    void PlayRandomClip(const std::vector<engine::AssetRef<engine::AudioClip>>& clips, int& prevClipIndex);
+    friend struct SoundManagerTestAccess;
 
     engine::Prefab<engine::AudioSource> audioSourcePrefab;
     engine::AssetRef<engine::AudioClip> clickClip;
