@@ -1,11 +1,15 @@
 // The cost of one save of a typical player (the game saves once per player action) and of a
 // service call that saves, both with the file store in a temporary directory. A save syncs its new
 // text before the rename, so that a power cut never leaves an empty file where the last good save
-// was; BM_RootModelSaveUnsynced runs the same save with that sync left out (as the store once did,
-// syncing a second later instead), so one run shows what the sync costs.
+// was; BM_RootModelSaveUnsynced runs the same save the way the store once did (no sync before the
+// name is swapped in, the names exchanged rather than renamed over, so that ext4 does not start
+// writing the new data out at the rename), so one run shows what the sync costs.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -38,6 +42,10 @@ public:
             calls.fsync = [](int fd) {
                 struct stat st {};
                 return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? ::fsync(fd) : 0;
+            };
+            calls.rename = [](const char* from, const char* to) {
+                if (::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) return ::unlink(from);
+                return ::rename(from, to);
             };
         }
         Prefs::SetStore(std::make_shared<engine::FilePreferenceStore>(dir, std::move(calls),

@@ -27,8 +27,8 @@ void RootModel::Save() {
         return;
     }
     saveHeld = false;
-    Prefs::SavePlayer(*this);
-    Saved.Raise(*this);
+    // A save the store refused is not reported as one.
+    if (Prefs::SavePlayer(*this)) Saved.Raise(*this);
 }
 
 RootModel::SaveScope::SaveScope(RootModel& m) : model(m), exceptionsAtOpen(std::uncaught_exceptions()) {

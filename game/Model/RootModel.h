@@ -25,8 +25,8 @@ public:
     // The stored player, or a new one that is saved at once. A stored document that could not be
     // read in full is kept aside first (see Prefs).
     static std::shared_ptr<RootModel> Load();
-    // Stores the whole tree, then raises Saved; inside a SaveScope, only notes that the scope's
-    // one write is due.
+    // Stores the whole tree, then raises Saved (not when the store refused it; see Prefs::Write);
+    // inside a SaveScope, only notes that the scope's one write is due.
     void Save();
 
     // One player action (a purchase, a payment, a won wave with all its rewards and its chapter
