@@ -1,7 +1,18 @@
-// The cost of one save of a typical player (the game saves after every change) and of a service
-// call that saves, both with the file store in a temporary directory.
+// The cost of one save of a typical player (the game saves once per player action) and of a
+// service call that saves, both with the file store in a temporary directory. A save syncs its new
+// text before the rename, so that a power cut never leaves an empty file where the last good save
+// was; BM_RootModelSaveUnsynced runs the same save the way the store once did (no sync before the
+// name is swapped in, the names exchanged rather than renamed over, so that ext4 does not start
+// writing the new data out at the rename), so one run shows what the sync costs.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -21,11 +32,24 @@ using Quorvane::Model::RootModel;
 
 class TempStore {
 public:
-    TempStore() {
+    explicit TempStore(bool syncFiles = true) {
         std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-savebench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         dir = pattern;
-        Prefs::SetStore(std::make_shared<engine::FilePreferenceStore>(dir));
+        engine::PreferenceFileCalls calls = engine::PreferenceFileCalls::System();
+        if (!syncFiles) {
+            // The folder's own sync stays; only the files' are skipped.
+            calls.fsync = [](int fd) {
+                struct stat st {};
+                return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? ::fsync(fd) : 0;
+            };
+            calls.rename = [](const char* from, const char* to) {
+                if (::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) return ::unlink(from);
+                return ::rename(from, to);
+            };
+        }
+        Prefs::SetStore(std::make_shared<engine::FilePreferenceStore>(dir, std::move(calls),
+                                                                      [] { return std::chrono::steady_clock::now(); }));
     }
     ~TempStore() {
         Prefs::SetStore(nullptr);
@@ -75,6 +99,14 @@ void BM_RootModelSave(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(Prefs::ToSaveText(model).size());
 }
 BENCHMARK(BM_RootModelSave)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_RootModelSaveUnsynced(benchmark::State& state) {
+    TempStore store(/*syncFiles=*/false);
+    RootModel model;
+    FillTypical(model);
+    for (auto _ : state) model.Save();
+}
+BENCHMARK(BM_RootModelSaveUnsynced)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_InventoryAddItem(benchmark::State& state) {
     TempStore store;

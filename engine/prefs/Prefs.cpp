@@ -6,7 +6,9 @@
 #include <linux/fs.h>
 #include <sys/syscall.h>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -87,25 +89,11 @@ bool IPreferenceStore::RenameKey(const std::string& from, const std::string& to)
 
 PreferenceFileCalls PreferenceFileCalls::System() {
     PreferenceFileCalls c;
+    c.createTemporary = [](char* pathTemplate) { return ::mkostemp(pathTemplate, O_CLOEXEC); };
     c.write = [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); };
     c.fsync = [](int fd) { return ::fsync(fd); };
-    c.rename = [](const char* from, const char* to) {
-#if defined(SYS_renameat2) && defined(RENAME_EXCHANGE)
-        // Swapping the two names is as atomic as a rename over the target, but ext4 does not
-        // force the new data out on the spot as it does for a rename over an existing file, which
-        // would make every save wait on the disk. The old value ends under the temporary name and
-        // goes with it; the deferred sync makes the new one durable.
-        // Only a regular file is swapped out: anything else at the target must make the save fail.
-        struct stat target {};
-        if (::lstat(to, &target) == 0 && S_ISREG(target.st_mode) &&
-            ::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) {
-            ::unlink(from);
-            return 0;
-        }
-        // No target yet (ENOENT), or a file system without exchange: a plain rename.
-#endif
-        return ::rename(from, to);
-    };
+    c.rename = [](const char* from, const char* to) { return ::rename(from, to); };
+    c.unlink = [](const char* path) { return ::unlink(path); };
     return c;
 }
 
@@ -116,14 +104,10 @@ FilePreferenceStore::FilePreferenceStore(const std::string& dir)
 
 FilePreferenceStore::FilePreferenceStore(const std::string& dir, PreferenceFileCalls c, Clock clk)
     : prefsDir((std::filesystem::path(dir) / "prefs").string()), calls(std::move(c)), clock(std::move(clk)) {
+    // A folder that cannot be made now holds nothing to read, and every write says why it fails.
     std::error_code ec;
     std::filesystem::create_directories(prefsDir, ec);
-    if (ec) throw std::system_error(ec, "cannot create the preference directory " + prefsDir);
-    if (!std::filesystem::is_directory(prefsDir, ec)) {
-        throw std::system_error(ec ? ec : std::make_error_code(std::errc::not_a_directory),
-                                "the preference directory " + prefsDir + " is not a directory");
-    }
-    RemoveLeftoverTemporaries();
+    if (!ec && std::filesystem::is_directory(prefsDir, ec)) RemoveLeftoverTemporaries();
 }
 
 FilePreferenceStore::~FilePreferenceStore() {
@@ -139,15 +123,17 @@ std::string FilePreferenceStore::PathOf(const std::string& key) const {
     return prefsDir + "/" + key;
 }
 
-std::string FilePreferenceStore::GetString(const std::string& key, const std::string& defaultValue) const {
-    const std::string path = PathOf(key);
+namespace {
+
+// The value stored at path, or nothing when there is none (no file, or no folder to hold one).
+std::optional<std::string> ReadValueFile(const std::string& path) {
     int raw;
     do {
         // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
         raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (raw < 0 && errno == EINTR);
     if (raw < 0) {
-        if (errno == ENOENT) return defaultValue;
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         // A socket cannot be opened at all.
         if (errno == ENXIO) throw UnreadablePreferenceError(std::errc::invalid_argument, path + " is not a regular file");
         ThrowErrno(errno, "cannot read preference file " + path);
@@ -188,6 +174,29 @@ std::string FilePreferenceStore::GetString(const std::string& key, const std::st
     return text;
 }
 
+} // namespace
+
+std::string FilePreferenceStore::GetString(const std::string& key, const std::string& defaultValue) const {
+    std::optional<std::string> value = ReadValueFile(PathOf(key));
+    return value ? std::move(*value) : defaultValue;
+}
+
+std::map<std::string, std::string> FilePreferenceStore::ReadAll(const std::string& dir) {
+    const std::filesystem::path prefs = std::filesystem::path(dir) / "prefs";
+    std::map<std::string, std::string> values;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(prefs, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!IsValidPreferenceKey(name)) continue;
+        try {
+            if (std::optional<std::string> value = ReadValueFile(entry.path().string())) values.emplace(name, std::move(*value));
+        } catch (const std::system_error&) {
+            // Not a value: left where it is, as the store itself would.
+        }
+    }
+    return values;
+}
+
 void FilePreferenceStore::WriteAll(int fd, const std::string& value, const std::string& path) {
     std::size_t done = 0;
     while (done < value.size()) {
@@ -203,21 +212,32 @@ void FilePreferenceStore::WriteAll(int fd, const std::string& value, const std::
 
 void FilePreferenceStore::SetString(const std::string& key, const std::string& value) {
     const std::string path = PathOf(key);
-    std::string temporary = prefsDir + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
-    const int raw = ::mkostemp(temporary.data(), O_CLOEXEC);
+    const std::string pattern = prefsDir + "/" + std::string(kTemporaryPrefix) + "XXXXXX";
+    std::string temporary = pattern;
+    int raw = calls.createTemporary(temporary.data());
+    if (raw < 0 && errno == ENOENT) {
+        // The folder could not be made at open, or went since: each write tries again.
+        std::error_code ec;
+        std::filesystem::create_directories(prefsDir, ec);
+        temporary = pattern;
+        raw = calls.createTemporary(temporary.data());
+    }
     if (raw < 0) ThrowErrno(errno, "cannot create a temporary file in " + prefsDir + " to write " + path);
     FileDescriptor fd(raw);
     try {
         WriteAll(fd.Get(), value, path);
+        // The text is on the disk before the name that points at it: a power cut after the rename
+        // must not leave an empty file where the last good value was.
+        if (calls.fsync(fd.Get()) != 0) ThrowErrno(errno, "cannot write preference file " + path);
         if (fd.Close() != 0) ThrowErrno(errno, "cannot write preference file " + path);
         if (calls.rename(temporary.c_str(), path.c_str()) != 0) {
             ThrowErrno(errno, "cannot replace preference file " + path);
         }
     } catch (...) {
-        ::unlink(temporary.c_str());
+        calls.unlink(temporary.c_str());
         throw;
     }
-    MarkDirty(key);
+    MarkDirectoryDirty();
     SyncIfDue();
 }
 
@@ -228,13 +248,11 @@ bool FilePreferenceStore::HasKey(const std::string& key) const {
 
 void FilePreferenceStore::DeleteKey(const std::string& key) {
     const std::string path = PathOf(key);
-    if (::unlink(path.c_str()) != 0) {
-        if (errno == ENOENT) return;
+    if (calls.unlink(path.c_str()) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return;
         ThrowErrno(errno, "cannot delete preference file " + path);
     }
-    pendingFiles.erase(key);
-    if (!HasPendingSync()) dirtySince = clock();
-    directoryDirty = true;
+    MarkDirectoryDirty();
     SyncIfDue();
 }
 
@@ -246,7 +264,7 @@ bool FilePreferenceStore::RenameKey(const std::string& from, const std::string& 
     result = static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, fromPath.c_str(), AT_FDCWD, toPath.c_str(), RENAME_NOREPLACE));
     if (result != 0 && errno != EINVAL && errno != ENOSYS) {
         if (errno == EEXIST) return false;
-        if (errno == ENOENT) return true;
+        if (errno == ENOENT || errno == ENOTDIR) return true;
         ThrowErrno(errno, "cannot move preference file " + fromPath + " to " + toPath);
     }
 #endif
@@ -254,14 +272,12 @@ bool FilePreferenceStore::RenameKey(const std::string& from, const std::string& 
         // No exchange-free rename here: a hard link fails when the target exists, as wanted.
         if (::link(fromPath.c_str(), toPath.c_str()) != 0) {
             if (errno == EEXIST) return false;
-            if (errno == ENOENT) return true;
+            if (errno == ENOENT || errno == ENOTDIR) return true;
             ThrowErrno(errno, "cannot move preference file " + fromPath + " to " + toPath);
         }
-        if (::unlink(fromPath.c_str()) != 0) ThrowErrno(errno, "cannot remove preference file " + fromPath);
+        if (calls.unlink(fromPath.c_str()) != 0) ThrowErrno(errno, "cannot remove preference file " + fromPath);
     }
-    if (pendingFiles.erase(from) > 0) pendingFiles.insert(to);
-    if (!HasPendingSync()) dirtySince = clock();
-    directoryDirty = true;
+    MarkDirectoryDirty();
     SyncIfDue();
     return true;
 }
@@ -279,25 +295,12 @@ void FilePreferenceStore::SyncIfDue() {
     }
 }
 
-void FilePreferenceStore::MarkDirty(const std::string& key) {
+void FilePreferenceStore::MarkDirectoryDirty() {
     if (!HasPendingSync()) dirtySince = clock();
-    pendingFiles.insert(key);
     directoryDirty = true;
 }
 
 void FilePreferenceStore::SyncPending() {
-    while (!pendingFiles.empty()) {
-        const std::string& key = *pendingFiles.begin();
-        const std::string path = prefsDir + "/" + key;
-        const int raw = OpenForSync(path, 0);
-        if (raw < 0) {
-            if (errno != ENOENT) ThrowErrno(errno, "cannot sync preference file " + path);
-        } else {
-            FileDescriptor fd(raw);
-            if (calls.fsync(fd.Get()) != 0) ThrowErrno(errno, "cannot sync preference file " + path);
-        }
-        pendingFiles.erase(pendingFiles.begin());
-    }
     if (directoryDirty) {
         const int raw = OpenForSync(prefsDir, O_DIRECTORY);
         if (raw < 0) ThrowErrno(errno, "cannot sync preference directory " + prefsDir);
@@ -315,6 +318,37 @@ void FilePreferenceStore::RemoveLeftoverTemporaries() {
         if (name.starts_with(kTemporaryPrefix) && entry.is_regular_file(ec)) leftovers.push_back(entry.path());
     }
     for (const auto& p : leftovers) std::filesystem::remove(p, ec);
+}
+
+// --- DataFolderLock ---
+
+DataFolderLock::DataFolderLock(const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::string path = (std::filesystem::path(dir) / "lock").string();
+    int raw;
+    do {
+        raw = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    } while (raw < 0 && errno == EINTR);
+    // A lock file another user made (or a read-only folder that has one) locks as well read-only.
+    if (raw < 0 && (errno == EACCES || errno == EROFS)) raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (raw < 0) return;
+    int result;
+    do {
+        result = ::flock(raw, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        fd = raw;
+        return;
+    }
+    const int error = errno;
+    ::close(raw);
+    if (error == EWOULDBLOCK) throw DataFolderInUseError("the data folder " + dir + " is in use by another running game");
+    // A file system without locks: nothing to hold.
+}
+
+DataFolderLock::~DataFolderLock() {
+    if (fd >= 0) ::close(fd);
 }
 
 // --- MemoryPreferenceStore ---

@@ -7,11 +7,14 @@
 //
 // FilePreferenceStore keeps one file per key, DIR/prefs/KEY, holding the value's text verbatim.
 // SetString has replaced the file atomically before it returns (temporary file in the same
-// directory, every byte written, rename over the target), so a crash leaves either the old or the
-// new value, never a torn one. Making it durable (fsync of the file and of the directory) is
-// deferred by up to about a second so that the frame never waits on the disk; Save(), Sync() and
-// the destructor make every pending change durable. A write that fails throws std::system_error
-// naming the path and leaves the previous value in place.
+// directory, every byte written and synced, rename over the target), so a crash, or a power cut,
+// leaves either the old or the new value, never a torn or an empty one: the new text is on the
+// disk before its name is. Only the directory's sync, which makes the rename itself durable, is
+// deferred by up to about a second; until then a power cut may bring back the previous value.
+// Save(), Sync() and the destructor make every pending change durable. A write that fails throws
+// std::system_error naming the path and leaves the previous value in place. A folder that cannot
+// be made (a file in its place, a read-only parent) holds no values and refuses every write, and
+// is made as soon as it can be.
 //
 // Only a regular file of at most kMaxPreferenceValueSize bytes is a value. The file is opened
 // without waiting (a FIFO or a device under a key's name must never block or flood the reader) and
@@ -23,7 +26,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
-#include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -79,11 +82,15 @@ public:
 };
 
 // The system calls the file store makes for writing; tests replace them to inject short writes,
-// interruptions and failures. Each follows the POSIX call of the same name (result and errno).
+// interruptions and failures, or to record what reaches the disk. Each follows the POSIX call of
+// the same name (result and errno); createTemporary is mkostemp with O_CLOEXEC, and rename
+// replaces the target atomically.
 struct PreferenceFileCalls {
+    std::function<int(char* pathTemplate)> createTemporary;
     std::function<ssize_t(int fd, const void* data, std::size_t size)> write;
     std::function<int(int fd)> fsync;
     std::function<int(const char* from, const char* to)> rename;
+    std::function<int(const char* path)> unlink;
 
     static PreferenceFileCalls System();
 };
@@ -96,6 +103,9 @@ public:
 
     // Opens (and creates when missing) DIR/prefs; removes temporary files a crash left behind.
     explicit FilePreferenceStore(const std::string& dir);
+    // What DIR/prefs holds, key by key, without changing anything there: no folder is made and no
+    // file removed. Entries that are not values (see above) are left out.
+    static std::map<std::string, std::string> ReadAll(const std::string& dir);
     FilePreferenceStore(const std::string& dir, PreferenceFileCalls calls, Clock clock);
     // Makes pending changes durable; failures are logged, since a destructor cannot report them.
     ~FilePreferenceStore() override;
@@ -112,26 +122,30 @@ public:
 
     const std::string& Directory() const { return prefsDir; }
     std::string PathOf(const std::string& key) const;
-    // Whether some change is not yet durable.
-    bool HasPendingSync() const { return !pendingFiles.empty() || directoryDirty; }
+    // Whether some change is not yet durable (a name changed since the folder's last sync).
+    bool HasPendingSync() const { return directoryDirty; }
 
 private:
     void WriteAll(int fd, const std::string& value, const std::string& path);
-    void MarkDirty(const std::string& key);
+    void MarkDirectoryDirty();
     void SyncPending();
     void RemoveLeftoverTemporaries();
 
     std::string prefsDir;
     PreferenceFileCalls calls;
     Clock clock;
-    std::set<std::string> pendingFiles; // keys replaced since the last sync
     bool directoryDirty = false;
     std::chrono::steady_clock::time_point dirtySince{};
 };
 
-// An in-memory store for tests; counts writes per key so a test can assert "saved once".
+// An in-memory store, for tests and for a run that saves nothing; counts writes per key so a test
+// can assert "saved once".
 class MemoryPreferenceStore final : public IPreferenceStore {
 public:
+    MemoryPreferenceStore() = default;
+    // Starts with these values (none of them counted as a write).
+    explicit MemoryPreferenceStore(std::map<std::string, std::string> initial) : values(std::move(initial)) {}
+
     std::string GetString(const std::string& key, const std::string& defaultValue = {}) const override;
     void SetString(const std::string& key, const std::string& value) override;
     bool HasKey(const std::string& key) const override;
@@ -148,6 +162,30 @@ private:
     std::map<std::string, std::string> values;
     std::map<std::string, int> writes;
     int saveCount = 0;
+};
+
+// The data folder of one running game: an exclusive lock (flock) on DIR/lock, held while the
+// object lives and released by the system however the process ends, so a game killed on the spot
+// never leaves its folder locked.
+class DataFolderInUseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class DataFolderLock {
+public:
+    // Makes DIR when it is missing and takes the lock. Throws DataFolderInUseError when another
+    // process holds it. Where no lock file can be made (a read-only folder, a file in the folder's
+    // place) nothing can be saved either, so nothing can be damaged: the lock is then not held.
+    explicit DataFolderLock(const std::string& dir);
+    ~DataFolderLock();
+    DataFolderLock(const DataFolderLock&) = delete;
+    DataFolderLock& operator=(const DataFolderLock&) = delete;
+
+    bool Held() const { return fd >= 0; }
+
+private:
+    int fd = -1;
 };
 
 } // namespace engine

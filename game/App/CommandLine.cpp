@@ -117,6 +117,8 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
             o.seed = ParseCount(a, value(), std::numeric_limits<std::uint64_t>::max(), "a seed");
         } else if (a == "--data-dir") {
             o.dataDir = path();
+        } else if (a == "--no-save") {
+            o.noSave = true;
         } else if (a == "--content") {
             o.contentDir = path();
         } else if (a == "--input") {
@@ -194,7 +196,9 @@ std::string BuildUsageText() {
         "  --fixed-dt S        use a simulated clock with steps of S seconds (headless default 1/60)\n"
         "  --seed N            fix every random source\n"
         "  --data-dir DIR      where the saved progress lives (default $XDG_DATA_HOME/quorvane,\n"
-        "                      else ~/.local/share/quorvane)\n"
+        "                      else ~/.local/share/quorvane); one running game holds it at a time\n"
+        "  --no-save           play from the saved progress without saving anything (also while\n"
+        "                      another game holds the data folder)\n"
         "  --content DIR       load the content from DIR instead of the shipped content\n"
         "  --input FILE        scripted input, one event per line (# comments), from a file or a pipe\n"
         "                      of at most 64 MiB:\n"

@@ -23,6 +23,7 @@ struct Options {
     std::optional<float> fixedDt;         // simulated clock step in seconds
     std::optional<std::uint64_t> seed;    // fixes every random source
     std::string dataDir;                  // where the preference store lives
+    bool noSave = false;                  // read the saved progress, write nothing
     std::string contentDir;               // content root
     std::string inputFile;                // scripted input
     std::optional<std::string> inputText; // its text, once CheckArguments has read it (a pipe reads once)

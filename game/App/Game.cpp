@@ -67,6 +67,9 @@ Game::Game(const Options& opts) : options(opts) {
     engine::Layers::SetNames(GameLayerNames());
     if (options.contentDir.empty()) options.contentDir = QUORVANE_CONTENT_DIR;
     if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
+    // Found out before anything loads. Taken before the store opens, which clears temporary files
+    // that may be another game's.
+    if (!options.noSave) dataLock = std::make_unique<engine::DataFolderLock>(options.dataDir);
     if (!options.recordFile.empty()) {
         // A recording replays only on the same clock and the same random numbers.
         if (!options.fixedDt) options.fixedDt = ParseCommandLine({"--fixed-dt", kRecordStepText}).fixedDt;
@@ -132,7 +135,13 @@ Game::Game(const Options& opts) : options(opts) {
         }
     }
 
-    prefs = std::make_shared<engine::FilePreferenceStore>(options.dataDir);
+    if (options.noSave) {
+        // Nothing in the folder is touched, not even another game's temporary files.
+        prefs = std::make_shared<engine::MemoryPreferenceStore>(engine::FilePreferenceStore::ReadAll(options.dataDir));
+        engine::Log::Info("--no-save: progress made in this run is not saved");
+    } else {
+        prefs = std::make_shared<engine::FilePreferenceStore>(options.dataDir);
+    }
     Model::Prefs::SetStore(prefs);
 
     Installer(config).InstallBindings();
@@ -218,6 +227,8 @@ Game::~Game() {
         }
     }
     Model::Prefs::SetStore(nullptr);
+    prefs.reset();
+    dataLock.reset();
 }
 
 void Game::Start() { world->LoadScene(kBootScene); }
@@ -332,6 +343,9 @@ int RunMain(int argc, char** argv) {
     } catch (const engine::ContentError& e) {
         std::fprintf(stderr, "quorvane: bad content: %s\n", e.what());
         return 3;
+    } catch (const engine::DataFolderInUseError& e) {
+        std::fprintf(stderr, "quorvane: %s; close it, or pass --data-dir with another folder (or --no-save)\n", e.what());
+        return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quorvane: %s\n", e.what());
         return 1;

@@ -17,6 +17,7 @@ class Window;
 class World;
 class ContentStore;
 class IPreferenceStore;
+class DataFolderLock;
 } // namespace engine
 
 namespace Quorvane::Configuration {
@@ -28,8 +29,9 @@ namespace Quorvane::App {
 class Game {
 public:
     // Loads and checks all content, opens the saved progress and fills the container. Throws
-    // engine::ContentError for bad content and std::invalid_argument / std::runtime_error for
-    // bad options (an unreadable input script, an unwritable analytics file).
+    // engine::ContentError for bad content, std::invalid_argument / std::runtime_error for
+    // bad options (an unreadable input script, an unwritable analytics file) and
+    // engine::DataFolderInUseError when another running game holds the data folder.
     explicit Game(const Options& options);
     ~Game();
     Game(const Game&) = delete;
@@ -67,6 +69,7 @@ private:
     Options options;
     std::unique_ptr<engine::ContentStore> content;
     std::shared_ptr<const Configuration::GameConfig> config;
+    std::unique_ptr<engine::DataFolderLock> dataLock;
     std::shared_ptr<engine::IPreferenceStore> prefs;
     std::unique_ptr<engine::Window> window;
     std::unique_ptr<engine::World> world;

@@ -151,9 +151,18 @@ std::vector<std::string> RepairImpossibleValues(RootModel& model) {
     return problems;
 }
 
+// Set while the store refuses writes, so that the player hears of it once and not at every change.
+bool& WriteFailing() {
+    static bool failing = false;
+    return failing;
+}
+
 } // namespace
 
-void Prefs::SetStore(std::shared_ptr<engine::IPreferenceStore> store) { InstalledStore() = std::move(store); }
+void Prefs::SetStore(std::shared_ptr<engine::IPreferenceStore> store) {
+    InstalledStore() = std::move(store);
+    WriteFailing() = false;
+}
 
 bool Prefs::HasStore() { return InstalledStore() != nullptr; }
 
@@ -165,7 +174,47 @@ engine::IPreferenceStore& Prefs::Store() {
 
 std::string Prefs::ToSaveText(const RootModel& model) { return engine::ToCompactText(engine::WriteRecord(model)); }
 
-void Prefs::SavePlayer(const RootModel& model) { Store().SetString(PlayerDataKey, ToSaveText(model)); }
+bool Prefs::SavePlayer(const RootModel& model) { return Write(PlayerDataKey, ToSaveText(model)); }
+
+bool Prefs::Write(const std::string& key, const std::string& text) {
+    try {
+        Store().SetString(key, text);
+    } catch (const std::system_error& e) {
+        if (!WriteFailing()) {
+            engine::Log::Error(std::string("Progress cannot be saved: ") + e.what() +
+                               ". The game goes on; the last progress that was saved stays as it is, and every "
+                               "later change tries again.");
+        }
+        WriteFailing() = true;
+        return false;
+    }
+    if (WriteFailing()) {
+        engine::Log::Warning("Progress is saved again.");
+        WriteFailing() = false;
+    }
+    return true;
+}
+
+bool Prefs::Delete(const std::string& key) {
+    try {
+        Store().DeleteKey(key);
+    } catch (const std::system_error& e) {
+        if (!WriteFailing()) engine::Log::Error(std::string("Progress cannot be saved: ") + e.what() + ".");
+        WriteFailing() = true;
+        return false;
+    }
+    return true;
+}
+
+bool Prefs::LoadSoundOn() {
+    try {
+        return Store().GetString(SoundKey, "on") != "off";
+    } catch (const std::system_error&) {
+        return true;
+    }
+}
+
+bool Prefs::SaveSoundOn(bool on) { return Write(SoundKey, on ? "on" : "off"); }
 
 std::string Prefs::KeptAsideKey(int n) { return UnreadableKeyPrefix + std::to_string(n); }
 

@@ -39,8 +39,28 @@ public:
     static LoadResult ReadPlayer();
     // The stored player, or null when there is none (or none that could be read).
     static std::shared_ptr<RootModel> LoadPlayer();
-    // Writes the whole tree under PlayerDataKey, replacing the previous document.
-    static void SavePlayer(const RootModel& model);
+    // Writes the whole tree under PlayerDataKey, replacing the previous document. Returns whether
+    // it was stored (see Write).
+    static bool SavePlayer(const RootModel& model);
+
+    // The sound switch, kept beside the player data and not in it: "on" or "off".
+    static constexpr const char* SoundKey = "Sound";
+    // Whether the game's sound is on: on unless "off" is stored (or nothing can be read).
+    static bool LoadSoundOn();
+    static bool SaveSoundOn(bool on);
+
+    // A chapter change whose popup the player has not seen yet, kept beside the player data: the
+    // chapter level it announces. Written before the save that changes the chapter, so that it
+    // counts only when the stored chapter level and first wave agree with it.
+    static constexpr const char* ChapterChangedKey = "ChapterChanged";
+
+    // Stores text under key. A store that refuses (a read-only or full folder, a file where the
+    // folder should be) is said once on the log, with why; the game plays on, the last value
+    // that was stored stays as it is, and every later write tries again (and says so once it
+    // succeeds). Returns whether the text was stored.
+    static bool Write(const std::string& key, const std::string& text);
+    // Removes key; a refusal is said as for Write.
+    static bool Delete(const std::string& key);
 
     // The save document: compact JSON, fields in declared order.
     static std::string ToSaveText(const RootModel& model);

@@ -1,5 +1,7 @@
 #include "Model/RootModel.h"
 
+#include <exception>
+
 #include "Model/Prefs.h"
 
 namespace Quorvane::Model {
@@ -20,8 +22,24 @@ std::shared_ptr<RootModel> RootModel::Load() {
 }
 
 void RootModel::Save() {
-    Prefs::SavePlayer(*this);
-    Saved.Raise(*this);
+    if (openScopes > 0) {
+        saveHeld = true;
+        return;
+    }
+    saveHeld = false;
+    // A save the store refused is not reported as one.
+    if (Prefs::SavePlayer(*this)) Saved.Raise(*this);
+}
+
+RootModel::SaveScope::SaveScope(RootModel& m) : model(m), exceptionsAtOpen(std::uncaught_exceptions()) {
+    ++model.openScopes;
+}
+
+RootModel::SaveScope::~SaveScope() noexcept(false) {
+    if (--model.openScopes > 0 || !model.saveHeld) return;
+    // Half an action is not written; the next save writes what the tree holds then.
+    if (std::uncaught_exceptions() > exceptionsAtOpen) return;
+    model.Save();
 }
 
 } // namespace Quorvane::Model

@@ -25,8 +25,27 @@ public:
     // The stored player, or a new one that is saved at once. A stored document that could not be
     // read in full is kept aside first (see Prefs).
     static std::shared_ptr<RootModel> Load();
-    // Stores the whole tree, then raises Saved.
+    // Stores the whole tree, then raises Saved (not when the store refused it; see Prefs::Write);
+    // inside a SaveScope, only notes that the scope's one write is due.
     void Save();
+
+    // One player action (a purchase, a payment, a won wave with all its rewards and its chapter
+    // change) reaches the store as one write holding all of it: the services save after each
+    // change they make, and a scope open around the action holds those saves back until the
+    // action is whole. Scopes nest; the outermost writes once on closing when anything inside
+    // saved. A scope left by an exception writes nothing, so the store keeps the state from
+    // before the action.
+    class SaveScope {
+    public:
+        explicit SaveScope(RootModel& model);
+        ~SaveScope() noexcept(false);
+        SaveScope(const SaveScope&) = delete;
+        SaveScope& operator=(const SaveScope&) = delete;
+
+    private:
+        RootModel& model;
+        int exceptionsAtOpen;
+    };
 
     // Raised after every save with the saved tree; not part of the save.
     static engine::Event<RootModel&> Saved;
@@ -61,6 +80,9 @@ private:
     BattleModel battle;
     ::Quorvane::Model::Environment::EnvironmentModel environment;
     ::Quorvane::Model::Tutorial::TutorialModel tutorial;
+    // Not part of the save: the open scopes and whether one of them holds a save back.
+    int openScopes = 0;
+    bool saveHeld = false;
 };
 
 } // namespace Quorvane::Model

@@ -1,6 +1,10 @@
 #include "Service/BattleService.h"
 
+#include <string>
+#include <system_error>
+
 #include "Configuration/GameConfig.h"
+#include "Model/Prefs.h"
 #include "Model/RootModel.h"
 #include "Service/InventoryService.h"
 
@@ -17,6 +21,19 @@ constexpr float kPassDamageFactor = 0.9f;
 
 BattleService::BattleService(Model::RootModel& mainModel) : BaseService(mainModel) {
     engine::Container::Global().Inject(*this);
+    // A chapter change whose popup a closed game never showed is shown at the next start.
+    if (!Model::Prefs::HasStore()) return;
+    std::string pending;
+    try {
+        pending = Model::Prefs::Store().GetString(Model::Prefs::ChapterChangedKey, "");
+    } catch (const std::system_error&) {
+        return;
+    }
+    if (pending.empty()) return;
+    const Model::BattleModel& battle = mainModel.Battle();
+    wasChapterChanged = battle.WaveLevel == 0 && pending == std::to_string(battle.ChapterLevel);
+    // One that the save does not agree with was written just before a save that never landed.
+    if (!wasChapterChanged) Model::Prefs::Delete(Model::Prefs::ChapterChangedKey);
 }
 
 void BattleService::AdvanceWave() {
@@ -34,11 +51,17 @@ void BattleService::AdvanceWave() {
     }
     battle.WaveLevel = 0;
     wasChapterChanged = true;
+    // Before the save of the new chapter: a popup noted for a save that never lands is dropped.
+    if (Model::Prefs::HasStore()) Model::Prefs::Write(Model::Prefs::ChapterChangedKey, std::to_string(battle.ChapterLevel));
 }
 
 void BattleService::FinishBattle(bool isWin, const Model::ItemAmounts& rewards) {
+    // The new wave, the rewards and the passed battle are one write: a game closed at any moment
+    // afterwards, during the win's delay too, keeps all of the win or, before it, none of it.
+    Model::RootModel::SaveScope action(MainModel());
     if (isWin) {
         AdvanceWave();
+        MainModel().Tutorial().SetFirstBattlePassed(true);
         inventory->AddItems(rewards);
     }
     MainModel().Save();
@@ -57,6 +80,7 @@ int BattleService::CurrentLevel() const {
 bool BattleService::WasChapterChanged() {
     const bool changed = wasChapterChanged;
     wasChapterChanged = false;
+    if (changed && Model::Prefs::HasStore()) Model::Prefs::Delete(Model::Prefs::ChapterChangedKey);
     return changed;
 }
 

@@ -20,13 +20,16 @@ public:
     explicit BattleService(Model::RootModel& mainModel);
 
     // A win advances the wave, and after a chapter's last wave the chapter (after the last chapter
-    // back to the one before it, with enemies taking 10 % less damage from then on), then pays the
-    // rewards. A loss changes nothing: the wave is fought again. Either way the player data is saved.
+    // back to the one before it, with enemies taking 10 % less damage from then on), counts the
+    // first battle as passed, then pays the rewards, all in one save. A loss changes nothing: the
+    // wave is fought again. Either way the player data is saved.
     void FinishBattle(bool isWin, const Model::ItemAmounts& rewards = {});
 
     // The 1-based number of the next wave, counted over the whole campaign.
     int CurrentLevel() const;
     // Whether the last won battle completed a chapter. Reading clears it: a second read is false.
+    // It outlives the run until it is read: a game closed during the win's delay reads it at the
+    // next start.
     bool WasChapterChanged();
 
     // The configuration and the inventory service.

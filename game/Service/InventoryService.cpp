@@ -44,6 +44,8 @@ bool InventoryService::SpendItem(Model::ItemType type, int amount) {
 void InventoryService::AddItem(Model::ItemType type, int amount) { ChangeItemInner(type, amount); }
 
 void InventoryService::AddItems(const Model::ItemAmounts& items) {
+    // A reward of several currencies is stored whole or not at all.
+    Model::RootModel::SaveScope reward(MainModel());
     // A copy, so that a handler of OnChanged that edits the given map cannot upset the walk.
     for (const auto& [type, amount] : items.CreateCopy()) ChangeItemInner(type, amount);
 }

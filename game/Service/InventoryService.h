@@ -1,4 +1,5 @@
-// The only way the player's currencies change. Every change is saved at once.
+// The only way the player's currencies change. Every change is saved at once, or with the player
+// action it belongs to.
 #pragma once
 
 #include "Model/ItemAmounts.h"
@@ -26,10 +27,11 @@ public:
     // Adds without any check: the amount may be negative and the result may go below zero. Only the
     // range of int bounds the sum: past it, it stops at the limit instead of wrapping round.
     void AddItem(Model::ItemType type, int amount);
-    // One change (with its own save and OnChanged) per entry, in the map's order.
+    // One change (with its own OnChanged) per entry, in the map's order, and one save of them all.
     void AddItems(const Model::ItemAmounts& items);
 
-    // Raised after every change of an amount, once the change is saved.
+    // Raised after every change of an amount, once the change is saved, or, inside a player
+    // action (RootModel::SaveScope), once it is held for the action's one save.
     engine::Event<> OnChanged;
 
 private:

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -304,6 +305,8 @@ TEST_P(PrefsFailureTest, FailingWriteThrowsAndKeepsTheOldValue) {
     switchable.write = [&](int fd, const void* d, std::size_t n) { return (failing ? broken : calls).write(fd, d, n); };
     switchable.fsync = [&](int fd) { return (failing ? broken : calls).fsync(fd); };
     switchable.rename = [&](const char* a, const char* b) { return (failing ? broken : calls).rename(a, b); };
+    switchable.createTemporary = calls.createTemporary;
+    switchable.unlink = calls.unlink;
     FakeClock clock;
     FilePreferenceStore store(dir.path.string(), switchable, clock.Function());
     store.SetString("PlayerData", "old save");
@@ -342,6 +345,11 @@ INSTANTIATE_TEST_SUITE_P(
         InjectedFailure{"NoProgress",
                         [](PreferenceFileCalls& c) {
                             c.write = [](int, const void*, std::size_t) -> ssize_t { return 0; };
+                        },
+                        EIO},
+        InjectedFailure{"SyncOfTheNewTextFails",
+                        [](PreferenceFileCalls& c) {
+                            c.fsync = [](int) { errno = EIO; return -1; };
                         },
                         EIO},
         InjectedFailure{"RenameFails",
@@ -385,20 +393,79 @@ TEST_F(PrefsTest, RealFileSystemFailuresThrowWithoutLeavingTemporaries) {
     EXPECT_FALSE(store.HasKey("Blocked"));
 }
 
-TEST_F(PrefsTest, PrefsPathThatIsAFileIsRefusedAtOpen) {
+TEST_F(PrefsTest, AFileWhereTheFolderShouldBeHoldsNothingAndRefusesWritesUntilItGoes) {
     std::ofstream(dir.path / "prefs") << "not a directory";
-    EXPECT_THROW(FilePreferenceStore store(dir.path.string()), std::system_error);
+    FilePreferenceStore store(dir.path.string());
+    EXPECT_FALSE(store.HasKey("PlayerData"));
+    EXPECT_EQ(store.GetString("PlayerData", "default"), "default");
+    try {
+        store.SetString("PlayerData", "lost");
+        FAIL() << "a write into a file reported no error";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), ENOTDIR);
+        EXPECT_NE(std::string(e.what()).find(PrefsDir().string()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadFile(dir.path / "prefs"), "not a directory");
+    EXPECT_TRUE(FilePreferenceStore::ReadAll(dir.path.string()).empty());
+    // Once the file is gone, the next write makes the folder.
+    fs::remove(dir.path / "prefs");
+    store.SetString("PlayerData", "kept");
+    EXPECT_EQ(ReadFile(PrefsDir() / "PlayerData"), "kept");
 }
 
-// Durability is deferred: nothing is synced within a second of the first pending change; a later
-// change after that, Save(), and the destructor sync everything.
+TEST_F(PrefsTest, ReadAllReadsTheValuesWithoutTouchingTheFolder) {
+    fs::create_directories(PrefsDir());
+    std::ofstream(PrefsDir() / "PlayerData") << "progress";
+    std::ofstream(PrefsDir() / "Sound") << "off";
+    std::ofstream(PrefsDir() / "pending~a1b2c3") << "another game's half-written save";
+    ASSERT_EQ(::mkfifo((PrefsDir() / "Fifo").c_str(), 0600), 0);
+    EXPECT_EQ(FilePreferenceStore::ReadAll(dir.path.string()),
+              (std::map<std::string, std::string>{{"PlayerData", "progress"}, {"Sound", "off"}}));
+    EXPECT_EQ(FilesIn(PrefsDir()), (std::set<std::string>{"PlayerData", "Sound", "pending~a1b2c3", "Fifo"}));
+    EXPECT_TRUE(FilePreferenceStore::ReadAll((dir.path / "missing").string()).empty());
+    EXPECT_FALSE(fs::exists(dir.path / "missing"));
+
+    MemoryPreferenceStore memory(FilePreferenceStore::ReadAll(dir.path.string()));
+    EXPECT_EQ(memory.GetString("Sound"), "off");
+    EXPECT_EQ(memory.TotalWrites(), 0);
+}
+
+TEST(DataFolderLockTest, OneGameHoldsAFolderAtATimeAndLetsGoWhenItEnds) {
+    QuorvaneTest::ScratchDir dir;
+    const std::string folder = (dir.path / "data").string();
+    {
+        engine::DataFolderLock first(folder);
+        EXPECT_TRUE(first.Held());
+        try {
+            engine::DataFolderLock second(folder);
+            FAIL() << "a second holder was let in";
+        } catch (const engine::DataFolderInUseError& e) {
+            EXPECT_NE(std::string(e.what()).find(folder), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("in use by another running game"), std::string::npos) << e.what();
+        }
+        engine::DataFolderLock other((dir.path / "other").string());
+        EXPECT_TRUE(other.Held());
+    }
+    engine::DataFolderLock again(folder);
+    EXPECT_TRUE(again.Held());
+    // Where nothing can be written, nothing can be damaged: no lock, and no error.
+    std::ofstream(dir.path / "file") << "x";
+    engine::DataFolderLock none((dir.path / "file").string());
+    EXPECT_FALSE(none.Held());
+}
+
+// A new text is synced before it replaces the old one; the folder's sync, which makes the names
+// durable, is deferred: not within a second of the first pending change; a later change after
+// that, Save(), and the destructor sync it.
 class PrefsSyncTest : public PrefsTest {
 protected:
     PreferenceFileCalls CountingCalls() {
         PreferenceFileCalls calls = PreferenceFileCalls::System();
         calls.fsync = [this](int fd) {
-            ++fsyncs;
-            if (fsyncFails) {
+            struct stat st {};
+            const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+            ++(folder ? folderSyncs : fileSyncs);
+            if (folder && folderSyncFails) {
                 errno = EIO;
                 return -1;
             }
@@ -406,31 +473,35 @@ protected:
         };
         return calls;
     }
-    int fsyncs = 0;
-    bool fsyncFails = false;
+    int fileSyncs = 0;
+    int folderSyncs = 0;
+    bool folderSyncFails = false;
     FakeClock clock;
 };
 
-TEST_F(PrefsSyncTest, SyncWaitsAboutASecondAfterTheFirstPendingChange) {
+TEST_F(PrefsSyncTest, EachTextIsSyncedAtOnceAndTheFolderAboutASecondAfterTheFirstPendingChange) {
     FilePreferenceStore store(dir.path.string(), CountingCalls(), clock.Function());
     store.SetString("A", "1");
     clock.Advance(std::chrono::milliseconds(600));
     store.SetString("B", "2");
     store.SetString("A", "3");
     store.SyncIfDue();
-    EXPECT_EQ(fsyncs, 0);
+    EXPECT_EQ(fileSyncs, 3);
+    EXPECT_EQ(folderSyncs, 0);
     EXPECT_TRUE(store.HasPendingSync());
 
     clock.Advance(std::chrono::milliseconds(400));
     store.SetString("C", "4");
-    EXPECT_EQ(fsyncs, 4); // A, B, C and the directory
+    EXPECT_EQ(fileSyncs, 4);
+    EXPECT_EQ(folderSyncs, 1);
     EXPECT_FALSE(store.HasPendingSync());
 
     store.SetString("A", "5");
     store.Save();
-    EXPECT_EQ(fsyncs, 6);
+    EXPECT_EQ(folderSyncs, 2);
     store.Save();
-    EXPECT_EQ(fsyncs, 6); // nothing pending
+    EXPECT_EQ(folderSyncs, 2); // nothing pending
+    EXPECT_EQ(fileSyncs, 5);
 }
 
 TEST_F(PrefsSyncTest, SyncIfDueAloneSyncsAfterTheDelay) {
@@ -438,7 +509,7 @@ TEST_F(PrefsSyncTest, SyncIfDueAloneSyncsAfterTheDelay) {
     store.SetString("A", "1");
     clock.Advance(FilePreferenceStore::kSyncDelay);
     store.SyncIfDue();
-    EXPECT_EQ(fsyncs, 2);
+    EXPECT_EQ(folderSyncs, 1);
 }
 
 TEST_F(PrefsSyncTest, DestructorAndSyncCommitPendingChanges) {
@@ -447,19 +518,19 @@ TEST_F(PrefsSyncTest, DestructorAndSyncCommitPendingChanges) {
         store.SetString("A", "1");
         store.DeleteKey("A");
         store.SetString("B", "1");
-        EXPECT_EQ(fsyncs, 0);
+        EXPECT_EQ(folderSyncs, 0);
     }
-    EXPECT_EQ(fsyncs, 2); // B and the directory; A is gone
+    EXPECT_EQ(folderSyncs, 1);
     FilePreferenceStore store(dir.path.string(), CountingCalls(), clock.Function());
     store.SetString("C", "1");
     store.Sync();
-    EXPECT_EQ(fsyncs, 4);
+    EXPECT_EQ(folderSyncs, 2);
 }
 
 TEST_F(PrefsSyncTest, FailedSyncIsReportedByASaveAndLoggedWhenOpportunistic) {
     FilePreferenceStore store(dir.path.string(), CountingCalls(), clock.Function());
     store.SetString("A", "1");
-    fsyncFails = true;
+    folderSyncFails = true;
     EXPECT_THROW(store.Save(), std::system_error);
     EXPECT_TRUE(store.HasPendingSync());
 
@@ -469,7 +540,7 @@ TEST_F(PrefsSyncTest, FailedSyncIsReportedByASaveAndLoggedWhenOpportunistic) {
     EXPECT_EQ(log.Messages(engine::LogLevel::Error).size(), 1u);
     EXPECT_EQ(store.GetString("A"), "2");
 
-    fsyncFails = false;
+    folderSyncFails = false;
     store.Save();
     EXPECT_FALSE(store.HasPendingSync());
 }
@@ -489,4 +560,151 @@ TEST(MemoryPreferenceStoreTest, CountsWritesPerKey) {
     EXPECT_EQ(store.GetString("A", "d"), "d");
     store.Save();
     EXPECT_EQ(store.SaveCount(), 1);
+}
+
+// --- power cuts ---
+//
+// Every file operation of a run of saves is recorded, and each state a power cut could leave is
+// rebuilt and opened: names survive in the order they were changed (any prefix of the operations),
+// and a file's bytes survive only once it was synced. Each state must read the last value whose
+// name had reached the folder, never an empty file and never an older value.
+
+namespace {
+
+struct DiskOperation {
+    enum Kind { Create, Write, SyncFile, Rename, Unlink } kind;
+    ino_t inode = 0;
+    std::string name, to, bytes;
+};
+
+struct RecordedDisk {
+    std::vector<DiskOperation> operations;
+
+    static ino_t InodeOf(int fd) {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 ? st.st_ino : 0;
+    }
+    PreferenceFileCalls Calls() {
+        PreferenceFileCalls calls = PreferenceFileCalls::System();
+        PreferenceFileCalls real = calls;
+        calls.createTemporary = [this, real](char* pattern) {
+            const int fd = real.createTemporary(pattern);
+            if (fd >= 0) operations.push_back({DiskOperation::Create, InodeOf(fd), fs::path(pattern).filename().string(), "", ""});
+            return fd;
+        };
+        calls.write = [this, real](int fd, const void* data, std::size_t size) {
+            const ssize_t n = real.write(fd, data, size);
+            if (n > 0) operations.push_back({DiskOperation::Write, InodeOf(fd), "", "", std::string(static_cast<const char*>(data), n)});
+            return n;
+        };
+        calls.fsync = [this, real](int fd) {
+            struct stat st {};
+            ::fstat(fd, &st);
+            const int result = real.fsync(fd);
+            // The folder's sync makes names durable; in a model where names always survive in
+            // order, it adds nothing.
+            if (result == 0 && !S_ISDIR(st.st_mode)) operations.push_back({DiskOperation::SyncFile, st.st_ino, "", "", ""});
+            return result;
+        };
+        calls.rename = [this, real](const char* from, const char* to) {
+            const int result = real.rename(from, to);
+            if (result == 0) {
+                operations.push_back({DiskOperation::Rename, 0, fs::path(from).filename().string(), fs::path(to).filename().string(), ""});
+            }
+            return result;
+        };
+        calls.unlink = [this, real](const char* path) {
+            const int result = real.unlink(path);
+            if (result == 0) operations.push_back({DiskOperation::Unlink, 0, fs::path(path).filename().string(), "", ""});
+            return result;
+        };
+        return calls;
+    }
+};
+
+// The folder as a power cut after the first `kept` operations leaves it, from a folder whose
+// files were all synced.
+std::map<std::string, std::string> AfterPowerCut(const std::map<std::string, std::pair<ino_t, std::string>>& synced,
+                                                 const std::vector<DiskOperation>& operations, std::size_t kept) {
+    struct Inode {
+        std::string bytes, durable;
+    };
+    std::map<std::string, ino_t> names;
+    std::map<ino_t, Inode> inodes;
+    for (const auto& [name, file] : synced) {
+        names[name] = file.first;
+        inodes[file.first] = {file.second, file.second};
+    }
+    for (std::size_t i = 0; i < kept; ++i) {
+        const DiskOperation& op = operations[i];
+        switch (op.kind) {
+        case DiskOperation::Create:
+            names[op.name] = op.inode;
+            inodes[op.inode] = {};
+            break;
+        case DiskOperation::Write: inodes[op.inode].bytes += op.bytes; break;
+        case DiskOperation::SyncFile: inodes[op.inode].durable = inodes[op.inode].bytes; break;
+        case DiskOperation::Rename:
+            names[op.to] = names.at(op.name);
+            names.erase(op.name);
+            break;
+        case DiskOperation::Unlink: names.erase(op.name); break;
+        }
+    }
+    std::map<std::string, std::string> files;
+    for (const auto& [name, inode] : names) files[name] = inodes[inode].durable;
+    return files;
+}
+
+} // namespace
+
+TEST_F(PrefsTest, EveryStateAPowerCutCanLeaveReadsTheLastValueThatReachedTheFolder) {
+    const std::string key = "PlayerData";
+    // A shopping trip from a synced save with progress: several saves within one second, the
+    // folder's sync, then more.
+    std::vector<std::string> values;
+    for (int coins : {1000, 850, 820, 760, 700, 640, 610}) {
+        values.push_back(R"({"inventory":{"Items":{"Keys":[1],"Values":[)" + std::to_string(coins) + R"(]}},"padding":")" +
+                         std::string(5000, 'p') + "\"}");
+    }
+    {
+        FilePreferenceStore store(dir.path.string());
+        store.SetString(key, values[0]);
+        store.Save();
+    }
+    std::map<std::string, std::pair<ino_t, std::string>> synced;
+    for (const auto& entry : fs::directory_iterator(PrefsDir())) {
+        struct stat st {};
+        ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
+        synced[entry.path().filename().string()] = {st.st_ino, ReadFile(entry.path())};
+    }
+
+    RecordedDisk disk;
+    FakeClock clock;
+    {
+        FilePreferenceStore store(dir.path.string(), disk.Calls(), clock.Function());
+        store.SetString(key, values[1]);
+        store.SetString(key, values[2]);
+        store.SetString(key, values[3]);
+        clock.Advance(FilePreferenceStore::kSyncDelay);
+        store.SetString(key, values[4]);
+        store.SetString(key, values[5]);
+        store.SetString(key, values[6]);
+        store.Save();
+    }
+    ASSERT_FALSE(disk.operations.empty());
+
+    std::size_t value = 0; // the value whose name is the last to have reached the folder
+    for (std::size_t kept = 0; kept <= disk.operations.size(); ++kept) {
+        if (kept > 0 && disk.operations[kept - 1].kind == DiskOperation::Rename && disk.operations[kept - 1].to == key) ++value;
+        TempDir after;
+        fs::create_directories(after.path / "prefs");
+        for (const auto& [name, bytes] : AfterPowerCut(synced, disk.operations, kept)) {
+            std::ofstream(after.path / "prefs" / name, std::ios::binary) << bytes;
+        }
+        FilePreferenceStore reopened(after.path.string());
+        EXPECT_EQ(reopened.GetString(key), values.at(value)) << "after " << kept << " of " << disk.operations.size()
+                                                              << " file operations";
+    }
+    EXPECT_EQ(value, values.size() - 1);
 }

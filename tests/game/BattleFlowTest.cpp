@@ -100,10 +100,15 @@ TEST_F(BattleFlowTest, AWonBattleShowsTheResultAfterTheEndDelayAndItsContinueRet
     ASSERT_TRUE(RunUntilWon());
     EXPECT_FALSE(Battle().IsPlaying());
     EXPECT_TRUE(battle->EnemiesAttack().empty()); // the dead's controllers went in the next updates
+    // The credited win is a passed battle at once, on the disk too: a game closed during the delay
+    // keeps it with the new wave and the coins.
+    EXPECT_TRUE(Controller().Model().Tutorial().FirstBattlePassed());
+    const engine::Json credited = engine::Json::parse(QuorvaneTest::ReadText(game->SaveFile()));
+    EXPECT_EQ(credited["tutorial"]["firstBattlePassed"], true);
+    EXPECT_EQ(credited["battle"]["WaveLevel"], 1);
     // The delay is 2 s: 128 frames of 1/64 s, counted from the next frame's waits.
     game->Frames(127);
     EXPECT_EQ(StateIs<BattleGameState>(), battle);
-    EXPECT_FALSE(Controller().Model().Tutorial().FirstBattlePassed());
     game->Frames(1);
     auto* result = StateIs<ResultGameState>();
     ASSERT_NE(result, nullptr);

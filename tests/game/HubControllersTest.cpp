@@ -72,7 +72,7 @@ TEST_P(PurchaseTest, IsPaidAndRequestedOnlyWhenTheNextLevelExistsTheChapterAllow
         EXPECT_EQ(Coins(), c.coins - c.price);
         EXPECT_EQ(level, c.level + 1);
         EXPECT_EQ(requests, 1);
-        EXPECT_GT(Saves(), savesBefore);
+        EXPECT_EQ(Saves(), savesBefore + 1) << "the payment and the goods are one save";
     } else {
         EXPECT_EQ(Coins(), c.coins);
         EXPECT_EQ(level, c.level);

@@ -515,7 +515,10 @@ TEST_F(ModelTest, AFailedSaveIsNotReportedAsSaved) {
         void Save() override {}
     };
     Prefs::SetStore(std::make_shared<Full>());
-    EXPECT_THROW(RootModel::Load(), std::system_error);
+    // The game plays on with the new player in memory; the failure is said (SaveFailureTest).
+    std::shared_ptr<RootModel> loaded;
+    EXPECT_NO_THROW(loaded = RootModel::Load());
+    EXPECT_NE(loaded, nullptr);
     EXPECT_EQ(savedCount, 0);
 }
 

@@ -119,16 +119,27 @@ TEST_F(ProgressServicesTest, ALossPaysNothingAndSavesOnce) {
     EXPECT_EQ(Battle().WaveLevel, 3);
 }
 
-TEST_F(ProgressServicesTest, AWinPaysEachCurrencyWithItsOwnSaveThenSavesOnceMore) {
+TEST_F(ProgressServicesTest, AWinIsOneSaveOfTheNextWaveEveryRewardAndThePassedBattle) {
     BattleService battle(*model);
     int changes = 0;
     Inventory().OnChanged.Subscribe([&] { ++changes; });
     const int before = Saves();
+    Place(0, 4);
     battle.FinishBattle(true, Model::ItemAmounts::FromMap({{ItemType::Soft, 40}, {ItemType::Hard, 2}}));
-    EXPECT_EQ(Saves(), before + 3);
+    EXPECT_EQ(Saves(), before + 1);
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(Inventory().GetAmount(ItemType::Soft), 40);
     EXPECT_EQ(Inventory().GetAmount(ItemType::Hard), 2);
+    EXPECT_TRUE(model->Tutorial().FirstBattlePassed());
+    EXPECT_EQ(Stored(), Model::Prefs::ToSaveText(*model));
+    EXPECT_NE(Stored().find(R"("ChapterLevel":1,"WaveLevel":0)"), std::string::npos) << Stored();
+    EXPECT_NE(Stored().find(R"("firstBattlePassed":true)"), std::string::npos) << Stored();
+
+    // A loss passes nothing.
+    Model::RootModel fresh;
+    BattleService lost(fresh);
+    lost.FinishBattle(false);
+    EXPECT_FALSE(fresh.Tutorial().FirstBattlePassed());
 }
 
 TEST_F(ProgressServicesTest, TheBattleServiceIsReadyAsSoonAsItExists) {
@@ -253,3 +264,23 @@ TEST_F(ProgressServicesTest, GetPriceReadsTheCurrentChaptersViewsOnly) {
 }
 
 } // namespace
+
+TEST_F(ProgressServicesTest, AChapterChangeOutlivesTheRunUntilItIsReadAndOnlyWithTheSaveThatMadeIt) {
+    {
+        BattleService battle(*model);
+        Place(0, 4);
+        battle.FinishBattle(true);
+    }
+    EXPECT_EQ(store->GetString(Model::Prefs::ChapterChangedKey), "1");
+    // The next start, on the saved tree: the change is still to be shown, once.
+    BattleService restarted(*model);
+    EXPECT_TRUE(restarted.WasChapterChanged());
+    EXPECT_FALSE(restarted.WasChapterChanged());
+    EXPECT_FALSE(store->HasKey(Model::Prefs::ChapterChangedKey));
+    EXPECT_FALSE(BattleService(*model).WasChapterChanged());
+
+    // Noted for a save that never landed: the stored tree is still in the chapter before.
+    store->SetString(Model::Prefs::ChapterChangedKey, "2");
+    EXPECT_FALSE(BattleService(*model).WasChapterChanged());
+    EXPECT_FALSE(store->HasKey(Model::Prefs::ChapterChangedKey));
+}

@@ -3,6 +3,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -122,17 +123,51 @@ TEST_F(ServicesTest, CheckItemsAvailableWantsEveryEntry) {
     EXPECT_FALSE(inventory.CheckItemsAvailable(price));
 }
 
-TEST_F(ServicesTest, AddItemsMakesOneSavedChangePerEntryInOrder) {
+TEST_F(ServicesTest, AddItemsChangesEachEntryInOrderAndSavesThemAllInOneWrite) {
     ItemAmounts reward;
     reward.Set(ItemType::Soft, 20);
     reward.Set(ItemType::Hard, 2);
+    int changes = 0;
+    inventory.OnChanged.Subscribe([&] { ++changes; });
     inventory.AddItems(reward);
-    EXPECT_EQ(saves, 2);
-    ASSERT_EQ(changedSeenStored.size(), 2u);
-    EXPECT_EQ(engine::Json::parse(changedSeenStored[0])["inventory"]["Items"].dump(), R"({"Keys":[1],"Values":[20]})");
-    EXPECT_EQ(engine::Json::parse(changedSeenStored[1])["inventory"]["Items"].dump(),
-              R"({"Keys":[1,2],"Values":[20,2]})");
-    EXPECT_EQ(store->WriteCount(Prefs::PlayerDataKey), 2);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(store->WriteCount(Prefs::PlayerDataKey), 1);
+    EXPECT_EQ(StoredItems(), R"({"Keys":[1,2],"Values":[20,2]})");
+}
+
+TEST_F(ServicesTest, ASaveScopeHoldsTheSavesOfAnActionForOneWriteWhenItCloses) {
+    {
+        RootModel::SaveScope action(model);
+        inventory.AddItem(ItemType::Soft, 30);
+        {
+            RootModel::SaveScope inner(model);
+            EXPECT_TRUE(inventory.SpendItem(ItemType::Soft, 10));
+            upgrade.IncrementHealthLevel();
+        }
+        playerCharacter.AddBoughtWeapon("bow");
+        EXPECT_EQ(saves, 0);
+        EXPECT_FALSE(store->HasKey(Prefs::PlayerDataKey));
+    }
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(store->WriteCount(Prefs::PlayerDataKey), 1);
+    EXPECT_EQ(store->GetString(Prefs::PlayerDataKey), Prefs::ToSaveText(model));
+
+    // An action that changes nothing writes nothing.
+    { RootModel::SaveScope nothing(model); }
+    EXPECT_EQ(saves, 1);
+
+    // Half an action, left by an exception, is not written.
+    const std::string stored = store->GetString(Prefs::PlayerDataKey);
+    EXPECT_THROW(
+        {
+            RootModel::SaveScope broken(model);
+            EXPECT_TRUE(inventory.SpendItem(ItemType::Soft, 5));
+            throw std::runtime_error("the goods cannot be delivered");
+        },
+        std::runtime_error);
+    EXPECT_EQ(store->GetString(Prefs::PlayerDataKey), stored);
+    EXPECT_EQ(saves, 1);
 }
 
 TEST_F(ServicesTest, AddItemAcceptsAnyAmountAndStopsAtTheLimitsOfInt) {

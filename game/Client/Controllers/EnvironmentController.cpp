@@ -1,12 +1,11 @@
 #include "Client/Controllers/EnvironmentController.h"
 
-#include "Client/Controllers/SoundManager.h"
-
 #include <algorithm>
 #include <string>
 
 #include "Client/Controllers/SoundManager.h"
 #include "Configuration/ItemValueConfigObject.h"
+#include "Model/RootModel.h"
 #include "Service/EnvironmentService.h"
 #include "Service/InventoryService.h"
 #include "View/Battle/ChapterView.h"
@@ -17,7 +16,9 @@
 namespace Quorvane::Client::Controllers {
 
 void EnvironmentController::Injections(engine::InjectionList<EnvironmentController>& list) {
-    list.Add(&EnvironmentController::environmentService).Add(&EnvironmentController::inventoryService);
+    list.Add(&EnvironmentController::environmentService)
+        .Add(&EnvironmentController::inventoryService)
+        .Add(&EnvironmentController::model);
 }
 
 EnvironmentController::EnvironmentController(View::Environment::EnvironmentView& environmentView)
@@ -53,6 +54,8 @@ void EnvironmentController::SellerOnTriggered(View::Battle::EnvironmentSeller& s
     const int paid = environmentService->GetViewMoney(seller.Id());
     const int have = inventoryService->GetAmount(price.Type());
     const int amount = std::max(1, std::min({price.Value() - paid, seller.PaymentAmount(), have}));
+    // The coins, what they paid and the decoration they complete are one save.
+    Model::RootModel::SaveScope payment(*model);
     if (!inventoryService->SpendItem(price.Type(), amount)) return;
     environmentService->AddMoneyView(seller.Id(), amount);
     if (View::Characters::PlayerCharacter* player = environmentView.Player())

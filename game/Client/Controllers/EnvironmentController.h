@@ -12,6 +12,10 @@
 
 #include "engine/di/Container.h"
 
+namespace Quorvane::Model {
+class RootModel;
+}
+
 namespace Quorvane::Service {
 class EnvironmentService;
 class InventoryService;
@@ -45,6 +49,8 @@ private:
 
     Service::EnvironmentService* environmentService = nullptr;
     Service::InventoryService* inventoryService = nullptr;
+    // Written only through the services; held here to make a payment one save.
+    Model::RootModel* model = nullptr;
     View::Environment::EnvironmentView& environmentView;
 };
 

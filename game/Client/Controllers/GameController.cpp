@@ -6,6 +6,7 @@
 #include "Model/RootModel.h"
 #include "Service/BattleService.h"
 #include "Service/PlayerCharacterService.h"
+#include "UI/Popups/ChapterChangedPopup.h"
 #include "UI/ScreenController.h"
 #include "View/Environment/EnvironmentView.h"
 #include "engine/core/World.h"
@@ -24,6 +25,12 @@ GameController::GameController() {
     battleController = std::make_unique<Controllers::BattleController>();
     // Runs up to its first wait at once, so the environment exists for the prepare state.
     RegenerateEnvironment();
+    // A chapter won in a run that closed before its popup showed is announced now.
+    if (battleService->WasChapterChanged()) {
+        if (UI::ScreenController* screens = UI::ScreenController::Instance()) {
+            screens->ShowPopup<UI::Popups::ChapterChangedPopup>().Setup(battleController->ChapterConfig());
+        }
+    }
     ChangeState(std::make_unique<GameStateMachine::PrepareGameState>(*this));
     AnalyticsSystems::Analytics::ReportGameplayStarted();
     if (UI::ScreenController* screens = UI::ScreenController::Instance(); screens && screens->HeaderView()) {

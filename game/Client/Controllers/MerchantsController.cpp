@@ -114,6 +114,8 @@ void MerchantsController::OnUpgradeWeaponClicked(const std::string& weaponId) {
     const Configuration::WeaponConfig* weapon = config->FindWeapon(weaponId);
     if (!level || !weapon) return;
     const auto* next = NextLevel(weapon->UpgradeLevels(), *level, model->Battle().ChapterLevel);
+    // The payment and what it pays for are one save: never the coins without the goods.
+    Model::RootModel::SaveScope purchase(*model);
     if (!next || !inventory->SpendItem(next->Currency(), next->Price())) return;
     SoundManager::TryPlay(SoundKind::Purchase);
 
@@ -132,10 +134,14 @@ void MerchantsController::OnUpgradeWeaponClicked(const std::string& weaponId) {
 }
 
 // The shop offers equipping only for owned weapons.
-void MerchantsController::OnEquipButtonClicked(const std::string& weaponId) { PickWeaponRequest.Raise(weaponId); }
+void MerchantsController::OnEquipButtonClicked(const std::string& weaponId) {
+    Model::RootModel::SaveScope equip(*model);
+    PickWeaponRequest.Raise(weaponId);
+}
 
 void MerchantsController::OnBuyButtonClicked(const std::string& weaponId) {
     const Configuration::WeaponConfig* weapon = config->FindWeapon(weaponId);
+    Model::RootModel::SaveScope purchase(*model);
     if (!weapon || !inventory->SpendItem(weapon->Currency(), weapon->Price())) return;
     SoundManager::TryPlay(SoundKind::Purchase);
     playerCharacterService->AddBoughtWeapon(weaponId);
@@ -146,6 +152,7 @@ void MerchantsController::OnBuyButtonClicked(const std::string& weaponId) {
 void MerchantsController::OnUpgradeHealthButtonClicked() {
     const auto* next = NextLevel(config->PlayerCharacter().HealthLevels(), model->Upgrade().PlayerCharacter().HealthLevel(),
                                  model->Battle().ChapterLevel);
+    Model::RootModel::SaveScope purchase(*model);
     if (!next || !inventory->SpendItem(next->Currency(), next->Price())) return;
     SoundManager::TryPlay(SoundKind::Purchase);
     UpgradePlayerHealthRequest.Raise();
@@ -154,6 +161,7 @@ void MerchantsController::OnUpgradeHealthButtonClicked() {
 void MerchantsController::OnUpgradeSpeedButtonClicked() {
     const auto* next = NextLevel(config->PlayerCharacter().MovementSpeedLevels(),
                                  model->Upgrade().PlayerCharacter().MovementSpeedLevel(), model->Battle().ChapterLevel);
+    Model::RootModel::SaveScope purchase(*model);
     if (!next || !inventory->SpendItem(next->Currency(), next->Price())) return;
     SoundManager::TryPlay(SoundKind::Purchase);
     UpgradePlayerSpeedRequest.Raise();

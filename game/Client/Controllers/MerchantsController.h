@@ -68,7 +68,8 @@ private:
     void Unsubscribe();
 
     const Configuration::GameConfig* config = nullptr;
-    const Model::RootModel* model = nullptr;
+    // Written only through the services; held here to make a purchase one save.
+    Model::RootModel* model = nullptr;
     Service::InventoryService* inventory = nullptr;
     Service::PlayerCharacterService* playerCharacterService = nullptr;
     Service::TutorialService* tutorialService = nullptr;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Model/Prefs.h"
 #include "engine/core/World.h"
 
 namespace Quorvane::Client::Controllers {
@@ -28,11 +29,20 @@ void SoundManager::Awake() {
     Singleton::Awake();
     audioSources.clear();
     lastStarts.fill(std::nullopt);
+    // A player who switched the sound off finds it off at the next start.
+    if (Model::Prefs::HasStore() && !Model::Prefs::LoadSoundOn()) {
+        GetWorld().System<engine::AudioSystem>().SetListenerVolume(0.0f);
+    }
 }
 
-void SoundManager::On() { GetWorld().System<engine::AudioSystem>().SetListenerVolume(1.0f); }
+void SoundManager::On() { Switch(true); }
 
-void SoundManager::Off() { GetWorld().System<engine::AudioSystem>().SetListenerVolume(0.0f); }
+void SoundManager::Off() { Switch(false); }
+
+void SoundManager::Switch(bool on) {
+    GetWorld().System<engine::AudioSystem>().SetListenerVolume(on ? 1.0f : 0.0f);
+    if (Model::Prefs::HasStore()) Model::Prefs::SaveSoundOn(on);
+}
 
 const engine::AssetRef<engine::AudioClip>& SoundManager::Clip(SoundKind kind) const {
     switch (kind) {

@@ -50,7 +50,8 @@ public:
 
     void Awake() override;
 
-    // The listener volume: 1 and 0. Sounds started while it is off are silent.
+    // The listener volume: 1 and 0. Sounds started while it is off are silent. The setting is kept
+    // in the preference store (beside the player data, not in it) and comes back at the next start.
     void On();
     void Off();
 
@@ -77,6 +78,7 @@ public:
     static void Describe(engine::TypeBuilder<SoundManager>& t);
 
 private:
+    void Switch(bool on);
     bool WithinRepeatLimits(SoundKind kind, std::int64_t now) const;
     int PlayingCount(const engine::AudioClip* clip) const;
     void PlayClip(const engine::AssetRef<engine::AudioClip>& clip);

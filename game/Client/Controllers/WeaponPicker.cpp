@@ -18,6 +18,8 @@ WeaponPicker::WeaponPicker(View::Characters::PlayerCharacter& player_) : player(
 }
 
 void WeaponPicker::Pick(const std::string& weaponId) {
+    // The pick and the level entry that mounting a weapon may make are one save.
+    Model::RootModel::SaveScope pick(*model);
     playerCharacterService->SetPickedWeaponId(weaponId);
     SetPickedWeapon();
 }

@@ -9,7 +9,6 @@
 #include "Configuration/GameConfig.h"
 #include "Model/MatchResult.h"
 #include "Service/BattleService.h"
-#include "Service/TutorialService.h"
 #include "UI/Common/ScreenController.h"
 #include "UI/Screens/BattleScreen.h"
 #include "UI/Tools/CanvasTools.h"
@@ -37,9 +36,7 @@ int ToMilliseconds(float seconds) { return static_cast<int>(std::nearbyint(stati
 
 } // namespace
 
-void BattleGameState::Injections(engine::InjectionList<BattleGameState>& l) { l.Add(&BattleGameState::tutorialService); }
-
-BattleGameState::BattleGameState(IGameStateMachine& machine) : GameState(machine) { engine::Container::Global().Inject(*this); }
+BattleGameState::BattleGameState(IGameStateMachine& machine) : GameState(machine) {}
 
 // Released without Dispose only at teardown; the player may still be there to raise its event.
 BattleGameState::~BattleGameState() {
@@ -132,9 +129,8 @@ engine::Task BattleGameState::FinishAfterDelay(int milliseconds) {
 
 void BattleGameState::Finish() {
     const Controllers::BattleController& battle = StateMachine().BattleController();
+    // The first battle counts as passed since the win was credited, in the same save.
     StateMachine().ChangeState(std::make_unique<ResultGameState>(StateMachine(), Model::MatchResult(Model::ResultName::Win, battle.PlayerRewards())));
-    // After the result state has shown the win; the state itself is released only later.
-    tutorialService->OnFirstBattlePassed();
 }
 
 void BattleGameState::OnPlayerDied(View::Weapons::IDamagable&) {

@@ -9,12 +9,8 @@
 #include "Client/GameStateMachine/GameState.h"
 #include "View/Weapons/WeaponController.h"
 #include "engine/core/Object.h"
-#include "engine/di/Container.h"
 #include "engine/tasks/Task.h"
 
-namespace Quorvane::Service {
-class TutorialService;
-}
 namespace Quorvane::View::Characters {
 class EnemyCharacter;
 class PlayerCharacter;
@@ -42,8 +38,6 @@ public:
     // One per spawned enemy that is still alive, as of the last update.
     const std::vector<std::unique_ptr<View::Weapons::CharacterAttackController>>& EnemiesAttack() const { return enemiesAttack; }
 
-    static void Injections(engine::InjectionList<BattleGameState>& l);
-
 private:
     void UpdateAttack();
     void BattleControllerOnWaveFinished();
@@ -52,7 +46,6 @@ private:
     void OnPlayerDied(View::Weapons::IDamagable& player);
     void OnEnemySpawned(View::Characters::EnemyCharacter& enemy);
 
-    Service::TutorialService* tutorialService = nullptr;
     std::vector<std::unique_ptr<View::Weapons::CharacterAttackController>> enemiesAttack;
     bool winFlag = false;
     bool disposed = false;
