@@ -103,8 +103,8 @@ BENCHMARK(BM_OffscreenFrameOf100Boxes)
 // all threads per frame is counted beside it. The argument turns the back end's batching off (0:
 // item by item, as frames were drawn before) or on (1); the second whether small round parts draw
 // coarser into the shadow map, the third whether round parts a few pixels across draw coarser in
-// the picture. Beside it, the hub as the game itself draws it at the same size. Set
-// QUORVANE_BENCH_PNG_DIR to keep a picture of each.
+// the picture. Beside it, the hub as the game itself draws it at the same size, and with the player
+// behind a tree that fades. Set QUORVANE_BENCH_PNG_DIR to keep a picture of each.
 
 #include <cstdlib>
 #include <ctime>
@@ -112,8 +112,11 @@ BENCHMARK(BM_OffscreenFrameOf100Boxes)
 
 #include "App/CommandLine.h"
 #include "App/Game.h"
+#include "View/Battle/ChapterView.h"
+#include "View/Cameras/SightLine.h"
 #include "View/Characters/CharacterSkin.h"
 #include "View/Characters/EnemyCharacter.h"
+#include "View/Characters/PlayerCharacter.h"
 #include "View/Pool/Vfx.h"
 #include "View/Weapons/Weapon.h"
 #include "engine/content/Content.h"
@@ -277,6 +280,50 @@ void BM_OffscreenHubFrame(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_OffscreenHubFrame)->Apply(FrameLooks);
+
+// The same hub with the player just beyond the tree before the first gate, where the camera's
+// sight line draws the tree in part; argument 0 turns the sight line off, so the tree stands whole
+// and hides him. The difference is what a piece of scenery drawn through the screen pattern costs.
+void BM_OffscreenHubFrameBehindATree(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / ("quorvane-renderbench-tree-" + std::to_string(state.range(0)));
+    std::filesystem::remove_all(dir);
+    Quorvane::App::Options options;
+    options.headless = true;
+    options.dataDir = dir.string();
+    options.screenshotFile = (dir / "unused.png").string(); // draws offscreen
+    options.screen = Quorvane::App::ScreenSize{kPhoneWidth, kPhoneHeight};
+    {
+        Quorvane::App::Game game(options);
+        game.Start();
+        auto& system = game.World().System<engine::RenderSystem>();
+        for (int i = 0; i < 3; ++i) game.Step();
+        auto* chapter = game.World().FindObjectOfType<Quorvane::View::Battle::ChapterView>();
+        auto* player = game.World().FindObjectOfType<Quorvane::View::Characters::PlayerCharacter>();
+        auto* sight = Quorvane::View::Cameras::SightLine::Instance();
+        const engine::Transform* tree = chapter ? chapter->GetTransform().Find("Walkable/Obstacles/Tree0") : nullptr;
+        if (!tree || !player || !sight) {
+            state.SkipWithError("no tree, player or sight line in the hub");
+            return;
+        }
+        sight->SetEnabled(state.range(0) != 0);
+        player->GetTransform().SetPosition(tree->Position() + engine::Vec3{0, 0, 1.4f});
+        for (int i = 0; i < 30; ++i) game.Step(); // the fade is over
+        KeepPicture(system, std::string("hub-behind-tree-") + (state.range(0) != 0 ? "faded" : "whole") + ".png");
+        const ProcessCpu cpu;
+        for (auto _ : state) game.Step();
+        cpu.Report(state);
+        state.SetLabel(system.BackendName());
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_OffscreenHubFrameBehindATree)
+    ->ArgName("sightLine")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

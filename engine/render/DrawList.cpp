@@ -95,6 +95,9 @@ const Material* OutlineBlinker(const std::vector<MaterialPtr>& materials) {
 void AddMeshDraws(const MeshRenderer& renderer, float depth, std::uint32_t& order, CameraDraws& out) {
     const auto* filter = renderer.GetGameObject().GetComponent<MeshFilter>();
     if (!filter || !filter->mesh) return;
+    // NaN reads as nothing drawn, as 0 does.
+    const float coverage = renderer.coverage >= 1.0f ? 1.0f : (renderer.coverage > 0.0f ? renderer.coverage : 0.0f);
+    if (coverage <= 0.0f) return;
     bool first = true;
     Matrix4x4 model;
     const Material* blinker = OutlineBlinker(renderer.SharedMaterials());
@@ -115,6 +118,15 @@ void AddMeshDraws(const MeshRenderer& renderer, float depth, std::uint32_t& orde
         item.blended = material->IsBlended();
         item.depth = depth;
         item.order = order++;
+        if (coverage < 1.0f) {
+            if (item.blended) {
+                item.color.a *= coverage;
+            } else {
+                item.coverage = coverage;
+                (material->IsOutline() ? out.fadedOutlines : out.faded).push_back(std::move(item));
+                continue;
+            }
+        }
         if (material->IsOutline()) {
             out.outlines.push_back(std::move(item));
         } else if (item.blended) {

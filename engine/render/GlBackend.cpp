@@ -75,8 +75,27 @@ float Lightness() {
     return texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
 }
 )";
+// Renderers drawn in part (MeshRenderer::coverage) go through programs built with these parts: a
+// fixed 4x4 ordered pattern of thresholds over the target's pixels, of which a draw of coverage c
+// keeps those below c. A surface and its outline of one coverage keep the same pixels, so the
+// outline never shows through the surface's gaps. Only these programs discard: the whole surfaces
+// keep programs without it, which the rasteriser can test for depth before shading.
+const char* const kScreenDoorPattern = R"(
+bool ScreenDoorDrops(float coverage) {
+    const float kOrder[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0,
+                                       3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
+    ivec2 p = ivec2(gl_FragCoord.xy) & 3;
+    return (kOrder[p.y * 4 + p.x] + 0.5) / 16.0 >= coverage;
+}
+)";
+const char* const kScreenDoorUniform = "#define SCREEN_DOOR\nuniform float uCoverage;\n";
+const char* const kScreenDoorInstanced = "#define SCREEN_DOOR\nflat in float vCoverage;\n";
+
 const char* const kLitFragmentMain = R"(
 void main() {
+#ifdef SCREEN_DOOR
+    if (ScreenDoorDrops(uCoverage)) discard;
+#endif
     vec3 c = uColor.rgb;
     if (uLit != 0) {
         vec3 n = normalize(vNormal);
@@ -111,7 +130,7 @@ layout(location = 2) in vec3 aOutline;
 layout(location = 3) in mat4 iModel;        // 3..6
 layout(location = 7) in mat3 iNormalMatrix; // 7..9
 layout(location = 10) in vec4 iColor;
-layout(location = 11) in vec3 iLook;        // extrusion, lit (0 or 1), shadow strength
+layout(location = 11) in vec4 iLook;        // extrusion, lit (0 or 1), shadow strength, coverage
 uniform mat4 uViewProjection;
 uniform mat4 uShadowMatrix;
 uniform float uShadowOffset;
@@ -120,6 +139,7 @@ out vec4 vShadow;
 flat out vec4 vColor;
 flat out float vLit;
 flat out float vShadowStrength;
+flat out float vCoverage;
 void main() {
     vec3 world = (iModel * vec4(aPosition, 1.0)).xyz;
     float len = length(aOutline);
@@ -132,6 +152,7 @@ void main() {
     vColor = iColor;
     vLit = iLook.y;
     vShadowStrength = iLook.z;
+    vCoverage = iLook.w;
 }
 )";
 
@@ -147,6 +168,9 @@ out vec4 fragColor;
 )";
 const char* const kInstancedLitFragmentMain = R"(
 void main() {
+#ifdef SCREEN_DOOR
+    if (ScreenDoorDrops(vCoverage)) discard;
+#endif
     vec3 c = vColor.rgb;
     if (vLit > 0.5) {
         vec3 n = normalize(vNormal);
@@ -165,9 +189,10 @@ layout(location = 2) in vec3 aOutline;
 layout(location = 3) in mat4 iModel;
 layout(location = 7) in mat3 iNormalMatrix;
 layout(location = 10) in vec4 iColor;
-layout(location = 11) in vec3 iLook;
+layout(location = 11) in vec4 iLook;
 uniform mat4 uViewProjection;
 flat out vec4 vColor;
+flat out float vCoverage;
 void main() {
     vec3 world = (iModel * vec4(aPosition, 1.0)).xyz;
     float len = length(aOutline);
@@ -176,13 +201,21 @@ void main() {
     }
     gl_Position = uViewProjection * vec4(world, 1.0);
     vColor = iColor;
+    vCoverage = iLook.w;
 }
 )";
 
 const char* const kInstancedOutlineFragment = R"(#version 330 core
 flat in vec4 vColor;
 out vec4 fragColor;
-void main() { fragColor = vec4(vColor.rgb, vColor.a); }
+)";
+const char* const kInstancedOutlineFragmentMain = R"(
+void main() {
+#ifdef SCREEN_DOOR
+    if (ScreenDoorDrops(vCoverage)) discard;
+#endif
+    fragColor = vec4(vColor.rgb, vColor.a);
+}
 )";
 
 const char* const kInstancedShadowVertex = R"(#version 330 core
@@ -262,9 +295,9 @@ struct Instance {
     float model[16];
     float normalMatrix[9];
     float color[4];
-    float look[3]; // extrusion, lit, shadow strength
+    float look[4]; // extrusion, lit, shadow strength, coverage
 };
-static_assert(sizeof(Instance) == 32 * sizeof(float));
+static_assert(sizeof(Instance) == 33 * sizeof(float));
 
 // The inverse transpose keeps normals perpendicular under non-uniform scale.
 void NormalMatrixOf(const Matrix4x4& model, float out[9]) {
@@ -423,7 +456,12 @@ public:
             shadowProgram = Link(kShadowVertex, {kShadowFragment});
             litInstanced = Link(kInstancedLitVertex, {kInstancedLitFragment, kShadowLightness, kInstancedLitFragmentMain});
             shadowInstanced = Link(kInstancedShadowVertex, {kShadowFragment});
-            outlineInstanced = Link(kInstancedOutlineVertex, {kInstancedOutlineFragment});
+            outlineInstanced = Link(kInstancedOutlineVertex, {kInstancedOutlineFragment, kInstancedOutlineFragmentMain});
+            litFaded = Link(kLitVertex, {kLitFragment, kScreenDoorUniform, kScreenDoorPattern, kShadowLightness, kLitFragmentMain});
+            litInstancedFaded = Link(kInstancedLitVertex, {kInstancedLitFragment, kScreenDoorInstanced, kScreenDoorPattern,
+                                                           kShadowLightness, kInstancedLitFragmentMain});
+            outlineInstancedFaded = Link(kInstancedOutlineVertex, {kInstancedOutlineFragment, kScreenDoorInstanced,
+                                                                   kScreenDoorPattern, kInstancedOutlineFragmentMain});
             glGenBuffers(1, &instanceVbo);
             description = std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " (" +
                           reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ")";
@@ -704,6 +742,9 @@ private:
             if (litInstanced) glDeleteProgram(litInstanced);
             if (shadowInstanced) glDeleteProgram(shadowInstanced);
             if (outlineInstanced) glDeleteProgram(outlineInstanced);
+            if (litFaded) glDeleteProgram(litFaded);
+            if (litInstancedFaded) glDeleteProgram(litInstancedFaded);
+            if (outlineInstancedFaded) glDeleteProgram(outlineInstancedFaded);
             if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
             if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
             if (shadowMap) glDeleteTextures(1, &shadowMap);
@@ -1064,6 +1105,7 @@ private:
             DrawMesh(d);
             if (d.blended) glDisable(GL_BLEND);
         }
+        DrawFaded(camera, list.light);
         glCullFace(GL_BACK);
 
         DrawUnlit(list.lines, GL_LINES, viewProjection, whiteTexture);
@@ -1092,6 +1134,30 @@ private:
         }
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
+    }
+
+    // Renderers drawn in part, surfaces then outlines, through the programs that keep only the
+    // pixels of their coverage's share of the screen pattern. Nothing is blended, so nothing sorts.
+    void DrawFaded(const CameraDraws& camera, const DrawLight& light) {
+        if (camera.faded.empty() && camera.fadedOutlines.empty()) return;
+        const Matrix4x4& viewProjection = camera.viewProjection;
+        if (batched) {
+            UseLitProgram(litInstancedFaded, viewProjection, light);
+            glCullFace(GL_BACK);
+            PrepareBatches(camera.faded, viewProjection, true, true);
+            DrawBatches();
+            glCullFace(GL_FRONT);
+            glUseProgram(outlineInstancedFaded);
+            glUniformMatrix4fv(glGetUniformLocation(outlineInstancedFaded, "uViewProjection"), 1, GL_FALSE, viewProjection.m);
+            PrepareBatches(camera.fadedOutlines, viewProjection, true, true);
+            DrawBatches();
+            return;
+        }
+        UseLitProgram(litFaded, viewProjection, light);
+        glCullFace(GL_BACK);
+        for (const auto& d : camera.faded) DrawMesh(d, litFaded);
+        glCullFace(GL_FRONT);
+        for (const auto& d : camera.fadedOutlines) DrawMesh(d, litFaded);
     }
 
     // Particles are soft dots and trails soft-edged ribbons; sprites show their image.
@@ -1174,10 +1240,11 @@ private:
                 in.look[0] = d.outlineWidth;
                 in.look[1] = d.lit ? 1.0f : 0.0f;
                 in.look[2] = shadowOn && d.receiveShadows ? shadowStrength : 0.0f;
+                in.look[3] = d.coverage;
             } else {
                 std::fill_n(in.normalMatrix, 9, 0.0f);
                 std::fill_n(in.color, 4, 0.0f);
-                std::fill_n(in.look, 3, 0.0f);
+                std::fill_n(in.look, 4, 0.0f);
             }
         }
     }
@@ -1209,7 +1276,7 @@ private:
         for (GLuint c = 0; c < 4; ++c) attribute(3 + c, 4, offsetof(Instance, model) + c * 4 * sizeof(float));
         for (GLuint c = 0; c < 3; ++c) attribute(7 + c, 3, offsetof(Instance, normalMatrix) + c * 3 * sizeof(float));
         attribute(10, 4, offsetof(Instance, color));
-        attribute(11, 3, offsetof(Instance, look));
+        attribute(11, 4, offsetof(Instance, look));
     }
 
     // The lit and the instanced lit programs share their uniforms: the light and the shadow map.
@@ -1231,7 +1298,9 @@ private:
 
     void UseLit(const Matrix4x4& viewProjection, const DrawLight& light) { UseLitProgram(lit, viewProjection, light); }
 
-    void DrawMesh(const DrawItem& d) {
+    // Through the lit program, or its screen-pattern twin (which also reads the item's coverage).
+    void DrawMesh(const DrawItem& d, GLuint program = 0) {
+        if (program == 0) program = lit;
         if (!d.mesh) return;
         const GpuMesh& gpu = ViewShape(d);
         if (gpu.indexCount == 0) return;
@@ -1241,12 +1310,13 @@ private:
         for (int c = 0; c < 3; ++c) {
             for (int r = 0; r < 3; ++r) normalMatrix[c * 3 + r] = inv.At(c, r);
         }
-        glUniformMatrix4fv(glGetUniformLocation(lit, "uModel"), 1, GL_FALSE, d.model.m);
-        glUniformMatrix3fv(glGetUniformLocation(lit, "uNormalMatrix"), 1, GL_FALSE, normalMatrix);
-        glUniform1f(glGetUniformLocation(lit, "uExtrude"), d.outlineWidth);
-        glUniform1i(glGetUniformLocation(lit, "uLit"), d.lit ? 1 : 0);
-        glUniform1f(glGetUniformLocation(lit, "uShadowStrength"), shadowOn && d.receiveShadows ? shadowStrength : 0.0f);
-        glUniform4f(glGetUniformLocation(lit, "uColor"), d.color.r, d.color.g, d.color.b, d.color.a);
+        glUniformMatrix4fv(glGetUniformLocation(program, "uModel"), 1, GL_FALSE, d.model.m);
+        glUniformMatrix3fv(glGetUniformLocation(program, "uNormalMatrix"), 1, GL_FALSE, normalMatrix);
+        glUniform1f(glGetUniformLocation(program, "uExtrude"), d.outlineWidth);
+        glUniform1i(glGetUniformLocation(program, "uLit"), d.lit ? 1 : 0);
+        glUniform1f(glGetUniformLocation(program, "uShadowStrength"), shadowOn && d.receiveShadows ? shadowStrength : 0.0f);
+        glUniform4f(glGetUniformLocation(program, "uColor"), d.color.r, d.color.g, d.color.b, d.color.a);
+        if (program != lit) glUniform1f(glGetUniformLocation(program, "uCoverage"), d.coverage);
         glBindVertexArray(gpu.vao);
         glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
         glBindVertexArray(0);
@@ -1297,6 +1367,9 @@ private:
     GLuint litInstanced = 0;
     GLuint shadowInstanced = 0;
     GLuint outlineInstanced = 0;
+    GLuint litFaded = 0;              // the programs of renderers drawn in part: they discard
+    GLuint litInstancedFaded = 0;
+    GLuint outlineInstancedFaded = 0;
     GLuint instanceVbo = 0;
     bool batched = true; // this frame's list allows batches
     bool coarseShadows = true; // this frame's list allows coarser shadow casters

@@ -13,9 +13,10 @@
 // in pixels of the render size with the origin at the bottom-left. Meshes are wound so that
 // Cross(b - a, c - a) points out of the solid (see engine/mesh/Mesh.h); back faces are culled.
 //
-// Drawing order of one camera: opaque surfaces, outlines, debug lines, then blended surfaces
-// (meshes with a blended material, sprites, trails, particles) sorted back to front. A blended mesh
-// first lays down its own depth, so a fading figure shows only its nearest surface, not its insides.
+// Drawing order of one camera: opaque surfaces, outlines, the surfaces and outlines of mesh
+// renderers drawn in part (coverage below 1), debug lines, then blended surfaces (meshes with a
+// blended material, sprites, trails, particles) sorted back to front. A blended mesh first lays down
+// its own depth, so a fading figure shows only its nearest surface, not its insides.
 //
 // The picture: the target is multisampled (4x unless changed) and resolved before it is read or
 // shown. The main light casts shadows into one shadow map fitted to what the main camera sees
@@ -206,6 +207,14 @@ public:
 // second material).
 class MeshRenderer : public Renderer {
 public:
+    // The share of its pixels the renderer draws, 0..1 (not content: the game sets it while it
+    // runs). Below 1 its opaque surfaces and outlines keep only the pixels of a fixed screen pattern
+    // that the share admits, the same pixels for both, so what stands behind shows through the rest:
+    // a fade that needs no sorting, keeps its depth where it draws and still casts its shadow.
+    // Blended materials take the share into their alpha instead. At 0 nothing is drawn in the view;
+    // the shadow stays.
+    float coverage = 1.0f;
+
     const Mesh* GetMesh() const;
     Bounds WorldBounds() const override;
     static void Describe(TypeBuilder<MeshRenderer>& t);
@@ -530,6 +539,7 @@ struct DrawItem {
     float depth = 0.0f;                // view-space depth of the renderer's bounds centre
     std::uint32_t order = 0;           // place in the scene's enabling order (renderer, then material)
     bool additive = false;             // Particles: added to the picture instead of blended over it
+    float coverage = 1.0f;             // Mesh, in the faded passes: the renderer's coverage, in (0, 1)
 };
 
 // --- the interface overlay ---
@@ -581,6 +591,10 @@ struct CameraDraws {
     Rgba clearColor;
     std::vector<DrawItem> opaque;      // enabling order: of two surfaces at one depth, the later shows
     std::vector<DrawItem> outlines;    // enabling order
+    // The opaque surfaces and outlines of mesh renderers drawn in part (MeshRenderer::coverage),
+    // each in enabling order, drawn after the outlines through the screen pattern.
+    std::vector<DrawItem> faded;
+    std::vector<DrawItem> fadedOutlines;
     std::vector<DrawItem> transparent; // back to front (depth falling); ties in enabling order
     std::vector<OverlayBatch> overlay; // last, over everything: the interface
 };

@@ -48,6 +48,8 @@
 #include "View/Weapons/ShootingWeapon.h"
 #include "View/Weapons/ThrowingWeapon.h"
 #include "View/Cameras/GameplayCameraFollow.h"
+#include "View/Cameras/SightLine.h"
+#include "View/Environment/FadingScenery.h"
 #include "View/Environment/GameplayCamera.h"
 #include "View/Pool/DamageAreasManager.h"
 #include "View/Pool/ProjectilesManager.h"
@@ -129,6 +131,8 @@ void RegisterGameTypes() {
     engine::RegisterType<Sounds::ImpactSound>();
     engine::RegisterType<Cameras::GameplayCameraFollow>();
     engine::RegisterType<Environment::GameplayCamera>();
+    engine::RegisterType<Cameras::SightLine>();
+    engine::RegisterType<Environment::FadingScenery>();
     engine::RegisterType<Pool::VfxManager>();
     engine::RegisterType<Pool::ProjectilesManager>();
     engine::RegisterType<Pool::DamageAreasManager>();

@@ -2,8 +2,9 @@
 // out) must not change a pixel: each scene here is drawn twice from one state of the world, item by
 // item and batched, and the two pictures are compared byte for byte. The scenes are the cases where
 // order or culling could show (a renderer's two surfaces over one mesh, a fading outline among
-// solid ones, figures cut by the edge of the view or behind the eye, a squashed box), the game's
-// hub and a crowd of the game's armed figures. Set QUORVANE_BATCHING_PNG_DIR to keep the pictures.
+// solid ones, renderers drawn in part, figures cut by the edge of the view or behind the eye, a
+// squashed box), the game's hub and a crowd of the game's armed figures. Set
+// QUORVANE_BATCHING_PNG_DIR to keep the pictures.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -173,6 +174,18 @@ INSTANTIATE_TEST_SUITE_P(
                                               {0, 3, -7.5f}, {1, 1, 3}};
                        for (const Vec3& p : places) {
                            Put(w, kSphere, p, {Look({0.9f, 0.3f, 0.6f}), Outline({0.1f, 0.1f, 0.1f, 1}, 0.1f)}, {1.5f, 1.5f, 1.5f});
+                       }
+                   }},
+        // Renderers drawn in part (trees the player walks behind) among whole ones of the same
+        // meshes: their surfaces and outlines through the screen pattern, in their own passes.
+        SmallScene{"PartlyDrawnAmongWholeOnes",
+                   [](World& w) {
+                       LightAndCamera(w, {0, 5, -6}, Quat::Euler(35, 0, 0));
+                       for (int i = 0; i < 6; ++i) {
+                           const float x = static_cast<float>(i) * 1.1f - 2.8f;
+                           Put(w, kSphere, {x, 0.8f, 1.5f}, {Look({0.2f, 0.4f, 0.9f}), Outline({0, 0, 0, 1}, 0.06f)});
+                           MeshRenderer& front = Put(w, kBox, {x, 0.6f, 0}, {Look({0.8f, 0.5f, 0.2f}), Outline({0, 0, 0, 1}, 0.05f)});
+                           front.coverage = i % 3 == 0 ? 1.0f : 0.25f * static_cast<float>(i % 3) + 0.1f;
                        }
                    }},
         // Non-uniform scale: normals through the inverse transpose, outlines grown in world units.

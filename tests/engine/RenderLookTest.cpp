@@ -299,6 +299,46 @@ TEST_F(LookOffscreenTest, AnOutlineAtIndexOneRingsAnyMeshAndGoesWithItsMaterial)
     EXPECT_EQ(Draw().rgba, plain.rgba);
 }
 
+// A box drawn in part over a blue wall keeps the share of its pixels that its coverage says, in
+// the fixed pattern, and the wall shows through the rest; its outline, drawn through the same
+// pattern, never shows in the gaps.
+TEST_F(LookOffscreenTest, ARendererDrawnInPartLetsWhatIsBehindShowThroughTheRestOfItsPixels) {
+    Camera& camera = MakeCamera(world, {0, 0, -5}, Quat::Identity());
+    camera.clearColor = {0, 0, 0, 1};
+    auto flat = [](const Rgba& c) {
+        auto m = Colour(c);
+        m->lit = false;
+        return m;
+    };
+    MakeMesh(world, Mesh::Box({20, 20, 0.1f}), {0, 0, 3}, {flat({0, 0, 1, 1})});
+    MeshRenderer& box = MakeMesh(world, Mesh::Box({2, 2, 0.2f}), {}, {flat({1, 0, 0, 1}), OutlineMaterial({0, 1, 0, 1}, 0.2f)});
+    // A square of 16x16 pixels inside the box's face: every cell of the 4x4 pattern 16 times.
+    const Vec3 c = camera.WorldToScreenPoint({0, 0, -0.1f});
+    const auto shares = [&](const FrameImage& f) {
+        int red = 0, blue = 0, other = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const auto p = At(f, static_cast<int>(c.x) - 8 + x, f.height - 1 - (static_cast<int>(c.y) - 8 + y));
+                if (p[0] > 200 && p[1] < 40 && p[2] < 40) ++red;
+                else if (p[2] > 200 && p[0] < 40 && p[1] < 40) ++blue;
+                else ++other;
+            }
+        }
+        return std::array<int, 3>{red, blue, other};
+    };
+    for (const float coverage : {1.0f, 0.5f, 0.3f, 0.0f}) {
+        box.coverage = coverage;
+        for (const bool batched : {true, false}) {
+            system->SetBatching(batched);
+            const auto [red, blue, other] = shares(Draw());
+            const std::string what = "coverage " + std::to_string(coverage) + (batched ? ", batched" : ", item by item");
+            EXPECT_EQ(other, 0) << what << ": neither the outline nor a blend shows in the face";
+            EXPECT_NEAR(red / 256.0f, coverage, 1.0f / 16.0f) << what;
+            EXPECT_EQ(red + blue, 256) << what;
+        }
+    }
+}
+
 struct SwitchCase {
     const char* what;
     std::size_t index; // the material that carries "_Switch"

@@ -366,6 +366,48 @@ TEST(RenderTest, DrawListSplitsAModelsMaterialsIntoPassesAndCarriesItsMatrixAndC
     EXPECT_LT(c.outlines[0].order, c.transparent[0].order);
 }
 
+// A renderer drawn in part: its opaque surfaces and outlines move to the faded passes with its
+// coverage, its blended ones keep their pass with the coverage in their alpha, and at 0 it is gone
+// from the view while it still casts its shadow.
+TEST(RenderTest, DrawListPutsARendererDrawnInPartIntoTheFadedPassesAndKeepsItsShadow) {
+    struct Case {
+        float coverage;
+        std::size_t opaque, outlines, faded, fadedOutlines, transparent;
+    };
+    const Case cases[] = {{1.0f, 1, 1, 0, 0, 1}, {0.4f, 0, 0, 1, 1, 1}, {0.0f, 0, 0, 0, 0, 0}, {-2.0f, 0, 0, 0, 0, 0}, {3.0f, 1, 1, 0, 0, 1}};
+    for (const Case& c : cases) {
+        World world;
+        MakeCamera(world, {0, 4, -6}, Quat::Euler(30, 0, 0));
+        world.CreateObject("Sun").AddComponent<DirectionalLight>();
+        MeshRenderer& ground = MakeBox(world, {0, -0.5f, 0}, kGreen);
+        ground.GetTransform().SetLocalScale({20, 1, 20});
+        MeshRenderer& box = MakeBox(world, {0, 1, 0}, kRed);
+        auto glass = std::make_shared<Material>(Rgba{1, 1, 1, 0.5f});
+        box.SetSharedMaterials({std::make_shared<Material>(kRed), std::make_shared<Material>(Outline(0.05f)), glass});
+        box.coverage = c.coverage;
+        const DrawList list = world.System<RenderSystem>().BuildDrawList();
+        const CameraDraws& d = list.cameras.at(0);
+        const std::string what = "coverage " + std::to_string(c.coverage);
+        EXPECT_EQ(d.opaque.size(), c.opaque + 1) << what; // the ground stays whole
+        EXPECT_EQ(d.outlines.size(), c.outlines) << what;
+        EXPECT_EQ(d.faded.size(), c.faded) << what;
+        EXPECT_EQ(d.fadedOutlines.size(), c.fadedOutlines) << what;
+        EXPECT_EQ(d.transparent.size(), c.transparent) << what;
+        for (const auto* pass : {&d.faded, &d.fadedOutlines}) {
+            for (const DrawItem& item : *pass) {
+                EXPECT_FLOAT_EQ(item.coverage, c.coverage) << what;
+                EXPECT_FALSE(item.blended) << what;
+            }
+        }
+        for (const DrawItem& item : d.opaque) EXPECT_EQ(item.coverage, 1.0f) << what;
+        if (!d.transparent.empty()) {
+            EXPECT_FLOAT_EQ(d.transparent[0].color.a, 0.5f * std::min(1.0f, c.coverage)) << what;
+        }
+        ASSERT_TRUE(list.shadow.enabled) << what;
+        EXPECT_EQ(list.shadow.casters.size(), 2u) << what << ": the box still casts";
+    }
+}
+
 TEST(RenderTest, DrawListLeavesOutWhatACameraDoesNotDraw) {
     World world;
     Camera& camera = MakeCamera(world, {}, Quat::Identity());

@@ -34,6 +34,7 @@ protected:
         o.headless = true;
         o.dataDir = dir.string();
         o.seed = 1;
+        o.fixedDt = fixedDt;
         o.contentDir = contentDir;
         o.screen = screen;
         o.safeArea = safeArea;
@@ -60,6 +61,8 @@ protected:
         return engine::Container::Global().Resolve<T>();
     }
 
+    // The frame time of the next StartGame (the headless default when unset).
+    std::optional<float> fixedDt;
     // The phone shape of the next StartGame (the headless default when unset).
     std::optional<Quorvane::App::ScreenSize> screen;
     std::optional<engine::ScreenRect> safeArea;

@@ -56,7 +56,8 @@ TEST_F(PlayerWalkTest, ThePlayerWalksWhereTheStickPointsAsTheCameraSeesIt) {
         float right, away;  // the expected walking direction: camera right, away from the camera
     };
     const Case cases[] = {
-        {"a held drag right and up", "10 pointer down 360 400\n11 pointer move 420 460\n", 1, 1},
+        // (Right and down: right and up walks into the weapons merchant's counter.)
+        {"a held drag right and down", "10 pointer down 360 400\n11 pointer move 420 340\n", 1, -1},
         {"a held drag left", "10 pointer down 360 400\n11 pointer move 300 400\n", -1, 0},
         {"an axis line down", "10 axis 0 -0.3\n", 0, -1},
         {"a drag released before it is measured", "10 pointer down 360 400\n11 pointer move 420 460\n12 pointer up 420 460\n", 0, 0},

@@ -142,6 +142,11 @@ protected:
                 world->Instantiate(*store->LoadTemplate(c.environment), Vec3{x, 0, 0}, Quat::Identity());
             engine::Transform* player = environment.GetTransform().Find("Player");
             EXPECT_NE(player, nullptr);
+            // Without a chapter the merchants stay on the template's origin, where their solid
+            // stalls would stand on the player; in the game they stand on the chapter's marks.
+            for (const char* merchant : {"WeaponsMerchant", "PlayerMerchant"}) {
+                environment.GetTransform().Find(merchant)->GetGameObject().SetActive(false);
+            }
             skin = player->GetGameObject().GetComponent<PlayerCharacter>()->Skin();
         }
         skin->Setup();
