@@ -10,6 +10,7 @@
 #include "UI/Controls/ControlTypes.h"
 #include "UI/Popups/ChapterChangedPopup.h"
 #include "UI/Screens/BattleScreen.h"
+#include "UI/Screens/DefeatScreen.h"
 #include "UI/Screens/PrepareScreen.h"
 #include "UI/Screens/ResultScreen.h"
 #include "UI/Shops/PlayerUpgradesShopScreen.h"
@@ -84,6 +85,7 @@ void RegisterGameTypes() {
     engine::RegisterType<UI::PrepareScreen>();
     engine::RegisterType<UI::BattleScreen>();
     engine::RegisterType<UI::ResultScreen>();
+    engine::RegisterType<UI::DefeatScreen>();
     engine::RegisterType<UI::Popups::ChapterChangedPopup>();
     engine::RegisterType<UI::Controls::WeaponsShopScreen>();
     engine::RegisterType<UI::Controls::WeaponsScrollView>();

@@ -14,6 +14,7 @@
 #include "App/Game.h"
 #include "App/Logic/FirstSceneLogic.h"
 #include "App/ScenesManager.h"
+#include "Client/Battle/EnemiesManager.h"
 #include "Client/Controllers/GameController.h"
 #include "Client/GameStateMachine/BattleGameState.h"
 #include "Client/GameStateMachine/PrepareGameState.h"
@@ -21,6 +22,8 @@
 #include "Configuration/GameConfig.h"
 #include "UI/Common/ScreenController.h"
 #include "UI/Popups/ChapterChangedPopup.h"
+#include "UI/Screens/DefeatScreen.h"
+#include "UI/Screens/PrepareScreen.h"
 #include "UI/Screens/ResultScreen.h"
 #include "View/Characters/EnemyCharacter.h"
 #include "View/Characters/PlayerCharacter.h"
@@ -31,6 +34,8 @@
 #include "View/Weapons/Projectile.h"
 #include "engine/core/World.h"
 #include "engine/json/Json.h"
+#include "engine/render/Render.h"
+#include "engine/ui/Ui.h"
 #include "support/RunGame.h"
 #include "support/ScratchDir.h"
 
@@ -297,6 +302,93 @@ TEST_F(BattleRun, TheSameSeedAndInputGiveByteIdenticalSavesAndAnalytics) {
     EXPECT_NE(saves[0].find("\"WaveLevel\":1"), std::string::npos);
     EXPECT_EQ(saves[0], saves[1]);
     EXPECT_EQ(reports[0], reports[1]);
+}
+
+// The first wave's result screen is up by frame 1299: the tap's release (its click) and the key
+// both land in frame 1300.
+TEST_F(BattleRun, ATapOnMenuAndTheContinueKeyOfTheSameFrameLeaveTheResultOnceAndTheHubStays) {
+    const ScriptedRun run = Prepare("menu-and-key", "5 key continue\n1299 tap Menu\n1300 key continue\n", 1400);
+    StartInProcess(run);
+    StepTo(1299);
+    ASSERT_NE(StateIs<Client::GameStateMachine::ResultGameState>(), nullptr);
+    StepTo(1300);
+    auto* hub = StateIs<Client::GameStateMachine::PrepareGameState>();
+    ASSERT_NE(hub, nullptr);
+    StepTo(run.frames);
+    EXPECT_EQ(StateIs<Client::GameStateMachine::PrepareGameState>(), hub);
+    game.reset();
+    EXPECT_EQ(Lines(ReadText(run.analytics)),
+              (std::vector<std::string>{R"({"event":"GameplayStarted"})", R"({"event":"LevelStarted","level":1})", R"({"event":"LevelCompleted"})"}));
+}
+
+TEST_F(BattleRun, CoinsOfEnemiesThatDieAfterThePlayerDoNotOutliveTheBattle) {
+    // With the bow the player dies in frame 595, and an enemy still falls to it in frame 618,
+    // during the loss's wait.
+    const ScriptedRun run = Prepare("late-kills", "5 key continue\n593 key damagePlayer\n595 key damagePlayer\n", 1500, SaveAt(0, 0, kBow));
+    StartInProcess(run);
+    StepTo(595);
+    ASSERT_NE(StateIs<Client::GameStateMachine::ResultGameState>(), nullptr);
+    const Client::Battle::EnemiesManager& enemies = *Controller().BattleController().EnemiesManager();
+    const int deadAtTheDeath = enemies.DeadCount();
+    StepTo(595 + 149);
+    ASSERT_GT(enemies.DeadCount(), deadAtTheDeath);
+    EXPECT_TRUE(game->World().FindObjectsOfType<View::Coin>(true).empty());
+    StepTo(run.frames);
+    ASSERT_NE(StateIs<Client::GameStateMachine::PrepareGameState>(), nullptr);
+    ExpectNothingOfTheBattleLeft();
+}
+
+TEST_F(BattleRun, ALossShowsTheDefeatedBannerOverTheDimmedBattleForTheWholeWait) {
+    // Killed in frame 62; the hub is back in frame 212.
+    const std::string script = "5 key continue\n60 key damagePlayer\n62 key damagePlayer\n";
+    ScriptedRun run = Prepare("defeat", script, 300);
+    StartInProcess(run);
+    StepTo(62);
+    auto* defeat = dynamic_cast<UI::DefeatScreen*>(UI::Common::ScreenController::Instance()->CurrentScreen());
+    ASSERT_NE(defeat, nullptr);
+    ASSERT_NE(defeat->Title(), nullptr);
+    ASSERT_NE(defeat->Hint(), nullptr);
+    EXPECT_EQ(defeat->Title()->text, "DEFEATED");
+    EXPECT_EQ(defeat->Hint()->text, "Upgrade your weapon at the merchant");
+    StepTo(62 + 30);
+    // Nothing on it takes a press: the flow stays a wait.
+    engine::UiSystem& ui = game->World().System<engine::UiSystem>();
+    const engine::UiRect banner = engine::RectTransform::Of(*defeat->Title()->GetGameObject().Parent())->ScreenRect();
+    EXPECT_FALSE(ui.IsPointerOverUi(banner.Center()));
+    EXPECT_FALSE(ui.IsPointerOverUi(engine::Vec2{360, 200}));
+    StepTo(62 + 149);
+    EXPECT_EQ(UI::Common::ScreenController::Instance()->CurrentScreen(), defeat);
+    StepTo(62 + 150);
+    EXPECT_NE(dynamic_cast<UI::PrepareScreen*>(UI::Common::ScreenController::Instance()->CurrentScreen()), nullptr);
+    game.reset();
+
+    // The picture a second into the wait, beside the battle just before the death.
+    run.frames = 62 + 50;
+    run.screenshot = dir / "defeat.png";
+    ScriptedRun alive = Prepare("alive", script, 61);
+    alive.screenshot = dir / "alive.png";
+    ASSERT_EQ(RunQuorvane(run), 0);
+    ASSERT_EQ(RunQuorvane(alive), 0);
+    const engine::FrameImage loss = engine::ReadPng(run.screenshot), before = engine::ReadPng(alive.screenshot);
+    ASSERT_EQ(loss.width, before.width);
+    const auto top = [&](float y) { return loss.height - 1 - static_cast<int>(y); };
+    // The banner's strip, beside its text: deep red.
+    const std::uint8_t* strip = loss.Pixel(static_cast<int>(banner.x + banner.width * 0.04f), top(banner.y + banner.height * 0.5f));
+    EXPECT_GT(strip[0], 90);
+    EXPECT_GT(strip[0], 3 * strip[1]);
+    EXPECT_GT(strip[0], 3 * strip[2]);
+    // The battle around it is dimmed.
+    long long dimmed = 0, lit = 0;
+    for (float fy : {0.1f, 0.2f, 0.8f, 0.9f}) {
+        for (float fx : {0.1f, 0.5f, 0.9f}) {
+            const int x = static_cast<int>(fx * (loss.width - 1)), y = static_cast<int>(fy * (loss.height - 1));
+            for (int c = 0; c < 3; ++c) {
+                dimmed += loss.Pixel(x, y)[c];
+                lit += before.Pixel(x, y)[c];
+            }
+        }
+    }
+    EXPECT_LT(dimmed * 10, lit * 6) << "around the banner " << dimmed << ", the battle before " << lit;
 }
 
 } // namespace

@@ -238,6 +238,33 @@ TEST_F(BattleControllerTest, ADeathAfterTheWinDestroysTheFlyingCoinsSavesAndKeep
     Model::RootModel::Saved.Unsubscribe(token);
 }
 
+TEST_F(BattleControllerTest, AKillAfterThePlayersDeathEarnsAndThrowsNothingAndItsBodyStillGoes) {
+    Start(engine::Json::array({Wave(10, {Entry(4, {Chunk("Melee", "SP_1", 3)})}, engine::Json::array({Option(1, {{1, 3}})})),
+                               Wave(3, engine::Json::array(), kOneCoin)}));
+    game->Frames(1);
+    Kill(1);
+    auto soft = [this] {
+        const int* earned = Battle().PlayerRewards()->Find(Model::ItemType::Soft);
+        return earned ? *earned : 0;
+    };
+    ASSERT_EQ(soft(), 3);
+    View::Weapons::DamageHit hit;
+    hit.Damage = 1000.0f;
+    game->Environment().Player()->Damage(hit);
+    game->Frames(1);
+    ASSERT_TRUE(game->World().FindObjectsOfType<View::Coin>(true).empty());
+
+    // Burning ground and arrows in flight go on killing after the player.
+    const engine::Ref<EnemyCharacter> late(&Enemy(0));
+    Kill(2);
+    game->Frames(1);
+    EXPECT_TRUE(game->World().FindObjectsOfType<View::Coin>(true).empty());
+    EXPECT_EQ(soft(), 3); // what the loss shows: the kills before the death
+    game->Frames(64 * 5 + 1);
+    ASSERT_TRUE(late);
+    EXPECT_FALSE(late->GetGameObject().ActiveSelf()); // the fallen are put away as ever
+}
+
 TEST_F(BattleControllerTest, ThePlayersDeathIsHeardOnceHoweverManyBattlesItFought) {
     Start(engine::Json::array({Wave(3, engine::Json::array(), kOneCoin), Wave(3, {Entry(4, {Chunk("Melee", "SP_1", 1)})}, kOneCoin)}));
     game->Frames(1);

@@ -2,6 +2,7 @@
 // state arms everyone and ends the battle, the result state shows it and returns to the hub.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,19 +16,27 @@
 #include "Client/GameStateMachine/PrepareGameState.h"
 #include "Client/GameStateMachine/ResultGameState.h"
 #include "Configuration/GameConfig.h"
+#include "Configuration/InputScheme.h"
 #include "Model/RootModel.h"
 #include "UI/Common/ScreenController.h"
 #include "UI/Popups/ChapterChangedPopup.h"
+#include "UI/OffScreen/OffScreenPointers.h"
 #include "UI/Screens/BattleScreen.h"
+#include "UI/Screens/PrepareScreen.h"
 #include "UI/Screens/ResultScreen.h"
+#include "UI/Shops/WeaponsShopScreen.h"
 #include "View/Characters/EnemyCharacter.h"
+#include "View/Characters/CharacterTriggerInterval.h"
 #include "View/Characters/PlayerCharacter.h"
+#include "View/Effects/EffectsController.h"
+#include "View/Environment/Merchant.h"
 #include "View/Pool/ProjectilesManager.h"
 #include "View/Pool/Vfx.h"
 #include "View/Weapons/CharacterAttackController.h"
 #include "View/Weapons/Projectile.h"
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/render/Render.h"
 
 using namespace Quorvane;
@@ -75,6 +84,28 @@ protected:
         View::Weapons::DamageHit hit;
         hit.Damage = 1000.0f;
         Player().Damage(hit);
+    }
+    int OpenPopups() const {
+        int n = 0;
+        for (auto* popup : Screens().CurrentPopups()) n += popup && popup->IsShowed() ? 1 : 0;
+        return n;
+    }
+    engine::Input& Input() const { return game->World().System<engine::Input>(); }
+    const Configuration::InputScheme& Keys() const { return Controller().Config().InputScheme(); }
+    // A key pressed as the window reports one: down at the next sampling, up at the one after.
+    void Press(engine::KeyCode key) {
+        Input().PushKeyDown(key);
+        game->Frames(1);
+        Input().PushKeyUp(key);
+        game->Frames(1);
+    }
+    // From a won battle to the hub, by the result screen's button.
+    void ContinueFromTheWin() {
+        ASSERT_TRUE(game->RunUntil([this] { return StateIs<ResultGameState>() != nullptr; }, 64 * 3));
+        auto* screen = dynamic_cast<UI::ResultScreen*>(Screens().CurrentScreen());
+        ASSERT_NE(screen, nullptr);
+        screen->MenuButtonClicked.Raise();
+        ASSERT_NE(StateIs<PrepareGameState>(), nullptr);
     }
 
     std::shared_ptr<AnalyticsSystems::MemoryAnalyticsSdk> analytics = std::make_shared<AnalyticsSystems::MemoryAnalyticsSdk>();
@@ -293,6 +324,135 @@ TEST_F(BattleFlowTest, TheGameCanEndInTheMiddleOfABattleWithoutSavingOrReporting
     Model::RootModel::Saved.Unsubscribe(token);
     EXPECT_EQ(saves, 0);
     EXPECT_EQ(analytics->Lines().size(), reports);
+}
+
+} // namespace
+
+namespace {
+
+// A chapter of one wave, so that its win completes the chapter, then the next chapter's waves.
+const engine::Json kChapterInOneWave = {{"0", engine::Json::array({Wave(4, {Entry(4, {Chunk("Melee", "SP_1", 2)})}, kTwoCoins, {{1, 10}})})},
+                                        {"1", kTwoWaves}};
+
+TEST_F(BattleFlowTest, AnOpenPopupTakesTheContinueKeyAndOnlyTheNextPressStartsTheBattle) {
+    Start(kChapterInOneWave);
+    StartBattle();
+    ASSERT_TRUE(RunUntilWon());
+    ContinueFromTheWin();
+    ASSERT_EQ(OpenPopups(), 1);
+    game->Frames(2);
+    auto* hub = StateIs<PrepareGameState>();
+
+    // The key (a controller's south button) presses the popup's own button: the popup closes and
+    // the hub stays.
+    Press(Keys().Continue());
+    EXPECT_EQ(OpenPopups(), 0);
+    EXPECT_EQ(StateIs<PrepareGameState>(), hub);
+    Press(Keys().Continue());
+    EXPECT_NE(StateIs<BattleGameState>(), nullptr);
+}
+
+TEST_F(BattleFlowTest, EnteringABattleClosesAnOpenPopupSoTheFirstDragMovesThePlayer) {
+    Start();
+    Screens().ShowPopup<UI::Popups::ChapterChangedPopup>().Setup(game->Game().Config().Battle().GetChapterConfig(1));
+    game->Frames(2);
+    ASSERT_EQ(OpenPopups(), 1);
+    StartBattle();
+    EXPECT_EQ(OpenPopups(), 0);
+    game->Frames(20); // past the closing animation
+
+    const engine::Vec3 before = Player().GetTransform().Position();
+    Input().SetPointer(360, 400, true);
+    game->Frames(1);
+    Input().SetPointer(360, 560, true);
+    game->Frames(20);
+    EXPECT_TRUE(Input().JoystickDragging());
+    EXPECT_GT(engine::Distance(Player().GetTransform().Position(), before), 1.0f);
+    Input().SetPointer(360, 560, false);
+    game->Frames(1);
+}
+
+TEST_F(BattleFlowTest, ABurnCaughtInAWonBattleEndsWithTheReturnToTheHub) {
+    Start();
+    StartBattle();
+    ASSERT_TRUE(RunUntilWon());
+    Press(Keys().BurnPlayer()); // the debug key of the battle, during the end delay
+    ASSERT_EQ(Player().GetEffects()->Effects().size(), 1u);
+    ContinueFromTheWin();
+    EXPECT_TRUE(Player().GetEffects()->Effects().empty());
+    // The burn would have ticked on for two seconds.
+    game->Frames(64 * 3);
+    EXPECT_EQ(Player().Hp(), Player().MaxHp());
+}
+
+TEST_F(BattleFlowTest, AWinWhileStandingInTheWeaponsMerchantsZoneReopensItsShop) {
+    Start();
+    game->Frames(2);
+    View::Characters::CharacterTriggerInterval& zone = *game->Environment().WeaponsMerchant()->Trigger();
+    auto inZone = [&] {
+        for (const auto& c : zone.Characters()) {
+            if (c.Get() == &Player()) return true;
+        }
+        return false;
+    };
+    auto shopOpen = [this] {
+        auto* hub = dynamic_cast<UI::PrepareScreen*>(Screens().CurrentScreen());
+        return hub && hub->WeaponsShopScreen()->GetGameObject().ActiveSelf();
+    };
+    // Walked in with the joystick's axes, as a player does.
+    const engine::Vec3 from = Player().GetTransform().Position();
+    const engine::Vec3 to = game->Environment().WeaponsMerchant()->GetTransform().Position();
+    const float length = std::hypot(to.x - from.x, to.z - from.z);
+    Input().SetAxes((to.x - from.x) / length, (to.z - from.z) / length);
+    ASSERT_TRUE(game->RunUntil(inZone, 64 * 20));
+    Input().SetAxes(0, 0);
+    game->Frames(10);
+    ASSERT_TRUE(shopOpen());
+
+    Press(Keys().Continue());
+    ASSERT_NE(StateIs<BattleGameState>(), nullptr);
+    EXPECT_FALSE(shopOpen());
+    ASSERT_TRUE(RunUntilWon());
+    ContinueFromTheWin();
+    ASSERT_TRUE(inZone()); // it never left
+    EXPECT_TRUE(shopOpen());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BattleFlowTest, EveryReleaseHandsThePointersTheNearestEnemyOfEachStartedSpawnPoint) {
+    struct Case {
+        const char* name;
+        engine::Json wave;
+        int alive;
+    };
+    const Case cases[] = {
+        // Like the first wave: every entry on a spawn point of its own, none with more to come.
+        {"one spawn point an entry",
+         Wave(6, {Entry(0.25f, {Chunk("Melee", "SP_1", 1)}), Entry(0.25f, {Chunk("Melee", "SP_2", 1)}), Entry(0.25f, {Chunk("Melee", "SP_3", 1)})}, kTwoCoins),
+         3},
+        // Like the second: three, then two and one.
+        {"three then two and one",
+         Wave(6, {Entry(0.25f, {Chunk("Melee", "SP_1", 3)}), Entry(0.25f, {Chunk("Melee", "SP_2", 2), Chunk("Melee", "SP_3", 1)})}, kTwoCoins),
+         6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game.reset();
+        Start(engine::Json::array({c.wave, c.wave}));
+        StartBattle();
+        ASSERT_TRUE(game->RunUntil([this] { return Battle().QueuedEntries() == 0; }, 64 * 2));
+        game->Frames(2); // the pointers of a new list are made in the next frame
+        ASSERT_EQ(static_cast<int>(Battle().EnemiesManager()->Enemies().size()), c.alive);
+        const UI::Controls::OffScreenPointers& pointers =
+                *Screens().GetScreen<UI::BattleScreen>().OffScreenPointers();
+        EXPECT_EQ(pointers.Pointers().size(), 3u);
+        for (const View::Characters::EnemyCharacter* enemy : Battle().GetTargetEnemyCharacters()) {
+            EXPECT_NE(pointers.PointerOf(*enemy), nullptr);
+        }
+    }
 }
 
 } // namespace

@@ -90,6 +90,7 @@ void BattleController::StartBattle(View::Environment::EnvironmentView& environme
     playerRewards->ResetMap();
     spawnDelay = 0.0f;
     isPlaying = true;
+    playerDied = false;
 
     UI::Common::ScreenController* screens = UI::Common::ScreenController::Instance();
     battleScreen = engine::Ref<UI::BattleScreen>(screens ? &screens->GetScreen<UI::BattleScreen>() : nullptr);
@@ -131,11 +132,13 @@ void BattleController::ReleaseNextEntry() {
     }
     std::set<std::string> alerts;
     for (const std::string& id : startedSpawnPoints) {
-        if (!QueueHasSpawnPoint(id)) continue;
-        alerts.insert(id);
-        RefreshPointerTargets();
+        if (QueueHasSpawnPoint(id)) alerts.insert(id);
     }
     if (battleScreen) battleScreen->EnabledSpawnPointsAlerts = std::move(alerts);
+    // Every release changes who is nearest at each spawn point, so the pointers follow it, also
+    // when no spawn point has more to come (a wave whose entries each use their own spawn point
+    // would otherwise show no pointer until its first death).
+    RefreshPointerTargets();
     spawnDelay = entry.DelayTime();
 }
 
@@ -182,6 +185,13 @@ void BattleController::RefreshPointerTargets() {
 
 void BattleController::EnemiesManagerOnEnemyDead(EnemyCharacter& enemy) {
     RefreshPointerTargets();
+    // Enemies go on dying after the player (burning ground, arrows in flight). The battle is lost
+    // by then: such a kill earns nothing, and the coins it threw would outlive the battle in the
+    // hub, where nothing clears them.
+    if (playerDied) {
+        enemy.DisposeView();
+        return;
+    }
     AddReward(enemy);
 }
 
@@ -230,6 +240,7 @@ void BattleController::FinishWave() {
 }
 
 void BattleController::PlayerOnDead(View::Weapons::IDamagable&) {
+    playerDied = true;
     engine::World& world = engine::World::Current();
     for (View::Coin* coin : world.FindObjectsOfType<View::Coin>()) world.Destroy(coin->GetGameObject());
     battleService->FinishBattle(false);

@@ -4,7 +4,9 @@
 // in configuration order and released one whole entry at a time, once the previous entry's delay
 // has run out and fewer enemies than the wave's MaxUnits are alive (the cap gates releases, it does
 // not trim them). Each kill earns one weighted reward option, shown as the coins the enemy throws;
-// the currencies are credited only when the wave is won, together with the wave's own reward.
+// the currencies are credited only when the wave is won, together with the wave's own reward. A
+// kill after the player's death earns and throws nothing. The off-screen pointers are handed the
+// nearest enemy of each started spawn point after every release and every death.
 //
 // The wave is looked up afresh at every use, so everything in a battle reads the wave that was
 // current when it started: the wave level moves only inside FinishWave, after the last reading.
@@ -126,6 +128,8 @@ private:
     std::shared_ptr<Model::ItemAmounts> playerRewards;
     engine::Event<> onWaveFinished;
     bool isPlaying = false;
+    // From the player's death to the next StartBattle.
+    bool playerDied = false;
 };
 
 } // namespace Quorvane::Client::Controllers

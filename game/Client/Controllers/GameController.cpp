@@ -10,6 +10,7 @@
 #include "UI/ScreenController.h"
 #include "View/Environment/EnvironmentView.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 
 namespace Quorvane::Client::Controllers {
 
@@ -51,6 +52,13 @@ void GameController::Update() {
     // Released only here, where no call of a retired state can still be on the stack.
     if (updateDepth == 0) retiredStates.clear();
     ++updateDepth;
+    // An open popup takes the continue key before the state can read it: the key (a controller's
+    // south button) presses the popup's own button, so a popup never stays open behind a battle
+    // that the key would otherwise start.
+    if (GetKeyDown(config->InputScheme().Continue())) {
+        UI::ScreenController* screens = UI::ScreenController::Instance();
+        if (screens && screens->PressTopPopupButton()) continueTakenFrame = engine::World::Current().Time().frameCount;
+    }
     if (currentState) currentState->Update();
     --updateDepth;
     if (updateDepth == 0) retiredStates.clear();
@@ -62,7 +70,18 @@ void GameController::ChangeState(std::unique_ptr<GameStateMachine::GameState> st
         retiredStates.push_back(std::move(currentState));
     }
     currentState = std::move(state);
+    stateEnteredFrame = engine::World::Current().Time().frameCount;
     currentState->Init();
+}
+
+bool GameController::GetKeyDown(engine::KeyCode key) const {
+    const engine::World& world = engine::World::Current();
+    const engine::Input* input = world.FindSystem<engine::Input>();
+    if (!input || !input->GetKeyDown(key)) return false;
+    const std::int64_t frame = world.Time().frameCount;
+    // One press makes at most one change: the state it changed from has had it.
+    if (frame == stateEnteredFrame) return false;
+    return !(frame == continueTakenFrame && key == config->InputScheme().Continue());
 }
 
 engine::Task GameController::RegenerateEnvironment() {

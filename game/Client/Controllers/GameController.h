@@ -2,6 +2,7 @@
 // controller and the hub environment.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,7 @@ public:
     Controllers::BattleController& BattleController() const override { return *battleController; }
     void ChangeState(std::unique_ptr<GameStateMachine::GameState> state) override;
     engine::Task RegenerateEnvironment() override;
+    bool GetKeyDown(engine::KeyCode key) const override;
 
     GameStateMachine::GameState* CurrentState() const { return currentState.get(); }
 
@@ -56,6 +58,10 @@ private:
     // States left while one of their calls was on the stack; released after it returns.
     std::vector<std::unique_ptr<GameStateMachine::GameState>> retiredStates;
     int updateDepth = 0;
+    // The frame the current state was entered in, and the last frame whose continue press an
+    // open popup took.
+    std::int64_t stateEnteredFrame = -1;
+    std::int64_t continueTakenFrame = -1;
     engine::CancellationSource lifetime;
 };
 

@@ -1,5 +1,6 @@
 #include "Client/Controllers/MerchantsController.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "Client/Controllers/SoundManager.h"
@@ -12,6 +13,7 @@
 #include "UI/Shops/PlayerUpgradesShopScreen.h"
 #include "UI/Shops/WeaponsScrollView.h"
 #include "UI/Shops/WeaponsShopScreen.h"
+#include "View/Characters/PlayerCharacter.h"
 #include "View/Environment/EnvironmentView.h"
 #include "View/Environment/Merchant.h"
 
@@ -27,6 +29,14 @@ const Configuration::UpgradeConfig<T>* NextLevel(const std::vector<Configuration
     if (level < 0 || level + 1 >= static_cast<int>(levels.size())) return nullptr;
     const Configuration::UpgradeConfig<T>& next = levels[static_cast<std::size_t>(level) + 1];
     return chapterLevel >= next.Chapter() ? &next : nullptr;
+}
+
+// Whether the merchant's zone lists the player as standing in it.
+bool StandsIn(const View::Environment::Merchant* merchant, const View::Characters::PlayerCharacter* player) {
+    const View::Characters::CharacterTriggerInterval* zone = merchant ? merchant->Trigger() : nullptr;
+    if (!zone || !player) return false;
+    return std::any_of(zone->Characters().begin(), zone->Characters().end(),
+                       [player](const engine::Ref<View::Characters::PlayerCharacter>& c) { return c.Get() == player; });
 }
 
 } // namespace
@@ -68,6 +78,13 @@ MerchantsController::MerchantsController(View::Environment::EnvironmentView& env
         shop->UpgradeHealthButtonClicked.Subscribe(this, &MerchantsController::OnUpgradeHealthButtonClicked);
         shop->UpgradeSpeedButtonClicked.Subscribe(this, &MerchantsController::OnUpgradeSpeedButtonClicked);
     }
+
+    // A player back from a battle won inside a merchant's zone never walked in again: the zone
+    // still lists it, so its shop opens as if it had (a loss lets the dead out and the revived
+    // player in, which opens it through PlayerEnter).
+    const View::Characters::PlayerCharacter* player = environment_.Player();
+    if (StandsIn(weaponsMerchant.Get(), player)) s->OpenWeaponsShopScreen();
+    if (StandsIn(playerMerchant.Get(), player)) s->OpenPlayerUpgradesShopScreen();
 }
 
 MerchantsController::~MerchantsController() { Unsubscribe(); }

@@ -63,7 +63,11 @@ void BattleGameState::Init() {
     playerAttack->ActivatePlayerAiming();
     playerTargets = {engine::Ref<View::Characters::Character>(player.Get())};
 
-    UI::BattleScreen& screen = UI::Common::ScreenController::Instance()->ShowScreen<UI::BattleScreen>();
+    UI::Common::ScreenController& screens = *UI::Common::ScreenController::Instance();
+    // A popup still open from the hub (the new chapter's) would stand over the battle, its close
+    // area taking the first drag of the joystick.
+    screens.CloseAllPopups();
+    UI::BattleScreen& screen = screens.ShowScreen<UI::BattleScreen>();
     screen.Setup(enemies, *player);
 
     player->OnDead().Subscribe(this, &BattleGameState::OnPlayerDied);
@@ -95,18 +99,17 @@ void BattleGameState::UpdateAttack() {
 }
 
 void BattleGameState::UpdateKeyboardInput() {
-    const engine::Input& input = engine::World::Current().System<engine::Input>();
     const Configuration::GameConfig& config = StateMachine().Config();
-    if (input.GetKeyDown(config.InputScheme().DamagePlayer()) && player) {
+    if (GetKeyDown(config.InputScheme().DamagePlayer()) && player) {
         View::Weapons::DamageHit hit;
         hit.Damage = kDebugDamage;
         player->Damage(hit);
     }
-    if (input.GetKeyDown(config.InputScheme().BurnPlayer()) && player) {
+    if (GetKeyDown(config.InputScheme().BurnPlayer()) && player) {
         // The configuration lives as long as the container that holds it, longer than any effect.
         player->AddEffect(std::shared_ptr<const View::Effects::EffectConfig>(std::shared_ptr<const void>(), &config.PlayerBurnConfig()));
     }
-    if (input.GetKeyDown(config.InputScheme().UiSwitch())) {
+    if (GetKeyDown(config.InputScheme().UiSwitch())) {
         if (UI::Tools::CanvasTools* tools = UI::Tools::CanvasTools::Instance()) tools->SwitchUiVisibility();
     }
 }

@@ -18,6 +18,9 @@ public:
 
 protected:
     IGameStateMachine& StateMachine() const { return stateMachine; }
+    // States read their keys through the machine, never from the input directly (see
+    // IGameStateMachine::GetKeyDown).
+    bool GetKeyDown(engine::KeyCode key) const { return stateMachine.GetKeyDown(key); }
 
 private:
     IGameStateMachine& stateMachine;

@@ -99,12 +99,10 @@ void PrepareGameState::ApplyArrowRule() const {
 // The continue key wins over the interface switch pressed in the same frame: the battle starts and
 // the state that would have toggled the interface is already left.
 void PrepareGameState::UpdateKeyboardInput() {
-    const engine::Input* input = engine::World::Current().FindSystem<engine::Input>();
-    if (!input) return;
     const auto& scheme = StateMachine().Config().InputScheme();
-    if (input->GetKeyDown(scheme.Continue())) {
+    if (GetKeyDown(scheme.Continue())) {
         StartBattle();
-    } else if (input->GetKeyDown(scheme.UiSwitch())) {
+    } else if (GetKeyDown(scheme.UiSwitch())) {
         if (UI::Tools::CanvasTools* tools = UI::Tools::CanvasTools::Instance()) tools->SwitchUiVisibility();
     }
 }

@@ -12,6 +12,7 @@
 #include "Service/BattleService.h"
 #include "UI/Common/ScreenController.h"
 #include "UI/Popups/ChapterChangedPopup.h"
+#include "UI/Screens/DefeatScreen.h"
 #include "UI/Screens/ResultScreen.h"
 #include "UI/Tools/CanvasTools.h"
 #include "View/Characters/PlayerCharacter.h"
@@ -47,6 +48,8 @@ void ResultGameState::Init() {
         AnalyticsSystems::Analytics::ReportLevelCompleted();
         Controllers::SoundManager::TryPlay(Controllers::SoundKind::Win);
     } else {
+        // Nothing to press: the banner stands over the dimmed battle for the wait and says what to do.
+        UI::Common::ScreenController::Instance()->ShowScreen<UI::DefeatScreen>().Setup();
         ContinueTask(ToMilliseconds(StateMachine().Config().ResultStateDuration())).WithCancellation(lifetime.Token());
         AnalyticsSystems::Analytics::ReportLevelFailed();
         Controllers::SoundManager::TryPlay(Controllers::SoundKind::Lose);
@@ -61,11 +64,10 @@ engine::Task ResultGameState::ContinueTask(int milliseconds) {
 void ResultGameState::Update() { UpdateKeyboardInput(); }
 
 void ResultGameState::UpdateKeyboardInput() {
-    const engine::Input& input = engine::World::Current().System<engine::Input>();
     const Configuration::InputScheme& keys = StateMachine().Config().InputScheme();
-    if (input.GetKeyDown(keys.Continue())) {
+    if (GetKeyDown(keys.Continue())) {
         Continue();
-    } else if (input.GetKeyDown(keys.UiSwitch())) {
+    } else if (GetKeyDown(keys.UiSwitch())) {
         if (UI::Tools::CanvasTools* tools = UI::Tools::CanvasTools::Instance()) tools->SwitchUiVisibility();
     }
 }

@@ -1,6 +1,6 @@
 // Between a battle and the hub. A win shows the result screen until its menu button (or the
-// continue key); a loss shows nothing and returns by itself after ResultStateDuration (or at the
-// continue key, which drops the wait). Returning clears what the battle left, revives the player,
+// continue key); a loss shows the defeat banner, which has nothing to press, and returns by itself
+// after ResultStateDuration (or at the continue key, which drops the wait). Returning clears what the battle left, revives the player,
 // rebuilds the hub after a chapter change and enters the prepare state.
 #pragma once
 

@@ -30,6 +30,17 @@ void BasePopup::DetachCloseButtons() {
     }
 }
 
+bool BasePopup::PressOwnButton() {
+    for (engine::Button* button : {closeButton.Get(), closeAreaButton.Get()}) {
+        if (!button || !button->IsActiveAndEnabled() || !button->IsInteractable()) continue;
+        // The click's own path: the button's click sound and whatever else listens hear it too.
+        engine::PointerEventData click;
+        button->OnPointerClick(click);
+        return true;
+    }
+    return false;
+}
+
 void BasePopup::Show() {
     isShowed = true;
     if (engine::Animator* a = animator.Get()) a->SetBool(OpenAnimatorBool, true);

@@ -24,6 +24,9 @@ public:
     // Raised by the popup's animation once the closing animation has run.
     virtual void OnStartShowAnimationEvent();
     void Close() { ClosePopup(); }
+    // Presses the popup's own button as a click would (its close button, else its close area),
+    // for a player without a pointer; false when it has none that can be pressed now.
+    bool PressOwnButton();
 
     static void Describe(engine::TypeBuilder<BasePopup>& t) {
         t.Name("BasePopup")

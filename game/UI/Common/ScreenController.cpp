@@ -108,4 +108,20 @@ bool ScreenController::ClosePopup(const std::type_info& type) {
     return true;
 }
 
+void ScreenController::CloseAllPopups() {
+    // Closing runs the popups' own handlers, which may open or close others: work on a copy.
+    const std::vector<engine::Ref<BasePopup>> open = currentPopups;
+    currentPopups.clear();
+    for (const engine::Ref<BasePopup>& popup : open) {
+        if (popup && popup->IsShowed()) popup->Close();
+    }
+}
+
+bool ScreenController::PressTopPopupButton() {
+    for (auto it = currentPopups.rbegin(); it != currentPopups.rend(); ++it) {
+        if (BasePopup* popup = it->Get(); popup && popup->IsShowed()) return popup->PressOwnButton();
+    }
+    return false;
+}
+
 } // namespace Quorvane::UI::Common

@@ -47,6 +47,11 @@ public:
     bool ClosePopup() {
         return ClosePopup(typeid(T));
     }
+    // Closes every open popup, oldest first.
+    void CloseAllPopups();
+    // Presses the own button of the newest open popup, the one drawn on top; false when no popup
+    // is open or its button cannot be pressed.
+    bool PressTopPopupButton();
 
     engine::Canvas* Canvas() const { return canvas.Get(); }
     Views::HeaderView* HeaderView() const { return headerView.Get(); }

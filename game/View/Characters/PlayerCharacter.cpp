@@ -69,6 +69,8 @@ void PlayerCharacter::Die(const engine::Vec3& impulse) {
 void PlayerCharacter::Revive() {
     isDead = false;
     health = static_cast<float>(MaxHp());
+    // A burn caught in a won battle would go on ticking in the hub: a revived player starts clean.
+    if (effects) effects->Dispose();
     if (controller) controller->SetEnabled(true);
     if (hitTrigger) hitTrigger->SetEnabled(true);
     if (CharacterSkin* skin = Skin()) {

@@ -65,7 +65,8 @@ public:
     // full nor leaves a full one short. From a maximum of 0 (no share to keep) the player starts
     // full.
     void OverrideMaxHealth(float newMaxHealth);
-    // Back from the dead at full health, walking, hittable and in its own colours.
+    // Back from the dead (or back from a won battle) at full health, walking, hittable, in its own
+    // colours and with no effect left on it.
     void Revive();
     // Every coin left in the scene flies to the player.
     void CollectAllCoins();
