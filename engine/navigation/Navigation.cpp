@@ -315,6 +315,7 @@ void NavigationSystem::PushParameters(const NavMeshAgent& agent) {
 void NavigationSystem::FollowCrowd(NavMeshAgent& agent, float dt) {
     const CrowdAgent& ag = backend->Agent(agent.crowdIndex);
     SetTransformPosition(agent, ToVec3(ag.npos));
+    if (!agent.updateRotation) return;
     const Vec3 heading{ag.vel[0], 0.0f, ag.vel[2]};
     if (heading.Length() < kMinTurnSpeed) return;
     Transform& t = agent.GetTransform();

@@ -10,8 +10,9 @@
 // A NavMeshAgent joins the world's crowd when it is enabled, at the nearest navigation point to its
 // transform, and leaves it when it is disabled: a disabled agent neither moves nor blocks others.
 // While enabled, the crowd owns its position; the agent's transform follows it, and turns toward
-// the agent's velocity at angularSpeed. Moving the transform from outside (teleporting it) places
-// the agent at the new spot, as Warp does.
+// the agent's velocity at angularSpeed unless SetUpdateRotation(false) has left the rotation to
+// the agent's owner. Moving the transform from outside (teleporting it) places the agent at the new
+// spot, as Warp does; turning it does not disturb the agent.
 //
 // The crowd moves in the per-frame waits phase (after every Update, so destinations set in Update
 // take effect in the same frame) by the frame's scaled time; nothing moves while the time scale is
@@ -94,6 +95,12 @@ public:
     bool IsStopped() const { return isStopped; }
     void SetIsStopped(bool value) { isStopped = value; }
 
+    // Whether the crowd turns the transform toward the agent's velocity (on by default). Off, it
+    // still moves the transform and leaves its rotation as the owner sets it, so the owner can face
+    // something while the crowd jostles the agent about.
+    bool UpdateRotation() const { return updateRotation; }
+    void SetUpdateRotation(bool value) { updateRotation = value; }
+
     // Whether the agent is in the crowd of an active surface.
     bool IsOnNavMesh() const { return crowdIndex >= 0; }
     bool HasPath() const;
@@ -112,6 +119,7 @@ private:
     int crowdIndex = -1;
     bool hasDestination = false;
     bool isStopped = false;
+    bool updateRotation = true;
     bool registered = false;  // in the system's agent list
     Vec3 destination;
     Vec3 syncedPosition;      // where the crowd last put the transform

@@ -400,6 +400,22 @@ TEST_F(NavigationTest, TransformTurnsTowardTheVelocityAtAngularSpeed) {
     EXPECT_NEAR(forward.x, 1.0f, 0.01f);
 }
 
+TEST_F(NavigationTest, WithoutRotationUpdatesTheAgentWalksAndKeepsTheHeadingItWasGiven) {
+    ASSERT_TRUE(surface.BuildNavMesh());
+    auto& agent = AddAgent({-6, 0, 0});
+    agent.SetUpdateRotation(false);
+    ASSERT_TRUE(agent.SetDestination({6, 0, 0})); // due +x; the agent faces +z
+    const Quat given = Quat::AngleAxis(-90.0f, Vec3::Up());
+    agent.GetTransform().SetRotation(given);
+    Run(1.0f);
+    EXPECT_GT(Pos(agent).x, -4.0f) << "it walks";
+    EXPECT_LT(Angle(agent.GetTransform().Rotation(), given), 0.1f);
+    // Turned on again, the crowd turns it toward where it walks.
+    agent.SetUpdateRotation(true);
+    Run(2.0f);
+    EXPECT_NEAR(agent.GetTransform().Forward().x, 1.0f, 0.01f);
+}
+
 TEST_F(NavigationTest, MovingTheTransformPlacesTheAgentThere) {
     ASSERT_TRUE(surface.BuildNavMesh());
     auto& agent = AddAgent({-6, 0, 0});

@@ -307,6 +307,33 @@ TEST_F(CombatTest, AFigureWithTwoTriggersInABlastIsHitTwiceAndOneOutsideNotAtAll
     EXPECT_TRUE(far.taken.empty());
 }
 
+// However many hit triggers fill the sphere, each is hit once: a crowd around the landing point,
+// on rings of 0.5 to 3.5 m, and one figure beyond the rim that stays whole.
+class CrowdedBlastTest : public CombatTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CrowdedBlastTest, EveryTriggerInsideIsHitOnce) {
+    const int crowd = GetParam();
+    std::vector<TestFigure*> inside;
+    for (int i = 0; i < crowd; ++i) {
+        const float ring = 0.5f + 0.5f * static_cast<float>(i % 7);
+        const float angle = 0.37f * static_cast<float>(i);
+        inside.push_back(&Figure("In" + std::to_string(i), {ring * std::cos(angle), 0, ring * std::sin(angle)}));
+    }
+    TestFigure& beyond = Figure("Beyond", {6, 0, 0});
+    Frames(1);
+    Explosion::Create({0, 0, 0}, 4.0f, 10.0f, 0.0f, 0.0f, Mask("Enemy"), std::function<float(float)>());
+    int hitOnce = 0;
+    for (const TestFigure* figure : inside) hitOnce += figure->taken.size() == 1u ? 1 : 0;
+    EXPECT_EQ(hitOnce, crowd);
+    EXPECT_TRUE(beyond.taken.empty());
+}
+
+// Below, at and past the first query's room, and past twice that.
+INSTANTIATE_TEST_SUITE_P(Crowds, CrowdedBlastTest,
+                         ::testing::Values(Explosion::kFirstQueryTriggers - 1, Explosion::kFirstQueryTriggers,
+                                           Explosion::kFirstQueryTriggers + 1, 3 * Explosion::kFirstQueryTriggers),
+                         [](const auto& p) { return std::to_string(p.param) + "Triggers"; });
+
 TEST_F(CombatTest, AnExplosionTakesAnyPowerFunction) {
     TestFigure& enemy = Figure("Enemy", {1, 0, 0});
     Frames(1);

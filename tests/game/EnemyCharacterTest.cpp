@@ -275,6 +275,31 @@ TEST_F(EnemyTest, AKnockBackThatEndsAfterDeathLeavesTheAgentOff) {
     EXPECT_TRUE(enemy.rb->isKinematic);
 }
 
+// The root body of an enemy killed while a knock-back has it (or is about to have it) in the
+// physics' hands stays where the enemy fell, on the floor, not sinking with its collider off.
+TEST_F(EnemyTest, AnEnemyKilledDuringAKnockBackStaysWhereItFell) {
+    struct Case {
+        const char* name;
+        int framesAfterHit; // 0: before the push has begun; 4: while the body slides
+        Vec3 at;
+    };
+    for (const Case& c : {Case{"before the push", 0, {-4.0f, 0.0f, 3.0f}}, Case{"while sliding", 4, {-4.0f, 0.0f, -3.0f}}}) {
+        SCOPED_TRACE(c.name);
+        EnemyCharacter& enemy = Spawn(kMelee, c.at);
+        Frames(2);
+        const float standing = enemy.Position().y;
+        enemy.Damage(Hit(1.0f, WeaponFormat::None, {1.0f, 0.0f, 1.0f}));
+        Frames(c.framesAfterHit);
+        enemy.Damage(Hit(1000.0f));
+        ASSERT_TRUE(enemy.IsDead());
+        const Vec3 fell = enemy.Position();
+        RunFor(2.0f);
+        EXPECT_LT(Distance(enemy.Position(), fell), 0.05f);
+        EXPECT_NEAR(enemy.Position().y, standing, 0.05f) << "on the floor";
+        EXPECT_TRUE(enemy.rb->isKinematic);
+    }
+}
+
 TEST_F(EnemyTest, AKillingHitShowsTheHitEffectOfItsWeaponKindAndTheDeathEffects) {
     struct Case {
         WeaponFormat format;

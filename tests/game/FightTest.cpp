@@ -27,6 +27,7 @@
 #include "View/Pool/ProjectilesManager.h"
 #include "View/Pool/VfxManager.h"
 #include "View/Weapons/CharacterAttackController.h"
+#include "View/Weapons/MeleeWeapon.h"
 #include "View/Weapons/ShootingProjectile.h"
 #include "View/Weapons/ShootingWeapon.h"
 #include "View/Weapons/Weapon.h"
@@ -101,8 +102,8 @@ protected:
 
     // As the enemies manager and the battle state do it: instanced, set up, chasing the player,
     // with an attack controller aimed at it.
-    EnemyCharacter& SpawnEnemy(PlayerCharacter& player, const Vec3& at) {
-        engine::GameObject& object = world->Instantiate(*store->LoadTemplate("templates/enemies/Melee.json"), at,
+    EnemyCharacter& SpawnEnemy(PlayerCharacter& player, const Vec3& at, const std::string& kind = "Melee") {
+        engine::GameObject& object = world->Instantiate(*store->LoadTemplate("templates/enemies/" + kind + ".json"), at,
                                                         Quat::LookRotation(-at.Normalized(), Vec3::Up()));
         EnemyCharacter& enemy = *object.GetComponent<EnemyCharacter>();
         enemy.Setup("SP_1");
@@ -321,6 +322,52 @@ TEST_P(StaffFightTest, TheStaffsBoltsHitAndBurnAStandingEnemyOfEachKind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EnemyKinds, StaffFightTest, ::testing::Values("Melee", "Range", "Big", "Boss1", "Boss2"),
+                         [](const auto& kind) { return std::string(kind.param); });
+
+// A crowd of club-wielding enemies of one kind around a player who stands still: they come in two
+// groups, jostle for room and stop where the crowd leaves them, many of them sideways to the
+// player. Each that stops within reach turns to face it, so every swing lands.
+using CrowdFightTest = FightTest;
+
+TEST_P(CrowdFightTest, EnemiesCrowdedAroundAStandingPlayerSwingFacingIt) {
+    PlayerCharacter& player = SpawnPlayer("Sword");
+    player.OverrideMaxHealth(100000.0f);
+    playerList.emplace_back(&player);
+    constexpr int kCrowd = 8;
+    std::vector<EnemyCharacter*> crowd;
+    for (int i = 0; i < kCrowd; ++i) {
+        // Two groups, as two spawn points release them: four from ahead, four from the right.
+        const Vec3 gate = i < kCrowd / 2 ? Vec3{0.0f, 0.0f, 8.0f} : Vec3{8.0f, 0.0f, 0.0f};
+        const float spread = static_cast<float>(i % (kCrowd / 2)) - 1.5f;
+        crowd.push_back(&SpawnEnemy(player, gate + Vec3{spread * 0.9f, 0.0f, spread * 0.9f}, GetParam()));
+    }
+    const auto* club = dynamic_cast<const Weapons::MeleeWeapon*>(crowd.front()->CurrentWeapon());
+    ASSERT_NE(club, nullptr);
+    int swings = 0;
+    for (EnemyCharacter* enemy : crowd) enemy->CurrentWeapon()->Attacked.Subscribe([&swings] { ++swings; });
+    // Only the enemies attack; the player never does.
+    world->CreateObject("Battle").AddComponent<QuorvaneTest::UpdateTicker>().tick = [this] {
+        for (auto& attack : enemiesAttack) attack->Update();
+    };
+
+    // Long enough for the crowd to settle and swing many times; the swings of the last moment are
+    // left to land before counting.
+    constexpr float kSwingTime = 12.0f;
+    float taken = 0.0f;
+    float last = player.Health();
+    while (world->GameTime() < kSwingTime + 1.0f) {
+        if (world->GameTime() >= kSwingTime) playerList.clear(); // no swing starts any more
+        world->Frame(kDt);
+        taken += last - player.Health();
+        last = player.Health();
+    }
+    const int landed = static_cast<int>(std::lround(taken / club->Damage()));
+    std::printf("[ crowd   ] %s: %d swings, %d landed\n", GetParam(), swings, landed);
+    EXPECT_GT(swings, kCrowd * 3) << "the crowd kept swinging";
+    EXPECT_EQ(landed, swings) << "swings that missed the player";
+}
+
+INSTANTIATE_TEST_SUITE_P(ClubKinds, CrowdFightTest, ::testing::Values("Melee", "Big"),
                          [](const auto& kind) { return std::string(kind.param); });
 
 } // namespace

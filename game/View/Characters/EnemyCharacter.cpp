@@ -1,6 +1,7 @@
 #include "View/Characters/EnemyCharacter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Model/RootModel.h"
 #include "Utils/ListExtensions.h"
@@ -16,6 +17,9 @@ constexpr float kKnockbackScale = 3.0f;
 // After the body has settled it lies still this long before the agent takes it back.
 constexpr int kSettleMilliseconds = 250;
 constexpr int kDisposeViewMilliseconds = 5000;
+// Below this share of its walking speed an enemy in reach counts as stopped: it has arrived and
+// brakes, or the crowd shoves it about (up to about a sixth of its speed in a crowd of eight).
+constexpr float kStoppedSpeedShare = 0.5f;
 // Hit effects burst at the chest rather than at the feet.
 const engine::Vec3 kHitVfxOffset{0.0f, 1.0f, 0.0f};
 } // namespace
@@ -44,6 +48,34 @@ void EnemyCharacter::Update() {
     // The figure always plays its full-speed walk: enemies are never shown standing.
     if (CharacterSkin* skin = Skin(); skin && skin->Animation()) skin->Animation()->SetVelocity(GetTransform().Forward());
     if (effects) effects->Update();
+}
+
+void EnemyCharacter::LateUpdate() {
+    if (isDead || !effects) return;
+    FaceTargetInReach();
+}
+
+void EnemyCharacter::FaceTargetInReach() {
+    engine::NavMeshAgent* agent = controller.Get();
+    // A knock-back has the agent off: the body is the physics' until it settles.
+    if (!agent || !agent->Enabled()) return;
+    const Weapons::Weapon* weapon = CurrentWeapon();
+    engine::Transform& self = GetTransform();
+    const engine::Vec3 offset = inputHandler ? inputHandler->GetTargetPosition() - self.Position() : engine::Vec3{};
+    const engine::Vec3 velocity = agent->Velocity();
+    const engine::Vec3 heading{offset.x, 0.0f, offset.z};
+    // The same reach as the attack's: a target exactly at the range counts.
+    const bool facing = inputHandler && weapon &&
+                        offset.SqrLength() <= weapon->AttackDistance() * weapon->AttackDistance() &&
+                        std::hypot(velocity.x, velocity.z) < kStoppedSpeedShare * agent->speed && heading.Length() > 0.00001f;
+    // While it faces its target the crowd's shoves move it without turning it away again.
+    agent->SetUpdateRotation(!facing);
+    if (!facing) return;
+    const engine::Quat current = self.Rotation();
+    const engine::Quat wanted = engine::Quat::LookRotation(heading.Normalized(), engine::Vec3::Up());
+    const float angle = engine::Angle(current, wanted);
+    const float step = std::max(agent->angularSpeed, 0.0f) * GetWorld().DeltaTime();
+    self.SetRotation(angle <= step ? wanted : engine::Slerp(current, wanted, step / angle));
 }
 
 float EnemyCharacter::DamageMultiplier() const { return model ? model->Battle().EnemiesInputDamageMultiplier : 1.0f; }
@@ -91,7 +123,8 @@ bool EnemyCharacter::IsKnockedBack() const {
 engine::Task EnemyCharacter::KnockBackRoutine(engine::Vec3 force) {
     co_await engine::NextFrame();
     if (controller) controller->SetEnabled(false);
-    if (rb) {
+    // A kill since the hit has already laid the root to rest where the figure fell (see Die).
+    if (rb && !isDead) {
         rb->useGravity = true;
         rb->isKinematic = false;
         rb->AddImpulse(force);
@@ -131,6 +164,15 @@ void EnemyCharacter::Die(const engine::Vec3& impulse) {
     if (controller) controller->SetEnabled(false);
     if (hitTrigger && hitTrigger->Collider()) hitTrigger->Collider()->SetEnabled(false);
     if (collider) collider->SetEnabled(false);
+    // A kill during a knock-back finds the root body dynamic: without its collider it would sink
+    // through the floor under the fallen limbs, and whatever reads the dead enemy's position would
+    // read that. It stays where it fell, as after any other death.
+    if (rb && !rb->isKinematic) {
+        rb->SetVelocity({});
+        rb->SetAngularVelocity({});
+        rb->useGravity = false;
+        rb->isKinematic = true;
+    }
     if (effects) effects->Dispose();
     for (const engine::Prefab<Pool::Vfx>& vfx : dieVfx) CreateVfx(vfx, Position());
     onDead.Raise(*this);

@@ -52,6 +52,11 @@ public:
 
     // Each frame while alive: the chase destination, the walk animation, the effects.
     void Update() override;
+    // After the crowd has moved it: an enemy that has stopped within its weapon's reach of its
+    // target turns toward it at the agent's angular speed, and the crowd stops turning it toward
+    // its drift until it walks on. The agent alone turns a figure only toward where it moves, and a
+    // crowd leaves many standing sideways, where a swing's cone misses.
+    void LateUpdate() override;
 
     // IDamagable and IEffectTarget.
     engine::Event<Weapons::IDamagable&>& OnDead() override { return onDead; }
@@ -120,6 +125,7 @@ public:
     float maxKnockbackTime = 0.5f;
 
 private:
+    void FaceTargetInReach();
     void KnockedBack(const engine::Vec3& force);
     engine::Task KnockBackRoutine(engine::Vec3 force);
     void Die(const engine::Vec3& impulse);

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "View/Weapons/HitTrigger.h"
 #include "engine/core/World.h"
@@ -22,9 +24,19 @@ void Explosion::Create(const engine::Vec3& position, float radius, float damage,
 void Explosion::Create(const engine::Vec3& position, float radius, float damage, float dieImpulse, float damageImpulse,
                        HitMask hitMask, const std::function<float(float)>& powerCurve) {
     const std::function<float(float)>& power = powerCurve ? powerCurve : std::function<float(float)>(&ConstantPowerCurve);
-    std::array<engine::Collider*, kMaxTriggers> found{};
     engine::PhysicsWorld& physics = engine::World::Current().System<engine::PhysicsWorld>();
-    const int count = physics.OverlapSphere(position, radius, found, engine::Layers::GetMask({"HitTrigger"}));
+    const engine::LayerMask triggers = engine::Layers::GetMask({"HitTrigger"});
+    std::array<engine::Collider*, kFirstQueryTriggers> first{};
+    std::vector<engine::Collider*> more;
+    std::span<engine::Collider*> found(first);
+    int count = physics.OverlapSphere(position, radius, found, triggers);
+    // A full buffer may have left triggers out: the query answers in the same order every time, so
+    // a larger one only adds those.
+    while (count == static_cast<int>(found.size())) {
+        more.resize(found.size() * 2);
+        found = more;
+        count = physics.OverlapSphere(position, radius, found, triggers);
+    }
     for (int i = 0; i < count; ++i) {
         // Objects destroyed by an earlier hit of this blast stay readable until the frame ends.
         IDamagable* target = ValidateHitTrigger(*found[static_cast<std::size_t>(i)], hitMask);

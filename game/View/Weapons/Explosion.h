@@ -13,8 +13,9 @@ namespace Quorvane::View::Weapons {
 
 class Explosion {
 public:
-    // The most hit triggers one blast considers; further ones in the sphere are not hit.
-    static constexpr int kMaxTriggers = 64;
+    // Hit triggers the first query has room for, on the stack; a blast that fills it asks again
+    // with room for twice as many, until every trigger in the sphere has been found.
+    static constexpr int kFirstQueryTriggers = 64;
 
     // The power at distance / radius (0 at the centre, 1 at the rim) scales the damage and both
     // impulses. A curve without keys means full power everywhere.

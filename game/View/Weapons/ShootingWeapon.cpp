@@ -12,6 +12,11 @@ namespace {
 
 engine::Task ShotAfterWindUp(int windUpMs, std::function<void()> launch) {
     co_await engine::Delay(windUpMs);
+    // The delay ends before this frame's animation has posed the figure: launched now, the shot
+    // would leave from where the shoot point was a frame ago, which at a low frame rate is still
+    // the top of the cast (the staff's orb above a small enemy's head). After the frame's pose, it
+    // leaves from where the hand is at the end of the wind-up, whatever the step.
+    co_await engine::EndOfFrame();
     launch();
 }
 
