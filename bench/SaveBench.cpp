@@ -1,15 +1,11 @@
 // The cost of one save of a typical player (the game saves once per player action) and of a
-// service call that saves, both with the file store in a temporary directory. A save syncs its new
-// text before the rename, so that a power cut never leaves an empty file where the last good save
-// was; BM_RootModelSaveUnsynced runs the same save the way the store once did (no sync before the
-// name is swapped in, the names exchanged rather than renamed over, so that ext4 does not start
-// writing the new data out at the rename), so one run shows what the sync costs.
+// service call that saves, both with the file store in a temporary directory. The store syncs a
+// second after the first pending change, keeping the last durable text beside the new one until
+// then; BM_RootModelSaveSyncedAtOnce runs the same save with its text synced before the rename
+// (the other way to survive a power cut), so one run shows what that would cost each save.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,19 +28,21 @@ using Quorvane::Model::RootModel;
 
 class TempStore {
 public:
-    explicit TempStore(bool syncFiles = true) {
+    explicit TempStore(bool syncAtOnce = false) {
         std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-savebench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         dir = pattern;
         engine::PreferenceFileCalls calls = engine::PreferenceFileCalls::System();
-        if (!syncFiles) {
-            // The folder's own sync stays; only the files' are skipped.
-            calls.fsync = [](int fd) {
-                struct stat st {};
-                return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? ::fsync(fd) : 0;
-            };
+        if (syncAtOnce) {
+            // Each new text synced before its name is swapped in.
             calls.rename = [](const char* from, const char* to) {
-                if (::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) return ::unlink(from);
+                if (std::string(from).find("pending~") != std::string::npos) {
+                    const int fd = ::open(from, O_RDONLY | O_CLOEXEC);
+                    if (fd < 0) return -1;
+                    const int synced = ::fsync(fd);
+                    ::close(fd);
+                    if (synced != 0) return -1;
+                }
                 return ::rename(from, to);
             };
         }
@@ -100,13 +98,13 @@ void BM_RootModelSave(benchmark::State& state) {
 }
 BENCHMARK(BM_RootModelSave)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_RootModelSaveUnsynced(benchmark::State& state) {
-    TempStore store(/*syncFiles=*/false);
+void BM_RootModelSaveSyncedAtOnce(benchmark::State& state) {
+    TempStore store(/*syncAtOnce=*/true);
     RootModel model;
     FillTypical(model);
     for (auto _ : state) model.Save();
 }
-BENCHMARK(BM_RootModelSaveUnsynced)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RootModelSaveSyncedAtOnce)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_InventoryAddItem(benchmark::State& state) {
     TempStore store;

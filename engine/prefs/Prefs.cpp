@@ -22,6 +22,18 @@ namespace {
 
 // Temporary files carry a '~', which no key may contain, so they can never be taken for a value.
 constexpr std::string_view kTemporaryPrefix = "pending~";
+// A key's last durable text, kept under this prefix while a newer one is not yet synced.
+constexpr std::string_view kSyncedPrefix = "synced~";
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
 
 bool IsKeyChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
@@ -92,7 +104,23 @@ PreferenceFileCalls PreferenceFileCalls::System() {
     c.createTemporary = [](char* pathTemplate) { return ::mkostemp(pathTemplate, O_CLOEXEC); };
     c.write = [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); };
     c.fsync = [](int fd) { return ::fsync(fd); };
-    c.rename = [](const char* from, const char* to) { return ::rename(from, to); };
+    c.rename = [](const char* from, const char* to) {
+#if defined(SYS_renameat2) && defined(RENAME_EXCHANGE)
+        // Swapping the two names is as atomic as a rename over the target, but ext4 does not
+        // start writing the new data out on the spot as it does for a rename over an existing
+        // file, which would make every save wait on the disk. The old file ends under the
+        // temporary name and goes with it. Only a regular file is swapped out: anything else at
+        // the target must make the save fail.
+        struct stat target {};
+        if (::lstat(to, &target) == 0 && S_ISREG(target.st_mode) &&
+            ::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) {
+            ::unlink(from);
+            return 0;
+        }
+        // No target yet (ENOENT), or a file system without exchange: a plain rename.
+#endif
+        return ::rename(from, to);
+    };
     c.unlink = [](const char* path) { return ::unlink(path); };
     return c;
 }
@@ -107,7 +135,10 @@ FilePreferenceStore::FilePreferenceStore(const std::string& dir, PreferenceFileC
     // A folder that cannot be made now holds nothing to read, and every write says why it fails.
     std::error_code ec;
     std::filesystem::create_directories(prefsDir, ec);
-    if (!ec && std::filesystem::is_directory(prefsDir, ec)) RemoveLeftoverTemporaries();
+    if (!ec && std::filesystem::is_directory(prefsDir, ec)) {
+        RemoveLeftoverTemporaries();
+        RecoverAfterPowerCut();
+    }
 }
 
 FilePreferenceStore::~FilePreferenceStore() {
@@ -174,6 +205,17 @@ std::optional<std::string> ReadValueFile(const std::string& path) {
     return text;
 }
 
+// Whether a power cut took the text of the file at path: gone, empty, or nothing but zero bytes
+// (what a file system that kept the size but not the data shows).
+bool LostItsText(const std::string& path) {
+    try {
+        const std::optional<std::string> text = ReadValueFile(path);
+        return !text || text->find_first_not_of('\0') == std::string::npos;
+    } catch (const std::system_error&) {
+        return true;
+    }
+}
+
 } // namespace
 
 std::string FilePreferenceStore::GetString(const std::string& key, const std::string& defaultValue) const {
@@ -188,8 +230,11 @@ std::map<std::string, std::string> FilePreferenceStore::ReadAll(const std::strin
     for (const auto& entry : std::filesystem::directory_iterator(prefs, ec)) {
         const std::string name = entry.path().filename().string();
         if (!IsValidPreferenceKey(name)) continue;
+        // After a power cut the durable text may still wait beside a lost one.
+        const std::string synced = (prefs / (std::string(kSyncedPrefix) + name)).string();
+        const std::string path = Exists(synced) && LostItsText(entry.path().string()) ? synced : entry.path().string();
         try {
-            if (std::optional<std::string> value = ReadValueFile(entry.path().string())) values.emplace(name, std::move(*value));
+            if (std::optional<std::string> value = ReadValueFile(path)) values.emplace(name, std::move(*value));
         } catch (const std::system_error&) {
             // Not a value: left where it is, as the store itself would.
         }
@@ -226,18 +271,25 @@ void FilePreferenceStore::SetString(const std::string& key, const std::string& v
     FileDescriptor fd(raw);
     try {
         WriteAll(fd.Get(), value, path);
-        // The text is on the disk before the name that points at it: a power cut after the rename
-        // must not leave an empty file where the last good value was.
-        if (calls.fsync(fd.Get()) != 0) ThrowErrno(errno, "cannot write preference file " + path);
         if (fd.Close() != 0) ThrowErrno(errno, "cannot write preference file " + path);
-        if (calls.rename(temporary.c_str(), path.c_str()) != 0) {
+        // The new text is not synced yet (the frame must not wait on the disk), so a power cut may
+        // keep its name and lose its bytes. The last durable text therefore stays under its own
+        // name until the sync, and a store opened after such a cut brings it back.
+        const std::string synced = SyncedPathOf(key);
+        const bool keepsDurable = !Exists(synced) && IsRegularFile(path);
+        if (keepsDurable && calls.rename(path.c_str(), synced.c_str()) != 0) {
             ThrowErrno(errno, "cannot replace preference file " + path);
+        }
+        if (calls.rename(temporary.c_str(), path.c_str()) != 0) {
+            const int error = errno;
+            if (keepsDurable) calls.rename(synced.c_str(), path.c_str());
+            ThrowErrno(error, "cannot replace preference file " + path);
         }
     } catch (...) {
         calls.unlink(temporary.c_str());
         throw;
     }
-    MarkDirectoryDirty();
+    MarkDirty(key);
     SyncIfDue();
 }
 
@@ -248,10 +300,14 @@ bool FilePreferenceStore::HasKey(const std::string& key) const {
 
 void FilePreferenceStore::DeleteKey(const std::string& key) {
     const std::string path = PathOf(key);
+    // The kept text first: it must never outlive the key and come back at the next open.
+    const std::string synced = SyncedPathOf(key);
+    if (Exists(synced) && calls.unlink(synced.c_str()) != 0) ThrowErrno(errno, "cannot delete preference file " + synced);
     if (calls.unlink(path.c_str()) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return;
         ThrowErrno(errno, "cannot delete preference file " + path);
     }
+    pendingFiles.erase(key);
     MarkDirectoryDirty();
     SyncIfDue();
 }
@@ -259,6 +315,8 @@ void FilePreferenceStore::DeleteKey(const std::string& key) {
 bool FilePreferenceStore::RenameKey(const std::string& from, const std::string& to) {
     const std::string fromPath = PathOf(from);
     const std::string toPath = PathOf(to);
+    // A key moves only with its text durable, so that no kept text is left behind.
+    if (pendingFiles.count(from) > 0 || Exists(SyncedPathOf(from))) SyncPending();
     int result = -1;
 #if defined(SYS_renameat2) && defined(RENAME_NOREPLACE)
     result = static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, fromPath.c_str(), AT_FDCWD, toPath.c_str(), RENAME_NOREPLACE));
@@ -295,18 +353,74 @@ void FilePreferenceStore::SyncIfDue() {
     }
 }
 
+void FilePreferenceStore::MarkDirty(const std::string& key) {
+    MarkDirectoryDirty();
+    pendingFiles.insert(key);
+}
+
 void FilePreferenceStore::MarkDirectoryDirty() {
     if (!HasPendingSync()) dirtySince = clock();
     directoryDirty = true;
 }
 
 void FilePreferenceStore::SyncPending() {
-    if (directoryDirty) {
-        const int raw = OpenForSync(prefsDir, O_DIRECTORY);
-        if (raw < 0) ThrowErrno(errno, "cannot sync preference directory " + prefsDir);
-        FileDescriptor fd(raw);
-        if (calls.fsync(fd.Get()) != 0) ThrowErrno(errno, "cannot sync preference directory " + prefsDir);
-        directoryDirty = false;
+    if (!HasPendingSync()) return;
+    // The new texts, then the names that point at them; only then may the kept texts go.
+    for (const std::string& key : pendingFiles) SyncFile(prefsDir + "/" + key);
+    SyncFile(prefsDir, O_DIRECTORY);
+    for (const std::string& key : pendingFiles) {
+        const std::string synced = SyncedPathOf(key);
+        if (calls.unlink(synced.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, "cannot remove " + synced);
+    }
+    pendingFiles.clear();
+    directoryDirty = false;
+}
+
+std::string FilePreferenceStore::SyncedPathOf(const std::string& key) const {
+    return prefsDir + "/" + std::string(kSyncedPrefix) + key;
+}
+
+std::vector<std::string> FilePreferenceStore::KeysWithSyncedText() const {
+    std::vector<std::string> keys;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(prefsDir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(kSyncedPrefix)) continue;
+        const std::string key = name.substr(kSyncedPrefix.size());
+        if (IsValidPreferenceKey(key)) keys.push_back(key);
+    }
+    return keys;
+}
+
+void FilePreferenceStore::SyncFile(const std::string& path, int flags) {
+    const int raw = OpenForSync(path, flags);
+    if (raw < 0) {
+        if (errno == ENOENT) return;
+        ThrowErrno(errno, "cannot sync " + path);
+    }
+    FileDescriptor fd(raw);
+    if (calls.fsync(fd.Get()) != 0) ThrowErrno(errno, "cannot sync " + path);
+}
+
+void FilePreferenceStore::RecoverAfterPowerCut() {
+    const std::vector<std::string> keys = KeysWithSyncedText();
+    if (keys.empty()) return;
+    try {
+        for (const std::string& key : keys) {
+            const std::string path = prefsDir + "/" + key;
+            const std::string synced = SyncedPathOf(key);
+            if (LostItsText(path)) {
+                if (calls.rename(synced.c_str(), path.c_str()) != 0) ThrowErrno(errno, "cannot restore " + path);
+                Log::Warning("the last change of " + path + " did not reach the disk; its value before is back");
+            } else {
+                SyncFile(path);
+                if (calls.unlink(synced.c_str()) != 0) ThrowErrno(errno, "cannot remove " + synced);
+            }
+        }
+        SyncFile(prefsDir, O_DIRECTORY);
+    } catch (const std::system_error& e) {
+        // A folder that cannot be changed keeps what it holds; reading still works.
+        Log::Warning(std::string("preferences could not be checked after an interrupted run: ") + e.what());
     }
 }
 

@@ -7,11 +7,13 @@
 //
 // FilePreferenceStore keeps one file per key, DIR/prefs/KEY, holding the value's text verbatim.
 // SetString has replaced the file atomically before it returns (temporary file in the same
-// directory, every byte written and synced, rename over the target), so a crash, or a power cut,
-// leaves either the old or the new value, never a torn or an empty one: the new text is on the
-// disk before its name is. Only the directory's sync, which makes the rename itself durable, is
-// deferred by up to about a second; until then a power cut may bring back the previous value.
-// Save(), Sync() and the destructor make every pending change durable. A write that fails throws
+// directory, every byte written, rename over the target), so a crash leaves either the old or the
+// new value, never a torn one. Making it durable (fsync of the file and of the directory) is
+// deferred by up to about a second so that the frame does not wait on the disk at every save;
+// Save(), Sync() and the destructor make every pending change durable. Until then the key's last
+// durable text is kept beside it (DIR/prefs/synced~KEY), and a store opened after a power cut
+// that kept the new name but not its bytes (an empty or zero-filled file) brings that text back:
+// the value read is the last durable one or a later one, never an empty file. A write that fails throws
 // std::system_error naming the path and leaves the previous value in place. A folder that cannot
 // be made (a file in its place, a read-only parent) holds no values and refuses every write, and
 // is made as soon as it can be.
@@ -27,9 +29,11 @@
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 #include <sys/types.h>
 
 namespace engine {
@@ -122,18 +126,24 @@ public:
 
     const std::string& Directory() const { return prefsDir; }
     std::string PathOf(const std::string& key) const;
-    // Whether some change is not yet durable (a name changed since the folder's last sync).
-    bool HasPendingSync() const { return directoryDirty; }
+    // Whether some change is not yet durable.
+    bool HasPendingSync() const { return !pendingFiles.empty() || directoryDirty; }
 
 private:
     void WriteAll(int fd, const std::string& value, const std::string& path);
     void MarkDirectoryDirty();
+    void MarkDirty(const std::string& key);
     void SyncPending();
     void RemoveLeftoverTemporaries();
+    void RecoverAfterPowerCut();
+    std::string SyncedPathOf(const std::string& key) const;
+    std::vector<std::string> KeysWithSyncedText() const;
+    void SyncFile(const std::string& path, int flags = 0);
 
     std::string prefsDir;
     PreferenceFileCalls calls;
     Clock clock;
+    std::set<std::string> pendingFiles; // keys replaced since the last sync
     bool directoryDirty = false;
     std::chrono::steady_clock::time_point dirtySince{};
 };

@@ -100,6 +100,9 @@ TEST_F(PrefsTest, ReplacingLeavesOnlyTheKeyFiles) {
     for (int i = 0; i < 20; ++i) store.SetString("PlayerData", "value " + std::to_string(i));
     store.SetString("Other", "x");
     EXPECT_EQ(store.GetString("PlayerData"), "value 19");
+    // Until the sync the last durable text of PlayerData waits beside it; then only keys are left.
+    EXPECT_EQ(FilesIn(PrefsDir()), (std::set<std::string>{"PlayerData", "Other", "synced~PlayerData"}));
+    store.Save();
     EXPECT_EQ(FilesIn(PrefsDir()), (std::set<std::string>{"PlayerData", "Other"}));
 }
 
@@ -347,11 +350,6 @@ INSTANTIATE_TEST_SUITE_P(
                             c.write = [](int, const void*, std::size_t) -> ssize_t { return 0; };
                         },
                         EIO},
-        InjectedFailure{"SyncOfTheNewTextFails",
-                        [](PreferenceFileCalls& c) {
-                            c.fsync = [](int) { errno = EIO; return -1; };
-                        },
-                        EIO},
         InjectedFailure{"RenameFails",
                         [](PreferenceFileCalls& c) {
                             c.rename = [](const char*, const char*) { errno = EXDEV; return -1; };
@@ -454,9 +452,8 @@ TEST(DataFolderLockTest, OneGameHoldsAFolderAtATimeAndLetsGoWhenItEnds) {
     EXPECT_FALSE(none.Held());
 }
 
-// A new text is synced before it replaces the old one; the folder's sync, which makes the names
-// durable, is deferred: not within a second of the first pending change; a later change after
-// that, Save(), and the destructor sync it.
+// Durability is deferred: nothing is synced within a second of the first pending change; a later
+// change after that, Save(), and the destructor sync the new texts and then the folder.
 class PrefsSyncTest : public PrefsTest {
 protected:
     PreferenceFileCalls CountingCalls() {
@@ -479,29 +476,31 @@ protected:
     FakeClock clock;
 };
 
-TEST_F(PrefsSyncTest, EachTextIsSyncedAtOnceAndTheFolderAboutASecondAfterTheFirstPendingChange) {
+TEST_F(PrefsSyncTest, SyncWaitsAboutASecondAfterTheFirstPendingChange) {
     FilePreferenceStore store(dir.path.string(), CountingCalls(), clock.Function());
     store.SetString("A", "1");
     clock.Advance(std::chrono::milliseconds(600));
     store.SetString("B", "2");
     store.SetString("A", "3");
     store.SyncIfDue();
-    EXPECT_EQ(fileSyncs, 3);
-    EXPECT_EQ(folderSyncs, 0);
+    EXPECT_EQ(fileSyncs + folderSyncs, 0);
     EXPECT_TRUE(store.HasPendingSync());
+    // Until then A's last durable text waits beside it.
+    EXPECT_EQ(FilesIn(PrefsDir()), (std::set<std::string>{"A", "B", "synced~A"}));
 
     clock.Advance(std::chrono::milliseconds(400));
     store.SetString("C", "4");
-    EXPECT_EQ(fileSyncs, 4);
+    EXPECT_EQ(fileSyncs, 3); // A, B, C
     EXPECT_EQ(folderSyncs, 1);
     EXPECT_FALSE(store.HasPendingSync());
+    EXPECT_EQ(FilesIn(PrefsDir()), (std::set<std::string>{"A", "B", "C"}));
 
     store.SetString("A", "5");
     store.Save();
+    EXPECT_EQ(fileSyncs, 4);
     EXPECT_EQ(folderSyncs, 2);
     store.Save();
-    EXPECT_EQ(folderSyncs, 2); // nothing pending
-    EXPECT_EQ(fileSyncs, 5);
+    EXPECT_EQ(fileSyncs + folderSyncs, 6); // nothing pending
 }
 
 TEST_F(PrefsSyncTest, SyncIfDueAloneSyncsAfterTheDelay) {
@@ -509,6 +508,7 @@ TEST_F(PrefsSyncTest, SyncIfDueAloneSyncsAfterTheDelay) {
     store.SetString("A", "1");
     clock.Advance(FilePreferenceStore::kSyncDelay);
     store.SyncIfDue();
+    EXPECT_EQ(fileSyncs, 1);
     EXPECT_EQ(folderSyncs, 1);
 }
 
@@ -518,8 +518,9 @@ TEST_F(PrefsSyncTest, DestructorAndSyncCommitPendingChanges) {
         store.SetString("A", "1");
         store.DeleteKey("A");
         store.SetString("B", "1");
-        EXPECT_EQ(folderSyncs, 0);
+        EXPECT_EQ(fileSyncs + folderSyncs, 0);
     }
+    EXPECT_EQ(fileSyncs, 1); // B; A is gone
     EXPECT_EQ(folderSyncs, 1);
     FilePreferenceStore store(dir.path.string(), CountingCalls(), clock.Function());
     store.SetString("C", "1");
@@ -566,8 +567,8 @@ TEST(MemoryPreferenceStoreTest, CountsWritesPerKey) {
 //
 // Every file operation of a run of saves is recorded, and each state a power cut could leave is
 // rebuilt and opened: names survive in the order they were changed (any prefix of the operations),
-// and a file's bytes survive only once it was synced. Each state must read the last value whose
-// name had reached the folder, never an empty file and never an older value.
+// and a file's bytes survive only once it was synced. Each state must read the last value that was
+// synced or a later one, never an empty file.
 
 namespace {
 
@@ -658,7 +659,7 @@ std::map<std::string, std::string> AfterPowerCut(const std::map<std::string, std
 
 } // namespace
 
-TEST_F(PrefsTest, EveryStateAPowerCutCanLeaveReadsTheLastValueThatReachedTheFolder) {
+TEST_F(PrefsTest, EveryStateAPowerCutCanLeaveReadsTheLastSyncedValueOrALaterOne) {
     const std::string key = "PlayerData";
     // A shopping trip from a synced save with progress: several saves within one second, the
     // folder's sync, then more.
@@ -694,17 +695,26 @@ TEST_F(PrefsTest, EveryStateAPowerCutCanLeaveReadsTheLastValueThatReachedTheFold
     }
     ASSERT_FALSE(disk.operations.empty());
 
-    std::size_t value = 0; // the value whose name is the last to have reached the folder
+    std::size_t value = 0;  // the value whose name is the last to have reached the folder
+    std::size_t durable = 0; // the last value whose bytes were synced
     for (std::size_t kept = 0; kept <= disk.operations.size(); ++kept) {
         if (kept > 0 && disk.operations[kept - 1].kind == DiskOperation::Rename && disk.operations[kept - 1].to == key) ++value;
+        // Only the key is written here, so every file sync is of its newest text.
+        if (kept > 0 && disk.operations[kept - 1].kind == DiskOperation::SyncFile) durable = value;
         TempDir after;
         fs::create_directories(after.path / "prefs");
         for (const auto& [name, bytes] : AfterPowerCut(synced, disk.operations, kept)) {
             std::ofstream(after.path / "prefs" / name, std::ios::binary) << bytes;
         }
         FilePreferenceStore reopened(after.path.string());
-        EXPECT_EQ(reopened.GetString(key), values.at(value)) << "after " << kept << " of " << disk.operations.size()
-                                                              << " file operations";
+        const std::string read = reopened.GetString(key);
+        bool allowed = false;
+        for (std::size_t v = durable; v <= value; ++v) allowed = allowed || read == values[v];
+        EXPECT_TRUE(allowed) << "after " << kept << " of " << disk.operations.size() << " file operations: read "
+                             << read.substr(0, 60) << ", last synced " << values[durable].substr(0, 60);
+        // What the open brought back is durable and nothing is left beside it.
+        EXPECT_EQ(FilesIn(after.path / "prefs"), (std::set<std::string>{key})) << "after " << kept;
     }
     EXPECT_EQ(value, values.size() - 1);
+    EXPECT_EQ(durable, values.size() - 1);
 }
