@@ -9,8 +9,10 @@
 //     output sample round(t * kMixRate) on, and it is playing while the game time is before the
 //     clip's end: so the answer is the same headless, in the window, on a fixed or a real step, and
 //     a time scale of 0 holds every sound where it is.
-//   - Every sound is mixed at its source's volume times the listener volume (both 0..1), summed and
-//     clipped to 16 bits. A volume change counts from the moment it is made.
+//   - Every sound is mixed at its source's volume times the listener volume (both 0..1) and summed;
+//     the sum is left as it is up to 0.75 of full scale and bent smoothly above it toward 0.97,
+//     never reaching full scale (audio/detail/SoftClip.h), in the software mix and on the card
+//     alike, then written as 16 bits. A volume change counts from the moment it is made.
 //   - The mix is worked out on the game's clock by the software mixer: always in the sense of which
 //     source plays what, and into samples once StartCapture asks for them (for --audio-out). In a
 //     window run OpenDevice also sends every sound to the sound card through SDL2_mixer; without

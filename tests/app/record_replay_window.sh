@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A session played in the window (under Xvfb, driven with xdotool) and recorded with --record,
-# then replayed headless from the recording, must leave the same save and the same analytics.
+# minimised for a while in the middle, then replayed headless from the recording, must leave the
+# same save and the same analytics.
 # Skips (exit 77) where there is no X server to run the window on or no xdotool to drive it.
 # Usage: record_replay_window.sh QUORVANE_BINARY
 set -euo pipefail
@@ -9,7 +10,9 @@ bin=${1:?usage: record_replay_window.sh QUORVANE_BINARY}
 frames=600
 
 if [ -z "${QUORVANE_RR_INNER:-}" ]; then
-  command -v xdotool >/dev/null || { echo "skipped: xdotool is not installed (scripts/setup installs it)"; exit 77; }
+  for tool in xdotool xprop; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup installs it)"; exit 77; }
+  done
   if command -v xvfb-run >/dev/null; then
     # A private server: the test never opens a window on someone's desktop.
     QUORVANE_RR_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1400x24" "$0" "$@"
@@ -47,6 +50,12 @@ sleep 0.5
 # Walk with the keys, drag the joystick, press 'continue'.
 xdotool keydown w; sleep 0.5; xdotool keyup w
 xdotool keydown d; sleep 0.3; xdotool keyup d
+# Minimised for a second, as a window manager says it: no frame runs meanwhile, so the recording
+# replays all the same.
+xprop -id "$win" -f _NET_WM_STATE 32a -set _NET_WM_STATE _NET_WM_STATE_HIDDEN
+sleep 1
+xprop -id "$win" -remove _NET_WM_STATE
+sleep 0.3
 xdotool mousemove --window "$win" 300 700 mousedown 1
 for i in 1 2 3 4 5 6 7 8 9 10; do
   xdotool mousemove --window "$win" $((300 + i * 12)) $((700 - i * 9))
