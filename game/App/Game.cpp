@@ -67,9 +67,6 @@ Game::Game(const Options& opts) : options(opts) {
     engine::Layers::SetNames(GameLayerNames());
     if (options.contentDir.empty()) options.contentDir = QUORVANE_CONTENT_DIR;
     if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
-    // Found out before anything loads. Taken before the store opens, which clears temporary files
-    // that may be another game's.
-    if (!options.noSave) dataLock = std::make_unique<engine::DataFolderLock>(options.dataDir);
     if (!options.recordFile.empty()) {
         // A recording replays only on the same clock and the same random numbers.
         if (!options.fixedDt) options.fixedDt = ParseCommandLine({"--fixed-dt", kRecordStepText}).fixedDt;
@@ -112,6 +109,10 @@ Game::Game(const Options& opts) : options(opts) {
         });
         input.AddSource(std::move(script));
     }
+    // Taken once the script has been read, so that a bad one leaves no data folder behind, and
+    // before anything is written: the recording, the analytics, and the store, whose opening clears
+    // temporary files that may be another game's.
+    if (!options.noSave) dataLock = std::make_unique<engine::DataFolderLock>(options.dataDir);
     if (!options.recordFile.empty()) {
         std::error_code same;
         if (!options.inputFile.empty() && std::filesystem::equivalent(options.inputFile, options.recordFile, same)) {
