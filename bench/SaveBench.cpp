@@ -2,6 +2,8 @@
 // call that saves, both with the file store in a temporary directory.
 #include <benchmark/benchmark.h>
 
+#include "Bench.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -74,7 +76,7 @@ void BM_RootModelSave(benchmark::State& state) {
     for (auto _ : state) model.Save();
     state.counters["bytes"] = static_cast<double>(Prefs::ToSaveText(model).size());
 }
-BENCHMARK(BM_RootModelSave)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+QUORVANE_BENCHMARK(BM_RootModelSave)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_InventoryAddItem(benchmark::State& state) {
     TempStore store;
@@ -83,7 +85,7 @@ void BM_InventoryAddItem(benchmark::State& state) {
     Quorvane::Service::InventoryService inventory(model);
     for (auto _ : state) inventory.AddItem(ItemType::Soft, 1);
 }
-BENCHMARK(BM_InventoryAddItem)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+QUORVANE_BENCHMARK(BM_InventoryAddItem)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The document alone, without the file system.
 void BM_SaveDocumentText(benchmark::State& state) {
@@ -91,6 +93,6 @@ void BM_SaveDocumentText(benchmark::State& state) {
     FillTypical(model);
     for (auto _ : state) benchmark::DoNotOptimize(Prefs::ToSaveText(model));
 }
-BENCHMARK(BM_SaveDocumentText)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+QUORVANE_BENCHMARK(BM_SaveDocumentText)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
