@@ -102,9 +102,9 @@ void FirstWaveSimulation(benchmark::State& state) {
     }
     state.counters["simulated_s_per_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
 }
-QUORVANE_BENCHMARK(FirstWaveSimulation)->Unit(benchmark::kMillisecond)->Iterations(quorvane_bench::ShortRun() ? 1 : 3);
+QUORVANE_BENCHMARK(FirstWaveSimulation)->Unit(benchmark::kMillisecond)->Iterations(quorvane_bench::Repeats(3));
 // The same rate against the wall clock, which a loaded machine stretches.
-QUORVANE_BENCHMARK(FirstWaveSimulation)->Name("FirstWaveSimulationWall")->Unit(benchmark::kMillisecond)->Iterations(quorvane_bench::ShortRun() ? 1 : 3)->UseRealTime();
+QUORVANE_BENCHMARK(FirstWaveSimulation)->Name("FirstWaveSimulationWall")->Unit(benchmark::kMillisecond)->Iterations(quorvane_bench::Repeats(3))->UseRealTime();
 
 void BattleFrame200(benchmark::State& state) {
     Scratch scratch;
@@ -165,6 +165,6 @@ void BattleFrame200(benchmark::State& state) {
     for (auto _ : state) game->Step();
     state.counters["enemies"] = static_cast<double>(enemies->Enemies().size());
 }
-QUORVANE_BENCHMARK(BattleFrame200)->Unit(benchmark::kMillisecond)->MinTime(quorvane_bench::ShortRun() ? 0.01 : 2.0);
+QUORVANE_BENCHMARK(BattleFrame200)->Unit(benchmark::kMillisecond)->MinTime(quorvane_bench::MinSeconds(2.0));
 
 } // namespace

@@ -129,7 +129,7 @@ void BM_BattleScreenWork(benchmark::State& state) {
     state.counters["bars"] = static_cast<double>(battle.screen->UnitInfoViews().size());
     state.counters["pointers"] = static_cast<double>(battle.screen->OffScreenPointers()->Pointers().size());
 }
-QUORVANE_BENCHMARK(BM_BattleScreenWork)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+QUORVANE_BENCHMARK(BM_BattleScreenWork)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(quorvane_bench::MinSeconds(2.0));
 
 // range(1): 1 with the battle screen shown, 0 with a screen without bars or pointers instead.
 void BM_BattleFrame(benchmark::State& state) {
@@ -140,6 +140,6 @@ void BM_BattleFrame(benchmark::State& state) {
         battle.game->Step();
     }
 }
-QUORVANE_BENCHMARK(BM_BattleFrame)->Args({200, 1})->Args({200, 0})->ArgNames({"enemies", "screen"})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+QUORVANE_BENCHMARK(BM_BattleFrame)->Args({200, 1})->Args({200, 0})->ArgNames({"enemies", "screen"})->Unit(benchmark::kMillisecond)->MinTime(quorvane_bench::MinSeconds(2.0));
 
 } // namespace

@@ -156,7 +156,7 @@ void BM_Chase200AgentsFrame(benchmark::State& state) {
     state.counters["onMesh"] = static_cast<double>(navigation.AgentCount());
     state.counters["gameSeconds"] = static_cast<double>(chapter.world.GameTime());
 }
-QUORVANE_BENCHMARK(BM_Chase200AgentsFrame)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+QUORVANE_BENCHMARK(BM_Chase200AgentsFrame)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond)->Repetitions(quorvane_bench::Repeats(5))->ReportAggregatesOnly(true);
 
 // The crowd stepped directly, every agent re-targeted every step: game time stays at 0, so no
 // agent's full re-plan ever comes due and every SetDestination slides its path's end. A lower
@@ -183,6 +183,6 @@ void BM_Chase200AgentsSlideOnly(benchmark::State& state) {
     }
     state.counters["onMesh"] = static_cast<double>(navigation.AgentCount());
 }
-QUORVANE_BENCHMARK(BM_Chase200AgentsSlideOnly)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+QUORVANE_BENCHMARK(BM_Chase200AgentsSlideOnly)->Unit(benchmark::kMicrosecond)->Repetitions(quorvane_bench::Repeats(5))->ReportAggregatesOnly(true);
 
 } // namespace

@@ -77,6 +77,6 @@ void BM_TwoHundredHitEffects(benchmark::State& state) {
     state.counters["alive"] = static_cast<double>(manager.GetPool().Active().size());
     state.counters["vertices"] = static_cast<double>(vertices);
 }
-QUORVANE_BENCHMARK(BM_TwoHundredHitEffects)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+QUORVANE_BENCHMARK(BM_TwoHundredHitEffects)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(quorvane_bench::Repeats(5))->ReportAggregatesOnly(true);
 
 } // namespace

@@ -236,10 +236,13 @@ private:
     double start;
 };
 
-// The frame benches' common settings: the looks to compare, wall time, five repetitions.
+// The frame benches' common settings: the looks to compare, wall time, five repetitions. Each case
+// builds its whole scene, so the suite's short pass takes only the two ends of the list.
 void FrameLooks(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"batched", "coarseShadows", "coarseSmallParts"})->Args({0, 0, 0})->Args({1, 0, 0})->Args({1, 1, 0})->Args({1, 1, 1});
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+    b->ArgNames({"batched", "coarseShadows", "coarseSmallParts"})->Args({0, 0, 0});
+    if (!quorvane_bench::ShortRun()) b->Args({1, 0, 0})->Args({1, 1, 0});
+    b->Args({1, 1, 1});
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(quorvane_bench::Repeats(5))->ReportAggregatesOnly(true);
 }
 
 void BM_OffscreenFrameOf100Figures(benchmark::State& state) {

@@ -38,6 +38,10 @@ inline bool ShortRun() {
     return v && *v && std::string(v) != "0";
 }
 
+// A benchmark's own repetitions, iterations or minimum time, and the least of them in the short pass.
+inline int Repeats(int n) { return ShortRun() ? 1 : n; }
+inline double MinSeconds(double seconds) { return ShortRun() ? 0.01 : seconds; }
+
 template <void (*Fn)(benchmark::State&)>
 void Guarded(benchmark::State& state) {
     try {
