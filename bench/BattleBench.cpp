@@ -8,6 +8,8 @@
 // median). Nobody dies there: the copy of the content it runs on gives everyone a vast health.
 #include <benchmark/benchmark.h>
 
+#include "Bench.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,7 +59,7 @@ struct Scratch {
 
 Quorvane::Client::Controllers::GameController& Controller() {
     auto* logic = dynamic_cast<Quorvane::App::Logic::FirstSceneLogic*>(Quorvane::App::ScenesManager::Instance()->CurrentLogic());
-    return logic->GameController();
+    return quorvane_bench::Need(logic, "the game did not start in its first scene").GameController();
 }
 
 std::unique_ptr<Quorvane::App::Game> StartGame(const fs::path& data, const fs::path& content) {
@@ -83,7 +85,7 @@ void FirstWaveSimulation(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Scratch scratch;
-        auto game = StartGame(scratch.path / "data", QUORVANE_CONTENT_DIR);
+        auto game = StartGame(scratch.path / "data", quorvane_bench::ContentDir());
         StartBattle();
         state.ResumeTiming();
         const double begin = game->World().GameTime();
@@ -100,14 +102,14 @@ void FirstWaveSimulation(benchmark::State& state) {
     }
     state.counters["simulated_s_per_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
 }
-BENCHMARK(FirstWaveSimulation)->Unit(benchmark::kMillisecond)->Iterations(3);
+QUORVANE_BENCHMARK(FirstWaveSimulation)->Unit(benchmark::kMillisecond)->Iterations(quorvane_bench::Repeats(3));
 // The same rate against the wall clock, which a loaded machine stretches.
-BENCHMARK(FirstWaveSimulation)->Name("FirstWaveSimulationWall")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+QUORVANE_BENCHMARK(FirstWaveSimulation)->Name("FirstWaveSimulationWall")->Unit(benchmark::kMillisecond)->Iterations(quorvane_bench::Repeats(3))->UseRealTime();
 
 void BattleFrame200(benchmark::State& state) {
     Scratch scratch;
     const fs::path content = scratch.path / "content";
-    fs::copy(QUORVANE_CONTENT_DIR, content, fs::copy_options::recursive);
+    fs::copy(quorvane_bench::ContentDir(), content, fs::copy_options::recursive);
     // Everyone lives through the measurement: the fight goes on at full strength.
     for (const char* kind : {"Melee", "Range", "Big"}) {
         const fs::path file = content / ("templates/enemies/" + std::string(kind) + ".json");
@@ -163,6 +165,6 @@ void BattleFrame200(benchmark::State& state) {
     for (auto _ : state) game->Step();
     state.counters["enemies"] = static_cast<double>(enemies->Enemies().size());
 }
-BENCHMARK(BattleFrame200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+QUORVANE_BENCHMARK(BattleFrame200)->Unit(benchmark::kMillisecond)->MinTime(quorvane_bench::MinSeconds(2.0));
 
 } // namespace

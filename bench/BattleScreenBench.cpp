@@ -10,6 +10,8 @@
 // for the difference.
 #include <benchmark/benchmark.h>
 
+#include "Bench.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -53,11 +55,13 @@ public:
         game->Start();
         Frames(4);
         auto* logic = dynamic_cast<App::Logic::FirstSceneLogic*>(App::ScenesManager::Instance()->CurrentLogic());
-        environment = logic->GameController().Environment();
-        player = environment->Player();
+        environment = &quorvane_bench::Need(quorvane_bench::Need(logic, "the game did not start in its first scene").GameController().Environment(), "the game has no environment");
+        player = &quorvane_bench::Need(environment->Player(), "the environment has no player");
 
         manager = std::make_unique<Client::Battle::EnemiesManager>(*environment, count);
-        const auto& enemy = *game->Content().LoadTemplate("templates/enemies/Melee.json")->GetComponent<View::Characters::EnemyCharacter>();
+        const auto& enemy = quorvane_bench::Need(quorvane_bench::Need(game->Content().LoadTemplate("templates/enemies/Melee.json"), "templates/enemies/Melee.json")
+                                                    .GetComponent<View::Characters::EnemyCharacter>(),
+                                                "the melee enemy template has no enemy character");
         const auto& points = environment->SpawnPoints();
         for (int i = 0; i < count; ++i) manager->SpawnEnemy(enemy, points[static_cast<std::size_t>(i) % points.size()]->Id(), 1);
         View::Weapons::DamageHit hit;
@@ -125,7 +129,7 @@ void BM_BattleScreenWork(benchmark::State& state) {
     state.counters["bars"] = static_cast<double>(battle.screen->UnitInfoViews().size());
     state.counters["pointers"] = static_cast<double>(battle.screen->OffScreenPointers()->Pointers().size());
 }
-BENCHMARK(BM_BattleScreenWork)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+QUORVANE_BENCHMARK(BM_BattleScreenWork)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(quorvane_bench::MinSeconds(2.0));
 
 // range(1): 1 with the battle screen shown, 0 with a screen without bars or pointers instead.
 void BM_BattleFrame(benchmark::State& state) {
@@ -136,6 +140,6 @@ void BM_BattleFrame(benchmark::State& state) {
         battle.game->Step();
     }
 }
-BENCHMARK(BM_BattleFrame)->Args({200, 1})->Args({200, 0})->ArgNames({"enemies", "screen"})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+QUORVANE_BENCHMARK(BM_BattleFrame)->Args({200, 1})->Args({200, 0})->ArgNames({"enemies", "screen"})->Unit(benchmark::kMillisecond)->MinTime(quorvane_bench::MinSeconds(2.0));
 
 } // namespace

@@ -8,6 +8,8 @@
 // so it only ever measured sliding; it is kept, named for what it measures, to show the difference.
 #include <benchmark/benchmark.h>
 
+#include "Bench.h"
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -80,7 +82,7 @@ void BM_BuildChapterSurface(benchmark::State& state) {
     }
     state.counters["polygons"] = static_cast<double>(chapter.surface->PolygonCount());
 }
-BENCHMARK(BM_BuildChapterSurface)->Unit(benchmark::kMillisecond);
+QUORVANE_BENCHMARK(BM_BuildChapterSurface)->Unit(benchmark::kMillisecond);
 
 constexpr int kChasers = 200;
 constexpr float kFrameStep = 1.0f / 60.0f;
@@ -154,7 +156,7 @@ void BM_Chase200AgentsFrame(benchmark::State& state) {
     state.counters["onMesh"] = static_cast<double>(navigation.AgentCount());
     state.counters["gameSeconds"] = static_cast<double>(chapter.world.GameTime());
 }
-BENCHMARK(BM_Chase200AgentsFrame)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+QUORVANE_BENCHMARK(BM_Chase200AgentsFrame)->Arg(0)->Arg(500)->Unit(benchmark::kMicrosecond)->Repetitions(quorvane_bench::Repeats(5))->ReportAggregatesOnly(true);
 
 // The crowd stepped directly, every agent re-targeted every step: game time stays at 0, so no
 // agent's full re-plan ever comes due and every SetDestination slides its path's end. A lower
@@ -181,6 +183,6 @@ void BM_Chase200AgentsSlideOnly(benchmark::State& state) {
     }
     state.counters["onMesh"] = static_cast<double>(navigation.AgentCount());
 }
-BENCHMARK(BM_Chase200AgentsSlideOnly)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+QUORVANE_BENCHMARK(BM_Chase200AgentsSlideOnly)->Unit(benchmark::kMicrosecond)->Repetitions(quorvane_bench::Repeats(5))->ReportAggregatesOnly(true);
 
 } // namespace

@@ -4,6 +4,8 @@
 // Arg 0 is the hit as it was, one blended sphere that stays still; Arg 1 the shipped particle hit.
 #include <benchmark/benchmark.h>
 
+#include "Bench.h"
+
 #include <memory>
 
 #include "App/Game.h"
@@ -39,10 +41,12 @@ std::unique_ptr<engine::GameObject> SphereHit() {
 
 void BM_TwoHundredHitEffects(benchmark::State& state) {
     Quorvane::App::RegisterGameTypes();
-    engine::ContentStore store{QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames()};
+    engine::ContentStore store{quorvane_bench::ContentDir(), Quorvane::App::GameLayerNames()};
     const std::unique_ptr<engine::GameObject> sphere = SphereHit();
-    const Vfx& prefab = state.range(0) == 0 ? *sphere->GetComponent<Vfx>()
-                                            : *store.LoadTemplate("templates/vfx/Hit.json")->GetComponent<Vfx>();
+    const Vfx& prefab = state.range(0) == 0
+                            ? *sphere->GetComponent<Vfx>()
+                            : quorvane_bench::Need(quorvane_bench::Need(store.LoadTemplate("templates/vfx/Hit.json"), "templates/vfx/Hit.json").GetComponent<Vfx>(),
+                                                     "the hit effect template has no Vfx");
     const int perFrame = static_cast<int>(static_cast<float>(kAlive) * kDt / prefab.LifeTime() + 0.5f);
 
     engine::World world;
@@ -73,6 +77,6 @@ void BM_TwoHundredHitEffects(benchmark::State& state) {
     state.counters["alive"] = static_cast<double>(manager.GetPool().Active().size());
     state.counters["vertices"] = static_cast<double>(vertices);
 }
-BENCHMARK(BM_TwoHundredHitEffects)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+QUORVANE_BENCHMARK(BM_TwoHundredHitEffects)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(quorvane_bench::Repeats(5))->ReportAggregatesOnly(true);
 
 } // namespace

@@ -5,6 +5,8 @@
 // 1.2 times the bare world).
 #include <benchmark/benchmark.h>
 
+#include "Bench.h"
+
 #include <array>
 #include <cmath>
 #include <memory>
@@ -43,7 +45,7 @@ void BM_SphereCastAmongColliders(benchmark::State& state) {
         benchmark::DoNotOptimize(physics.SphereCastAll({-3, 0, 0}, 0.3f, {1, 0, 0}, 40.0f, hits));
     }
 }
-BENCHMARK(BM_SphereCastAmongColliders)->Arg(100)->Arg(800)->Unit(benchmark::kMicrosecond);
+QUORVANE_BENCHMARK(BM_SphereCastAmongColliders)->Arg(100)->Arg(800)->Unit(benchmark::kMicrosecond);
 
 // The battle as the game has it and as the battle frame bench builds it: the first chapter with its
 // navigation data, the player, and 200 melee enemies from their template. The crowd chases the
@@ -54,7 +56,7 @@ struct Battle {
     static constexpr int kGather = 150;  // frames of chase before recording
     static constexpr int kRecorded = 100;
 
-    engine::ContentStore content{QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames()};
+    engine::ContentStore content{quorvane_bench::ContentDir(), Quorvane::App::GameLayerNames()};
     std::unique_ptr<engine::World> world = std::make_unique<engine::World>();
     std::vector<engine::Transform*> enemies;
     struct Frame {
@@ -67,16 +69,18 @@ struct Battle {
         Quorvane::App::RegisterGameTypes();
         engine::Layers::SetNames(Quorvane::App::GameLayerNames());
         engine::GameObject& chapter = world->Instantiate(*content.LoadTemplate("templates/chapters/Chapter0.json"));
-        chapter.GetComponent<engine::NavMeshSurface>()->BuildNavMesh();
+        // The composed chapters keep their walkable ground on a child, as the game finds it.
+        quorvane_bench::Need(chapter.GetComponentInChildren<engine::NavMeshSurface>(), "the first chapter has no navigation surface")
+            .BuildNavMesh();
         Quorvane::App::ConfigurePhysicsLayers(*world);
         engine::Transform& player = world->CreateObject("Player").GetTransform();
-        const engine::GameObject& melee = *content.LoadTemplate("templates/enemies/Melee.json");
+        const engine::GameObject& melee = quorvane_bench::Need(content.LoadTemplate("templates/enemies/Melee.json"), "templates/enemies/Melee.json");
         std::vector<engine::NavMeshAgent*> agents;
         for (int i = 0; i < 200; ++i) {
             const float angle = static_cast<float>(i) * 0.37f;
             const Vec3 place{std::sin(angle) * 12.0f, 0.0f, 12.0f + std::cos(angle) * 9.0f};
             engine::GameObject& enemy = world->Instantiate(melee, place, engine::Quat::Identity());
-            agents.push_back(enemy.GetComponent<engine::NavMeshAgent>());
+            agents.push_back(&quorvane_bench::Need(enemy.GetComponent<engine::NavMeshAgent>(), "the melee enemy has no navigation agent"));
             enemies.push_back(&enemy.GetTransform());
         }
         world->Frame(kStep);
@@ -118,7 +122,7 @@ void BM_BattlePhysicsStep(benchmark::State& state) {
         physics.PhysicsStep(kStep);
     }
 }
-BENCHMARK(BM_BattlePhysicsStep)->Unit(benchmark::kMicrosecond);
+QUORVANE_BENCHMARK(BM_BattlePhysicsStep)->Unit(benchmark::kMicrosecond);
 
 btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
 btTransform ToBt(const Vec3& p, const engine::Quat& q) { return btTransform(btQuaternion(q.x, q.y, q.z, q.w), ToBt(p)); }
@@ -212,6 +216,6 @@ void BM_BattleBareBulletStep(benchmark::State& state) {
     }
     state.counters["objects"] = static_cast<double>(bare.objects.size());
 }
-BENCHMARK(BM_BattleBareBulletStep)->Unit(benchmark::kMicrosecond);
+QUORVANE_BENCHMARK(BM_BattleBareBulletStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -6,6 +6,8 @@
 // second is the render width (height 16:9 portrait): 720 the default, 540 the phone target.
 #include <benchmark/benchmark.h>
 
+#include "Bench.h"
+
 #include <optional>
 
 #include "engine/core/World.h"
@@ -82,7 +84,7 @@ void BM_OffscreenFrameOf100Boxes(benchmark::State& state) {
     }
     state.SetLabel(system.BackendName());
 }
-BENCHMARK(BM_OffscreenFrameOf100Boxes)
+QUORVANE_BENCHMARK(BM_OffscreenFrameOf100Boxes)
     ->ArgNames({"look", "width"})
     ->Args({0, 720})
     ->Args({1, 720})
@@ -140,7 +142,7 @@ constexpr FigureKind kKinds[10] = {
     {"EnemyMelee", "Sword", 1.0f}, {"EnemyRange", "Bow", 1.0f}};
 
 struct Battle {
-    engine::ContentStore content{QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames()};
+    engine::ContentStore content{quorvane_bench::ContentDir(), Quorvane::App::GameLayerNames()};
     engine::World world;
     std::vector<Quorvane::View::Characters::CharacterSkin*> skins;
     std::vector<Quorvane::View::Pool::Vfx*> effects;
@@ -168,10 +170,14 @@ struct Battle {
             holder.GetTransform().SetRotation(Quat::Euler(0, 180.0f + static_cast<float>((i * 37) % 90) - 45.0f, 0));
             holder.GetTransform().SetLocalScale({kind.scale, kind.scale, kind.scale});
             auto& character = holder.AddComponent<Quorvane::View::Characters::EnemyCharacter>();
-            character.SetSkin(*content.LoadTemplate(std::string("templates/figures/") + kind.figure + ".json")
-                                   ->GetComponent<Quorvane::View::Characters::CharacterSkin>());
-            character.SetWeapon(*content.LoadTemplate(std::string("templates/weapons/") + kind.weapon + ".json")
-                                     ->GetComponent<Quorvane::View::Weapons::Weapon>());
+            const std::string figure = std::string("templates/figures/") + kind.figure + ".json";
+            const std::string weapon = std::string("templates/weapons/") + kind.weapon + ".json";
+            character.SetSkin(quorvane_bench::Need(
+                quorvane_bench::Need(content.LoadTemplate(figure), figure).GetComponent<Quorvane::View::Characters::CharacterSkin>(),
+                figure + " has no character skin"));
+            character.SetWeapon(quorvane_bench::Need(
+                quorvane_bench::Need(content.LoadTemplate(weapon), weapon).GetComponent<Quorvane::View::Weapons::Weapon>(),
+                weapon + " has no weapon"));
             skins.push_back(character.Skin());
         }
         const char* const vfx[] = {"Fire", "Fire", "Dust", "Hit"};
@@ -179,7 +185,7 @@ struct Battle {
             const Vec3 place{static_cast<float>(i) * 3.5f - 5.0f, 0.2f, static_cast<float>(i % 2) * 6.0f + 1.0f};
             GameObject& effect = world.Instantiate(*content.LoadTemplate(std::string("templates/vfx/") + vfx[i] + ".json"), place,
                                                    Quat::Identity());
-            effects.push_back(effect.GetComponent<Quorvane::View::Pool::Vfx>());
+            effects.push_back(&quorvane_bench::Need(effect.GetComponent<Quorvane::View::Pool::Vfx>(), std::string(vfx[i]) + " has no Vfx"));
         }
         for (int i = 0; i < 30; ++i) Step(); // the effects fill up, the run blends settle
     }
@@ -233,10 +239,13 @@ private:
     double start;
 };
 
-// The frame benches' common settings: the looks to compare, wall time, five repetitions.
+// The frame benches' common settings: the looks to compare, wall time, five repetitions. Each case
+// builds its whole scene, so the suite's short pass takes only the two ends of the list.
 void FrameLooks(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"batched", "coarseShadows", "coarseSmallParts"})->Args({0, 0, 0})->Args({1, 0, 0})->Args({1, 1, 0})->Args({1, 1, 1});
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+    b->ArgNames({"batched", "coarseShadows", "coarseSmallParts"})->Args({0, 0, 0});
+    if (!quorvane_bench::ShortRun()) b->Args({1, 0, 0})->Args({1, 1, 0});
+    b->Args({1, 1, 1});
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(quorvane_bench::Repeats(5))->ReportAggregatesOnly(true);
 }
 
 void BM_OffscreenFrameOf100Figures(benchmark::State& state) {
@@ -254,7 +263,7 @@ void BM_OffscreenFrameOf100Figures(benchmark::State& state) {
     state.SetLabel(system.BackendName());
 }
 // Each switch on in turn, from all off (item by item, every part whole) to the default look.
-BENCHMARK(BM_OffscreenFrameOf100Figures)->Apply(FrameLooks);
+QUORVANE_BENCHMARK(BM_OffscreenFrameOf100Figures)->Apply(FrameLooks);
 
 // The hub as the game draws it when it starts: the game itself, offscreen, at the phone size.
 void BM_OffscreenHubFrame(benchmark::State& state) {
@@ -279,7 +288,7 @@ void BM_OffscreenHubFrame(benchmark::State& state) {
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_OffscreenHubFrame)->Apply(FrameLooks);
+QUORVANE_BENCHMARK(BM_OffscreenHubFrame)->Apply(FrameLooks);
 
 // The same hub with the player just beyond the tree before the first gate, where the camera's
 // sight line draws the tree in part; argument 0 turns the sight line off, so the tree stands whole
@@ -408,6 +417,6 @@ void BM_OffscreenFrameOf200HealthBars(benchmark::State& state) {
     system.RemoveOverlaySource(bars);
     state.SetLabel(system.BackendName());
 }
-BENCHMARK(BM_OffscreenFrameOf200HealthBars)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+QUORVANE_BENCHMARK(BM_OffscreenFrameOf200HealthBars)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Bench.h"
 #include "Model/Prefs.h"
 #include "Model/RootModel.h"
 #include "Service/InventoryService.h"
@@ -96,7 +97,7 @@ void BM_RootModelSave(benchmark::State& state) {
     for (auto _ : state) model.Save();
     state.counters["bytes"] = static_cast<double>(Prefs::ToSaveText(model).size());
 }
-BENCHMARK(BM_RootModelSave)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+QUORVANE_BENCHMARK(BM_RootModelSave)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_RootModelSaveSyncedAtOnce(benchmark::State& state) {
     TempStore store(/*syncAtOnce=*/true);
@@ -104,7 +105,7 @@ void BM_RootModelSaveSyncedAtOnce(benchmark::State& state) {
     FillTypical(model);
     for (auto _ : state) model.Save();
 }
-BENCHMARK(BM_RootModelSaveSyncedAtOnce)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+QUORVANE_BENCHMARK(BM_RootModelSaveSyncedAtOnce)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_InventoryAddItem(benchmark::State& state) {
     TempStore store;
@@ -113,7 +114,7 @@ void BM_InventoryAddItem(benchmark::State& state) {
     Quorvane::Service::InventoryService inventory(model);
     for (auto _ : state) inventory.AddItem(ItemType::Soft, 1);
 }
-BENCHMARK(BM_InventoryAddItem)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+QUORVANE_BENCHMARK(BM_InventoryAddItem)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The document alone, without the file system.
 void BM_SaveDocumentText(benchmark::State& state) {
@@ -121,6 +122,6 @@ void BM_SaveDocumentText(benchmark::State& state) {
     FillTypical(model);
     for (auto _ : state) benchmark::DoNotOptimize(Prefs::ToSaveText(model));
 }
-BENCHMARK(BM_SaveDocumentText)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+QUORVANE_BENCHMARK(BM_SaveDocumentText)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace

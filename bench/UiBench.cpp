@@ -9,6 +9,8 @@
 // what the render phase's ask costs now (cameras that draw no canvas are passed over).
 #include <benchmark/benchmark.h>
 
+#include "Bench.h"
+
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -144,7 +146,7 @@ void BM_HealthBars_LayoutAndDrawList(benchmark::State& state) {
     }
     state.counters["batches"] = static_cast<double>(batches);
 }
-BENCHMARK(BM_HealthBars_LayoutAndDrawList)->Unit(benchmark::kMicrosecond);
+QUORVANE_BENCHMARK(BM_HealthBars_LayoutAndDrawList)->Unit(benchmark::kMicrosecond);
 
 // The layout pass alone, on bars that moved.
 void BM_HealthBars_LayoutPass(benchmark::State& state) {
@@ -156,7 +158,7 @@ void BM_HealthBars_LayoutPass(benchmark::State& state) {
         ui.UpdateLayout();
     }
 }
-BENCHMARK(BM_HealthBars_LayoutPass)->Unit(benchmark::kMicrosecond);
+QUORVANE_BENCHMARK(BM_HealthBars_LayoutPass)->Unit(benchmark::kMicrosecond);
 
 // The render phase's overlay for both cameras, before: a layout pass and a build for each camera.
 void BM_RenderPhaseOverlay_EveryCamera(benchmark::State& state) {
@@ -171,7 +173,7 @@ void BM_RenderPhaseOverlay_EveryCamera(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_RenderPhaseOverlay_EveryCamera)->Unit(benchmark::kMicrosecond);
+QUORVANE_BENCHMARK(BM_RenderPhaseOverlay_EveryCamera)->Unit(benchmark::kMicrosecond);
 
 // The same, as the render phase asks now.
 void BM_RenderPhaseOverlay_DrawingCameras(benchmark::State& state) {
@@ -187,7 +189,7 @@ void BM_RenderPhaseOverlay_DrawingCameras(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_RenderPhaseOverlay_DrawingCameras)->Unit(benchmark::kMicrosecond);
+QUORVANE_BENCHMARK(BM_RenderPhaseOverlay_DrawingCameras)->Unit(benchmark::kMicrosecond);
 
 // Each label finds its canvas every time it is drawn (for the scale its glyphs are made at). Before:
 // a search of every component of the label and of each parent; now RectTransform::GetCanvas reads
@@ -205,7 +207,7 @@ void BM_LabelCanvas_ComponentSearch(benchmark::State& state) {
         for (const Bar& bar : scene.bars) benchmark::DoNotOptimize(CanvasBySearch(bar.label->GetGameObject()));
     }
 }
-BENCHMARK(BM_LabelCanvas_ComponentSearch)->Unit(benchmark::kMicrosecond);
+QUORVANE_BENCHMARK(BM_LabelCanvas_ComponentSearch)->Unit(benchmark::kMicrosecond);
 
 void BM_LabelCanvas_GetCanvas(benchmark::State& state) {
     Scene scene;
@@ -213,7 +215,7 @@ void BM_LabelCanvas_GetCanvas(benchmark::State& state) {
         for (const Bar& bar : scene.bars) benchmark::DoNotOptimize(bar.label->GetRectTransform()->GetCanvas());
     }
 }
-BENCHMARK(BM_LabelCanvas_GetCanvas)->Unit(benchmark::kMicrosecond);
+QUORVANE_BENCHMARK(BM_LabelCanvas_GetCanvas)->Unit(benchmark::kMicrosecond);
 
 // Finding an element's rectangle, which the layout and drawing do for every element and parent.
 // Before: the type of every component compared, the object's Transform first; now the Transform
@@ -234,7 +236,7 @@ void BM_ElementRect_TypeOfEveryComponent(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_ElementRect_TypeOfEveryComponent)->Unit(benchmark::kMicrosecond);
+QUORVANE_BENCHMARK(BM_ElementRect_TypeOfEveryComponent)->Unit(benchmark::kMicrosecond);
 
 void BM_ElementRect_Of(benchmark::State& state) {
     Scene scene;
@@ -245,7 +247,7 @@ void BM_ElementRect_Of(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_ElementRect_Of)->Unit(benchmark::kMicrosecond);
+QUORVANE_BENCHMARK(BM_ElementRect_Of)->Unit(benchmark::kMicrosecond);
 
 // Whole frames drawn offscreen by the GL back end (Mesa's software renderer here): the bars over a
 // cleared picture, the shipped sprites read from the content.
@@ -253,7 +255,7 @@ void BM_HealthBars_OffscreenFrame(benchmark::State& state) {
     Scene scene;
     RenderSystem& render = scene.world.System<RenderSystem>();
     render.SetSize(720, 1280);
-    render.SetContentRoot(QUORVANE_CONTENT_DIR);
+    render.SetContentRoot(quorvane_bench::ContentDir());
     try {
         render.StartOffscreen();
     } catch (const std::exception& e) {
@@ -266,6 +268,6 @@ void BM_HealthBars_OffscreenFrame(benchmark::State& state) {
         scene.world.Frame(1.0f / 60.0f);
     }
 }
-BENCHMARK(BM_HealthBars_OffscreenFrame)->Unit(benchmark::kMillisecond);
+QUORVANE_BENCHMARK(BM_HealthBars_OffscreenFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace

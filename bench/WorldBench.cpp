@@ -6,6 +6,8 @@
 // the hub as the game draws it.
 #include <benchmark/benchmark.h>
 
+#include "Bench.h"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -36,7 +38,7 @@ namespace {
 using engine::Vec3;
 
 struct ChapterWorld {
-    engine::ContentStore content{QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames()};
+    engine::ContentStore content{quorvane_bench::ContentDir(), Quorvane::App::GameLayerNames()};
     std::unique_ptr<engine::World> world = std::make_unique<engine::World>();
     engine::NavMeshSurface* surface = nullptr;
     std::vector<engine::NavMeshAgent*> agents;
@@ -48,7 +50,7 @@ struct ChapterWorld {
         engine::GameObject& chapter = world->Instantiate(*content.LoadTemplate("templates/chapters/Chapter0.json"));
         // The composed chapters keep their walkable ground on a child, as the game finds it.
         surface = chapter.GetComponentInChildren<engine::NavMeshSurface>();
-        if (!surface) throw std::runtime_error("the first chapter has no navigation surface");
+        quorvane_bench::Need(surface, "the first chapter has no navigation surface");
         surface->BuildNavMesh();
         Quorvane::App::ConfigurePhysicsLayers(*world);
         target = &world->CreateObject("Player").GetTransform();
@@ -57,7 +59,7 @@ struct ChapterWorld {
             const float angle = static_cast<float>(i) * 0.37f;
             const Vec3 place{std::sin(angle) * 12.0f, 0.0f, 12.0f + std::cos(angle) * 9.0f};
             engine::GameObject& enemy = world->Instantiate(melee, place, engine::Quat::Identity());
-            agents.push_back(enemy.GetComponent<engine::NavMeshAgent>());
+            agents.push_back(&quorvane_bench::Need(enemy.GetComponent<engine::NavMeshAgent>(), "the melee enemy has no navigation agent"));
         }
         world->Frame(1.0f / 50.0f);
     }
@@ -74,11 +76,11 @@ void BM_BattleFramePhysicsAndNavigation(benchmark::State& state) {
         w.world->Frame(1.0f / 50.0f); // exactly one physics step and one navigation update
     }
 }
-BENCHMARK(BM_BattleFramePhysicsAndNavigation)->Unit(benchmark::kMicrosecond);
+QUORVANE_BENCHMARK(BM_BattleFramePhysicsAndNavigation)->Unit(benchmark::kMicrosecond);
 
 // The enemy templates of a chapter in the order its waves spawn them, one entry per enemy.
 std::vector<std::string> ChapterSpawnOrder(int chapter) {
-    std::ifstream file(std::string(QUORVANE_CONTENT_DIR) + "/config/Battle.json");
+    std::ifstream file(std::string(quorvane_bench::ContentDir()) + "/config/Battle.json");
     const engine::Json battle = engine::Json::parse(file);
     const engine::Json& chapters = battle["fields"]["chapters"];
     std::vector<std::string> order;
@@ -116,7 +118,9 @@ struct BattleWorld {
         pools.AddComponent<Pool::DamageAreasManager>();
 
         engine::GameObject& environment = world.Instantiate(*content.LoadTemplate("templates/Environment.json"));
-        player = environment.GetTransform().Find("Player")->GetGameObject().GetComponent<Characters::PlayerCharacter>();
+        player = &quorvane_bench::Need(
+            quorvane_bench::Need(environment.GetTransform().Find("Player"), "the environment has no Player").GetGameObject().GetComponent<Characters::PlayerCharacter>(),
+            "the environment's Player has no player character");
         player->Setup();
         player->OverrideMaxHealth(1e7f);
         chapter.target = &player->GetTransform();
@@ -131,7 +135,7 @@ struct BattleWorld {
             const float angle = static_cast<float>(i) * 0.37f;
             const Vec3 place{std::sin(angle) * 12.0f, 0.0f, 12.0f + std::cos(angle) * 9.0f};
             engine::GameObject& object = world.Instantiate(*content.LoadTemplate(kind), place, engine::Quat::Identity());
-            auto* enemy = object.GetComponent<Characters::EnemyCharacter>();
+            auto* enemy = &quorvane_bench::Need(object.GetComponent<Characters::EnemyCharacter>(), kind + " has no enemy character");
             enemy->Setup("SP_1");
             enemy->SetInputHandler(std::make_unique<Characters::BotInputHandler>(enemy->GetTransform(), player->GetTransform()));
             enemies.push_back(enemy);
@@ -163,13 +167,13 @@ void BM_BattleFrameOf200ArmedEnemies(benchmark::State& state) {
     // Blows landed while measured: the front rank does fight.
     state.counters["playerDamage"] = static_cast<double>(healthBefore - w.player->Health());
 }
-BENCHMARK(BM_BattleFrameOf200ArmedEnemies)->Unit(benchmark::kMicrosecond);
+QUORVANE_BENCHMARK(BM_BattleFrameOf200ArmedEnemies)->Unit(benchmark::kMicrosecond);
 
 void BM_ChapterNavigationBuild(benchmark::State& state) {
     ChapterWorld w(0);
     for (auto _ : state) benchmark::DoNotOptimize(w.surface->BuildNavMesh());
 }
-BENCHMARK(BM_ChapterNavigationBuild)->Unit(benchmark::kMillisecond);
+QUORVANE_BENCHMARK(BM_ChapterNavigationBuild)->Unit(benchmark::kMillisecond);
 
 void BM_OffscreenHubFrame(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path() / "quorvane-bench-hub";
@@ -186,6 +190,6 @@ void BM_OffscreenHubFrame(benchmark::State& state) {
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_OffscreenHubFrame)->Unit(benchmark::kMillisecond);
+QUORVANE_BENCHMARK(BM_OffscreenHubFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
