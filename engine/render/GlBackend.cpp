@@ -12,269 +12,28 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
 #include "engine/render/detail/Backend.h"
+#include "engine/render/detail/GlProgram.h"
+#include "engine/render/detail/GlSurface.h"
+#include "engine/render/detail/GlslPreamble.h"
+#include "engine/render/detail/LitFragmentShader.h"
+#include "engine/render/detail/LitVertexShader.h"
+#include "engine/render/detail/OutlineFragmentShader.h"
+#include "engine/render/detail/OverlayShader.h"
 #include "engine/render/detail/ParticleImages.h"
+#include "engine/render/detail/ScreenDoorShader.h"
+#include "engine/render/detail/ShadowCasterShader.h"
+#include "engine/render/detail/ShadowLightnessShader.h"
 #include "engine/render/detail/ShadowShape.h"
+#include "engine/render/detail/UnlitShader.h"
 #include "engine/window/Window.h"
 
 namespace engine {
 namespace {
-
-const char* const kLitVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec3 aOutline;
-uniform mat4 uModel;
-uniform mat4 uViewProjection;
-uniform mat3 uNormalMatrix;
-uniform float uExtrude;
-uniform mat4 uShadowMatrix;
-uniform float uShadowOffset;
-out vec3 vNormal;
-out vec4 vShadow;
-void main() {
-    vec3 world = (uModel * vec4(aPosition, 1.0)).xyz;
-    // Outlines push along the smoothed normal the upload found (the tangent channel of prepared
-    // models); its length is kept, so an averaged corner normal moves each face evenly.
-    float len = length(aOutline);
-    if (uExtrude > 0.0 && len > 1e-6) {
-        world += normalize(uNormalMatrix * aOutline) * len * uExtrude;
-    }
-    vNormal = uNormalMatrix * aNormal;
-    // Looked up a little off the surface, so that a surface does not shadow itself in stripes.
-    vShadow = uShadowMatrix * vec4(world + normalize(vNormal) * uShadowOffset, 1.0);
-    gl_Position = uViewProjection * vec4(world, 1.0);
-}
-)";
-
-const char* const kLitFragment = R"(#version 330 core
-in vec3 vNormal;
-uniform vec4 uColor;
-uniform int uLit;
-uniform vec3 uLightDirection;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform float uShadowStrength; // 0: this draw reads no shadow
-out vec4 fragColor;
-)";
-// The main light's shadow, shared by both lit programs so that batched and item-by-item pictures
-// match: one bilinear depth comparison (the map's linear filter blends the four nearest results),
-// a soft edge about a texel wide. Every lit fragment pays for it, and the software rasteriser
-// spends far more on a shadow lookup than on the rest of the lighting: four lookups half a texel
-// apart (an edge two texels wide) cost a sixth of a crowd frame's work, where a texel of the map is
-// a pixel or two of the phone picture, so the wider edge was barely to be seen.
-const char* const kShadowLightness = R"(
-in vec4 vShadow;
-uniform sampler2DShadow uShadowMap;
-float Lightness() {
-    vec3 p = vShadow.xyz / vShadow.w;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    return texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
-}
-)";
-// Renderers drawn in part (MeshRenderer::coverage) go through programs built with these parts: a
-// fixed 4x4 ordered pattern of thresholds over the target's pixels, of which a draw of coverage c
-// keeps those below c. A surface and its outline of one coverage keep the same pixels, so the
-// outline never shows through the surface's gaps. Only these programs discard: the whole surfaces
-// keep programs without it, which the rasteriser can test for depth before shading.
-const char* const kScreenDoorPattern = R"(
-bool ScreenDoorDrops(float coverage) {
-    const float kOrder[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0,
-                                       3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
-    ivec2 p = ivec2(gl_FragCoord.xy) & 3;
-    return (kOrder[p.y * 4 + p.x] + 0.5) / 16.0 >= coverage;
-}
-)";
-const char* const kScreenDoorUniform = "#define SCREEN_DOOR\nuniform float uCoverage;\n";
-const char* const kScreenDoorInstanced = "#define SCREEN_DOOR\nflat in float vCoverage;\n";
-
-const char* const kLitFragmentMain = R"(
-void main() {
-#ifdef SCREEN_DOOR
-    if (ScreenDoorDrops(uCoverage)) discard;
-#endif
-    vec3 c = uColor.rgb;
-    if (uLit != 0) {
-        vec3 n = normalize(vNormal);
-        float diffuse = max(dot(n, -uLightDirection), 0.0);
-        if (uShadowStrength > 0.0 && diffuse > 0.0) diffuse *= 1.0 - uShadowStrength * (1.0 - Lightness());
-        c *= uAmbient + uLightColor * diffuse;
-    }
-    fragColor = vec4(c, uColor.a);
-}
-)";
-
-// Depth only, from the light.
-const char* const kShadowVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-uniform mat4 uModel;
-uniform mat4 uViewProjection;
-void main() { gl_Position = uViewProjection * (uModel * vec4(aPosition, 1.0)); }
-)";
-
-const char* const kShadowFragment = R"(#version 330 core
-void main() {}
-)";
-
-// The same surface and outline shading as kLitVertex/kLitFragment, for many draws of one mesh in one
-// call: what those take from uniforms per draw comes per instance here (model and normal matrix,
-// colour, and the extrusion, whether lit and the shadow strength), with the same arithmetic, so
-// a batched frame and an item-by-item one give the same pixels.
-const char* const kInstancedLitVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec3 aOutline;
-layout(location = 3) in mat4 iModel;        // 3..6
-layout(location = 7) in mat3 iNormalMatrix; // 7..9
-layout(location = 10) in vec4 iColor;
-layout(location = 11) in vec4 iLook;        // extrusion, lit (0 or 1), shadow strength, coverage
-uniform mat4 uViewProjection;
-uniform mat4 uShadowMatrix;
-uniform float uShadowOffset;
-out vec3 vNormal;
-out vec4 vShadow;
-flat out vec4 vColor;
-flat out float vLit;
-flat out float vShadowStrength;
-flat out float vCoverage;
-void main() {
-    vec3 world = (iModel * vec4(aPosition, 1.0)).xyz;
-    float len = length(aOutline);
-    if (iLook.x > 0.0 && len > 1e-6) {
-        world += normalize(iNormalMatrix * aOutline) * len * iLook.x;
-    }
-    vNormal = iNormalMatrix * aNormal;
-    vShadow = uShadowMatrix * vec4(world + normalize(vNormal) * uShadowOffset, 1.0);
-    gl_Position = uViewProjection * vec4(world, 1.0);
-    vColor = iColor;
-    vLit = iLook.y;
-    vShadowStrength = iLook.z;
-    vCoverage = iLook.w;
-}
-)";
-
-const char* const kInstancedLitFragment = R"(#version 330 core
-in vec3 vNormal;
-flat in vec4 vColor;
-flat in float vLit;
-flat in float vShadowStrength;
-uniform vec3 uLightDirection;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-out vec4 fragColor;
-)";
-const char* const kInstancedLitFragmentMain = R"(
-void main() {
-#ifdef SCREEN_DOOR
-    if (ScreenDoorDrops(vCoverage)) discard;
-#endif
-    vec3 c = vColor.rgb;
-    if (vLit > 0.5) {
-        vec3 n = normalize(vNormal);
-        float diffuse = max(dot(n, -uLightDirection), 0.0);
-        if (vShadowStrength > 0.0 && diffuse > 0.0) diffuse *= 1.0 - vShadowStrength * (1.0 - Lightness());
-        c *= uAmbient + uLightColor * diffuse;
-    }
-    fragColor = vec4(c, vColor.a);
-}
-)";
-
-// Outlines are flat: only their place and colour, which is what the lit program makes of them too.
-const char* const kInstancedOutlineVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 2) in vec3 aOutline;
-layout(location = 3) in mat4 iModel;
-layout(location = 7) in mat3 iNormalMatrix;
-layout(location = 10) in vec4 iColor;
-layout(location = 11) in vec4 iLook;
-uniform mat4 uViewProjection;
-flat out vec4 vColor;
-flat out float vCoverage;
-void main() {
-    vec3 world = (iModel * vec4(aPosition, 1.0)).xyz;
-    float len = length(aOutline);
-    if (iLook.x > 0.0 && len > 1e-6) {
-        world += normalize(iNormalMatrix * aOutline) * len * iLook.x;
-    }
-    gl_Position = uViewProjection * vec4(world, 1.0);
-    vColor = iColor;
-    vCoverage = iLook.w;
-}
-)";
-
-const char* const kInstancedOutlineFragment = R"(#version 330 core
-flat in vec4 vColor;
-out vec4 fragColor;
-)";
-const char* const kInstancedOutlineFragmentMain = R"(
-void main() {
-#ifdef SCREEN_DOOR
-    if (ScreenDoorDrops(vCoverage)) discard;
-#endif
-    fragColor = vec4(vColor.rgb, vColor.a);
-}
-)";
-
-const char* const kInstancedShadowVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 3) in mat4 iModel;
-uniform mat4 uViewProjection;
-void main() { gl_Position = uViewProjection * (iModel * vec4(aPosition, 1.0)); }
-)";
-
-const char* const kUnlitVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec4 aColor;
-layout(location = 2) in vec2 aUv;
-uniform mat4 uViewProjection;
-out vec4 vColor;
-out vec2 vUv;
-void main() {
-    vColor = aColor;
-    vUv = aUv;
-    gl_Position = uViewProjection * vec4(aPosition, 1.0);
-}
-)";
-
-const char* const kUnlitFragment = R"(#version 330 core
-in vec4 vColor;
-in vec2 vUv;
-uniform sampler2D uTexture;
-out vec4 fragColor;
-void main() { fragColor = texture(uTexture, vUv) * vColor; }
-)";
-
-// The interface overlay: positions in render pixels from the bottom-left, uv with (0, 0) at the
-// bottom-left of an image whose rows were uploaded from the top, hence the flip.
-const char* const kOverlayVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in float aTextured;
-uniform vec2 uTargetSize;
-out vec4 vColor;
-out vec2 vUv;
-out float vTextured;
-void main() {
-    vColor = aColor;
-    vUv = vec2(aUv.x, 1.0 - aUv.y);
-    vTextured = aTextured;
-    gl_Position = vec4(aPosition / uTargetSize * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-// Plain-colour triangles ignore the texture, so they can share a draw call with textured ones.
-const char* const kOverlayFragment = R"(#version 330 core
-in vec4 vColor;
-in vec2 vUv;
-in float vTextured;
-uniform sampler2D uTexture;
-out vec4 fragColor;
-void main() { fragColor = mix(vec4(1.0), texture(uTexture, vUv), vTextured) * vColor; }
-)";
 
 // The list's vertices go to GL as they are: three floats of position, four of colour, two of uv.
 static_assert(sizeof(Vec3) == 3 * sizeof(float) && sizeof(Rgba) == 4 * sizeof(float) && sizeof(Vec2) == 2 * sizeof(float));
@@ -341,42 +100,6 @@ bool OutsideView(const Bounds& local, const Matrix4x4& model, float grow, const 
 // an opaque clear stays opaque where glass, sprites or the interface are drawn (screenshots keep it).
 void BlendOver() { glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
 
-// A shader from its source, given in parts that are read one after the other.
-GLuint Compile(GLenum kind, std::initializer_list<const char*> source) {
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, static_cast<GLsizei>(source.size()), source.begin(), nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        glDeleteShader(shader);
-        throw RenderError(std::string("shader does not compile: ") + log);
-    }
-    return shader;
-}
-
-GLuint Link(const char* vertex, std::initializer_list<const char*> fragment) {
-    const GLuint vs = Compile(GL_VERTEX_SHADER, {vertex});
-    const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment);
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        glDeleteProgram(program);
-        throw RenderError(std::string("shader program does not link: ") + log);
-    }
-    return program;
-}
-
 struct GpuMesh {
     std::weak_ptr<const Mesh> source;
     std::uint64_t version = 0;
@@ -417,21 +140,6 @@ ScissorBox ScissorOf(const OverlayClip& clip, int targetWidth, int targetHeight)
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
-class SdlVideo {
-public:
-    // Prefers the real display; falls back to SDL's offscreen driver (software GL through EGL).
-    static void Init(bool allowOffscreenFallback) {
-        PrepareVideoEnvironment();
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
-        const std::string first = SDL_GetError();
-        if (allowOffscreenFallback) {
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
-        }
-        throw RenderError("cannot start SDL video: " + first);
-    }
-};
-
 class GlBackend final : public RenderSystem::Backend {
 public:
     // The window outlives the backend: it is the game's, or the process's offscreen surface.
@@ -450,18 +158,24 @@ public:
         }
         if (shown) SDL_GL_SetSwapInterval(1);
         try {
-            lit = Link(kLitVertex, {kLitFragment, kShadowLightness, kLitFragmentMain});
-            unlit = Link(kUnlitVertex, {kUnlitFragment});
-            overlay = Link(kOverlayVertex, {kOverlayFragment});
-            shadowProgram = Link(kShadowVertex, {kShadowFragment});
-            litInstanced = Link(kInstancedLitVertex, {kInstancedLitFragment, kShadowLightness, kInstancedLitFragmentMain});
-            shadowInstanced = Link(kInstancedShadowVertex, {kShadowFragment});
-            outlineInstanced = Link(kInstancedOutlineVertex, {kInstancedOutlineFragment, kInstancedOutlineFragmentMain});
-            litFaded = Link(kLitVertex, {kLitFragment, kScreenDoorUniform, kScreenDoorPattern, kShadowLightness, kLitFragmentMain});
-            litInstancedFaded = Link(kInstancedLitVertex, {kInstancedLitFragment, kScreenDoorInstanced, kScreenDoorPattern,
-                                                           kShadowLightness, kInstancedLitFragmentMain});
-            outlineInstancedFaded = Link(kInstancedOutlineVertex, {kInstancedOutlineFragment, kScreenDoorInstanced,
-                                                                   kScreenDoorPattern, kInstancedOutlineFragmentMain});
+            using namespace render_detail;
+            // Each program's variant is a switch on one source, so the per-item and instanced
+            // twins cannot drift apart.
+            const char* const instanced = kDefineInstanced;
+            const char* const screenDoor = kDefineScreenDoor;
+            lit = Link({kLitVertexShader}, {kShadowLightnessShader, kScreenDoorShader, kLitFragmentShader});
+            unlit = Link({kUnlitVertexShader}, {kUnlitFragmentShader});
+            overlay = Link({kOverlayVertexShader}, {kOverlayFragmentShader});
+            shadowProgram = Link({kShadowCasterVertexShader}, {kShadowCasterFragmentShader});
+            litInstanced = Link({instanced, kLitVertexShader},
+                                {instanced, kShadowLightnessShader, kScreenDoorShader, kLitFragmentShader});
+            shadowInstanced = Link({instanced, kShadowCasterVertexShader}, {kShadowCasterFragmentShader});
+            outlineInstanced = Link({instanced, kDefineOutline, kLitVertexShader}, {kScreenDoorShader, kOutlineFragmentShader});
+            litFaded = Link({kLitVertexShader}, {screenDoor, kShadowLightnessShader, kScreenDoorShader, kLitFragmentShader});
+            litInstancedFaded = Link({instanced, kLitVertexShader},
+                                     {instanced, screenDoor, kShadowLightnessShader, kScreenDoorShader, kLitFragmentShader});
+            outlineInstancedFaded = Link({instanced, kDefineOutline, kLitVertexShader},
+                                         {screenDoor, kScreenDoorShader, kOutlineFragmentShader});
             glGenBuffers(1, &instanceVbo);
             description = std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " (" +
                           reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ")";
@@ -1429,53 +1143,15 @@ private:
     std::filesystem::path root;
 };
 
-void SetContextAttributes() {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-}
-
-SDL_Window* HiddenWindow() {
-    SetContextAttributes();
-    return SDL_CreateWindow("Quorvane offscreen", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16, 16,
-                            SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-}
-
-// The hidden window that offscreen contexts are made on. It is made once and kept for the life of
-// the process: destroying the last GL window unloads the GL driver, and drivers do not all clean up
-// after themselves when unloaded.
-SDL_Window* OffscreenSurface() {
-    static SDL_Window* surface = nullptr;
-    if (surface) return surface;
-    SdlVideo::Init(true);
-    SDL_Window* window = HiddenWindow();
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!window && driver && std::string(driver) != "offscreen") {
-        // A display that cannot give a GL window: try again without it.
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        SdlVideo::Init(false);
-        window = HiddenWindow();
-    }
-    if (!window) {
-        const std::string error = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        throw RenderError("cannot create an offscreen GL surface: " + error);
-    }
-    surface = window;
-    return surface;
-}
-
 } // namespace
 
 std::unique_ptr<RenderSystem::Backend> render_detail::MakeOffscreenGlBackend(int width, int height, int samples) {
-    SetContextAttributes();
-    return std::make_unique<GlBackend>(OffscreenSurface(), nullptr, width, height, samples);
+    render_detail::SetContextAttributes();
+    return std::make_unique<GlBackend>(render_detail::OffscreenSurface(), nullptr, width, height, samples);
 }
 
 std::unique_ptr<RenderSystem::Backend> render_detail::MakeWindowGlBackend(Window& window, int width, int height, int samples) {
-    SetContextAttributes();
+    render_detail::SetContextAttributes();
     return std::make_unique<GlBackend>(static_cast<SDL_Window*>(window.NativeHandle()), &window, width, height, samples);
 }
 
