@@ -32,53 +32,52 @@ using Quorvane::Model::Prefs;
     std::abort();
 }
 
-// text with every number outside strings replaced by 0.
-std::string NumbersAsZero(const std::string& text) {
-    std::string out;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (inString) {
-            out += c;
-            if (c == '\\' && i + 1 < text.size()) out += text[++i];
-            else if (c == '"') inString = false;
-            ++i;
-        } else if (c == '"') {
-            inString = true;
-            out += c;
-            ++i;
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
-            while (i < text.size() && (text[i] == '-' || text[i] == '+' || text[i] == '.' || text[i] == 'e' ||
-                                       text[i] == 'E' || (text[i] >= '0' && text[i] <= '9'))) {
-                ++i;
-            }
-            out += '0';
-        } else {
-            out += c;
-            ++i;
+// Stops at the first number the JSON parser refuses for its size (1e400, or an integer of four
+// hundred digits) and notes where it ends and how it is spelt. That is the parser's own reading
+// of the text, not the save reader's scan for such numbers, so a fault in that scan shows.
+struct FirstOverflow final : nlohmann::json_sax<engine::Json> {
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string& lastToken, const engine::JsonError& e) override {
+        if (e.id == kNumberOverflow) {
+            end = position;
+            token = lastToken;
         }
+        return false;
     }
-    return out;
-}
 
-// Whether token is a number as JSON spells it, whatever its size.
-bool IsPlainNumber(const std::string& n) {
-    std::size_t i = 0;
-    const auto digits = [&] {
-        const std::size_t start = i;
-        while (i < n.size() && n[i] >= '0' && n[i] <= '9') ++i;
-        return i > start;
-    };
-    if (i < n.size() && n[i] == '-') ++i;
-    if (i < n.size() && n[i] == '0') ++i;
-    else if (!digits()) return false;
-    if (i < n.size() && n[i] == '.' && (++i, !digits())) return false;
-    if (i < n.size() && (n[i] == 'e' || n[i] == 'E')) {
-        ++i;
-        if (i < n.size() && (n[i] == '+' || n[i] == '-')) ++i;
-        if (!digits()) return false;
+    static constexpr int kNumberOverflow = 406;
+    std::size_t end = 0;
+    std::string token;
+};
+
+// text with every number too large for the parser replaced by 0e0, one at a time in the parser's
+// order. 0e0 can take no character that ended the number it replaces (a number ends at a
+// character that is not a digit, and after 0e0 only digits would go on), so every other token of
+// the text stays what it was, and the parser's verdict on the result is its verdict on the text
+// as if those numbers were in range.
+std::string OverflowsInRange(std::string text) {
+    for (;;) {
+        FirstOverflow overflow;
+        engine::Json::sax_parse(text, &overflow);
+        if (overflow.token.empty()) return text;
+        const std::size_t size = overflow.token.size();
+        if (overflow.end < size || text.compare(overflow.end - size, size, overflow.token) != 0) {
+            Fail("the parser's overflowing number is not where it says", text);
+        }
+        // Terminates: a number beyond a double's range is longer than 0e0.
+        text.replace(overflow.end - size, size, "0e0");
     }
-    return i == n.size();
 }
 
 // Whether element is a number the reader takes for an integer: one written as such, or a whole
@@ -111,32 +110,6 @@ std::size_t WellTypedItemPairs(const std::string& text) {
     return count;
 }
 
-// Whether every number of text is well formed, so that replacing them by 0 changes no other verdict.
-bool NumbersWellFormed(const std::string& text) {
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-            ++i;
-        } else if (c == '"') {
-            inString = true;
-            ++i;
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
-            const std::size_t start = i;
-            while (i < text.size() && (text[i] == '-' || text[i] == '+' || text[i] == '.' || text[i] == 'e' ||
-                                       text[i] == 'E' || (text[i] >= '0' && text[i] <= '9'))) {
-                ++i;
-            }
-            if (!IsPlainNumber(text.substr(start, i - start))) return false;
-        } else {
-            ++i;
-        }
-    }
-    return true;
-}
-
 void CheckDocument(const std::string& text) {
     auto store = std::make_shared<engine::MemoryPreferenceStore>();
     Prefs::SetStore(store);
@@ -146,10 +119,8 @@ void CheckDocument(const std::string& text) {
     if (!loaded.keptAsideKey.empty() && store->GetString(loaded.keptAsideKey) != text) Fail("kept copy differs", text);
 
     if (!loaded.model) {
-        const engine::Json zeroed = engine::Json::parse(NumbersAsZero(text), nullptr, false);
-        if (!zeroed.is_discarded() && zeroed.is_object() && NumbersWellFormed(text)) {
-            Fail("a JSON object with numbers out of range gave no model", text);
-        }
+        const engine::Json inRange = engine::Json::parse(OverflowsInRange(text), nullptr, false);
+        if (!inRange.is_discarded() && inRange.is_object()) Fail("a JSON object with numbers out of range gave no model", text);
     } else {
         const engine::Json parsed = engine::Json::parse(text, nullptr, false);
         if (!parsed.is_discarded() && loaded.model->Inventory().Items.Count() > static_cast<int>(WellTypedItemPairs(text))) {

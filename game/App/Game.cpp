@@ -17,7 +17,6 @@
 #include "App/RequiredScenes.h"
 #include "Configuration/GameConfig.h"
 #include "Model/Prefs.h"
-#include "Utils/ListExtensions.h"
 #include "View/Pool/PoolIdCheck.h"
 #include "engine/audio/Audio.h"
 #include "engine/content/Content.h"
@@ -55,6 +54,14 @@ engine::KeyAliases AliasesOf(const Configuration::InputScheme& scheme) {
             {"burnPlayer", scheme.BurnPlayer()},   {"uiSwitch", scheme.UiSwitch()}};
 }
 
+// A seed for a run without --seed, different from run to run. random_device alone may be
+// deterministic on some platforms; the clock is mixed in.
+std::uint64_t FreshSeed() {
+    std::random_device device;
+    const auto ticks = static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    return ((static_cast<std::uint64_t>(device()) << 32) | device()) ^ ticks;
+}
+
 double Now() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -67,13 +74,11 @@ Game::Game(const Options& opts) : options(opts) {
     engine::Layers::SetNames(GameLayerNames());
     if (options.contentDir.empty()) options.contentDir = QUORVANE_CONTENT_DIR;
     if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
-    if (!options.recordFile.empty()) {
-        // A recording replays only on the same clock and the same random numbers.
-        if (!options.fixedDt) options.fixedDt = ParseCommandLine({"--fixed-dt", kRecordStepText}).fixedDt;
-        if (!options.seed) options.seed = (static_cast<std::uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
-    }
+    // A recording replays only on the same clock and the same random numbers: its header names the
+    // seed, picked here when none was given.
+    if (!options.recordFile.empty() && !options.fixedDt) options.fixedDt = ParseCommandLine({"--fixed-dt", kRecordStepText}).fixedDt;
+    if (!options.seed) options.seed = FreshSeed();
     if (options.headless && !options.fixedDt) options.fixedDt = kHeadlessStep;
-    if (options.seed) Utils::ListExtensions::SeedRng(*options.seed);
 
     // Everything is read and checked before anything runs: the game never starts half-loaded.
     content = std::make_unique<engine::ContentStore>(options.contentDir, GameLayerNames());
@@ -83,7 +88,9 @@ Game::Game(const Options& opts) : options(opts) {
     config = content->LoadAsset<Configuration::GameConfig>(kRootConfig);
 
     world = std::make_unique<engine::World>();
-    if (options.seed) world->Rng().Seed(*options.seed);
+    // The world's source is the game's only one: every draw of the run, the helpers' picks and the
+    // weapon ids included, follows from this seed.
+    world->Rng().Seed(*options.seed);
     content->RegisterScenes(*world);
     ConfigurePhysicsLayers(*world);
     // From game time 0, before anything can play.

@@ -1,16 +1,17 @@
 #include "Configuration/WeaponConfig.h"
 
-#include <random>
-
 #include "Configuration/ConfigLimits.h"
+#include "Utils/ListExtensions.h"
 
 namespace Quorvane::Configuration {
 
 std::string WeaponConfig::NewGuid() {
-    static std::mt19937_64 source{std::random_device{}()};
+    // From the world's source: a seeded run makes the same ids every time, and the game seeds an
+    // unseeded run afresh, so ids made in two sessions do not repeat.
+    engine::Random& source = Utils::ListExtensions::Rng();
     std::uint8_t bytes[16];
     for (int half = 0; half < 2; ++half) {
-        const std::uint64_t r = source();
+        const std::uint64_t r = source.NextRaw();
         for (int i = 0; i < 8; ++i) bytes[half * 8 + i] = static_cast<std::uint8_t>(r >> (8 * i));
     }
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4

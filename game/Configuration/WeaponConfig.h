@@ -28,7 +28,7 @@ public:
     // The authoring action "Set ID": a new random id, 36 lower-case hyphenated characters. The game
     // itself never changes an id once players have saves.
     void UpdateId();
-    // A random version-4 GUID in that form.
+    // A random version-4 GUID in that form, drawn from the running world's random source.
     static std::string NewGuid();
 
     static void Describe(engine::TypeBuilder<WeaponConfig>& t);

@@ -1,5 +1,5 @@
 // Random picks without repetition and shuffles over random-access lists (std::vector, std::array,
-// spans), sharing one generator.
+// spans), drawing from the running world's random source unless given a generator of their own.
 //
 // The generator interface is that of engine::Random: Next(n) is an integer in [0, n) and
 // Next(min, max) one in [min, max) (min when min == max). Any type with those members works as
@@ -42,10 +42,10 @@ constexpr std::array<int, 168> PrimesBelow1000() {
 // The 168 primes below 1000, ascending; the candidate strides of GetRandomElements.
 inline constexpr std::array<int, 168> PrimesBefore1000 = detail::PrimesBelow1000();
 
-// The shared generator. Seeded from the clock on first use unless SeedRng fixes it; main thread only.
+// The shared generator: the running world's random source, so the one seed of a run (--seed, or
+// the one the game picks) fixes these draws with all the others. Main thread only; throws
+// std::logic_error when no world is running.
 engine::Random& Rng();
-// Makes every later draw from Rng() (and from the generators seeded by it) reproducible.
-void SeedRng(std::uint64_t seed);
 
 template <typename G>
 concept UniformIntSource = requires(G& g, int n) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/window/Window.h"
@@ -146,8 +149,30 @@ struct KeySink : Sink {
     std::vector<std::pair<KeyCode, bool>> keys;
 };
 
+// SDL drops pad events while the process has a window and none has the keyboard focus, and an
+// earlier test's offscreen drawing leaves a hidden window for the rest of the process. Allowing
+// background events, while a pad test runs, makes it read the same whatever ran before it.
+class PadEventsWithoutFocus {
+public:
+    PadEventsWithoutFocus() {
+        if (const char* old = std::getenv(kHint)) previous = old;
+        ::setenv(kHint, "1", 1);
+    }
+    ~PadEventsWithoutFocus() {
+        if (previous) ::setenv(kHint, previous->c_str(), 1);
+        else ::unsetenv(kHint);
+    }
+    PadEventsWithoutFocus(const PadEventsWithoutFocus&) = delete;
+    PadEventsWithoutFocus& operator=(const PadEventsWithoutFocus&) = delete;
+
+private:
+    static constexpr const char* kHint = "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS";
+    std::optional<std::string> previous;
+};
+
 // SDL's game controllers need no display: a software pad goes through the same events.
 TEST(WindowController, APadPluggedInDrivesTheAxesAndContinueAndLeavesNothingHeldWhenPulledOut) {
+    const PadEventsWithoutFocus backgroundEvents; // read when the controllers start; outlives them
     GameControllers pads({0.2f}, KeyCode::Space);
     if (!pads.Start()) GTEST_SKIP() << "no game-controller support here";
     WindowInputMapper mapper;

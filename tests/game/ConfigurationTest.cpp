@@ -10,6 +10,7 @@
 #include "Configuration/SavedLevels.h"
 #include "Model/RootModel.h"
 #include "engine/content/Content.h"
+#include "engine/core/World.h"
 #include "tests/fixtures/config/ConfigFixture.h"
 
 namespace {
@@ -77,6 +78,7 @@ TEST(ConfigurationRecordsTest, WaveAnswersTheFirstRewardRecordOfATypeAndItsEnemy
 
 TEST(ConfigurationRecordsTest, SetIdMakesANewLowerCaseVersion4Guid) {
     const std::regex guid("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+    engine::World world; // the ids come from its random source
     WeaponConfig weapon;
     std::set<std::string> seen;
     for (int i = 0; i < 50; ++i) {

@@ -1,6 +1,6 @@
-// The player and the five enemy kinds drawn side by side, offscreen, each with a weapon: every kind
-// shows its own colours, and the big ones stand taller (their heads drawn higher). Set QUORVANE_LINEUP_PNG to a file name to
-// keep the picture.
+// The player and the five enemy kinds drawn side by side, offscreen, each with a weapon and at the
+// size its character template gives it: every kind shows its own colours, and the big ones stand
+// taller (their heads drawn higher). Set QUORVANE_LINEUP_PNG to a file name to keep the picture.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -29,7 +29,8 @@ struct Figure {
     const char* name;
     const char* figure; // templates/figures
     const char* weapon;
-    float scale; // as the character template scales it
+    const char* character; // the template the game makes the character from
+    const char* object;    // the character's object in it; empty for the template's root
     float x;
 };
 
@@ -53,14 +54,22 @@ TEST(FigureLineup, EveryKindLooksItsOwnAndTheBigOnesStandTaller) {
     sun.GetTransform().SetRotation(Quat::LookRotation({0.3f, -0.6f, -1}));
     sun.AddComponent<engine::DirectionalLight>();
 
-    const Figure figures[] = {{"Player", "Player", "Sword", 1.0f, 8.0f},     {"Melee", "EnemyMelee", "Sword", 1.0f, 5.6f},
-                              {"Range", "EnemyRange", "Bow", 1.0f, 3.2f},    {"Big", "EnemyBig", "Axe", 1.5f, 0.4f},
-                              {"Boss1", "EnemyBoss1", "Staff", 2.2f, -3.2f}, {"Boss2", "EnemyBoss2", "Sword", 2.6f, -7.6f}};
+    const Figure figures[] = {
+        {"Player", "Player", "Sword", "templates/Environment.json", "Player", 8.0f},
+        {"Melee", "EnemyMelee", "Sword", "templates/enemies/Melee.json", "", 5.6f},
+        {"Range", "EnemyRange", "Bow", "templates/enemies/Range.json", "", 3.2f},
+        {"Big", "EnemyBig", "Axe", "templates/enemies/Big.json", "", 0.4f},
+        {"Boss1", "EnemyBoss1", "Staff", "templates/enemies/Boss1.json", "", -3.2f},
+        {"Boss2", "EnemyBoss2", "Sword", "templates/enemies/Boss2.json", "", -7.6f}};
     std::vector<CharacterSkin*> skins;
     for (const Figure& f : figures) {
+        // The size the game gives the character, so that a figure scaled in the content is seen here.
+        const engine::Transform& root = store.LoadTemplate(f.character)->GetTransform();
+        const engine::Transform* sized = *f.object ? root.Find(f.object) : &root;
+        ASSERT_NE(sized, nullptr) << f.character << " has no " << f.object;
         engine::GameObject& holder = world.CreateObject(f.name);
         holder.GetTransform().SetPosition({f.x, 0, 0});
-        holder.GetTransform().SetLocalScale({f.scale, f.scale, f.scale});
+        holder.GetTransform().SetLocalScale(sized->LossyScale());
         auto& character = holder.AddComponent<EnemyCharacter>();
         character.SetSkin(*store.LoadTemplate(std::string("templates/figures/") + f.figure + ".json")->GetComponent<CharacterSkin>());
         character.SetWeapon(*store.LoadTemplate(std::string("templates/weapons/") + f.weapon + ".json")

@@ -167,18 +167,30 @@ TEST(UtilsListExtensions, AllElementsAreAPermutationForEverySize) {
 }
 
 TEST(UtilsListExtensions, YieldsReferencesIntoTheList) {
+    engine::World world;
     std::vector<int> list{7};
     for (int& e : ListExtensions::GetRandomElements(list, 1)) e = 42;
     EXPECT_EQ(list, std::vector<int>{42});
 }
 
+// The shared generator is no source of its own: a run's one seed fixes it with everything else.
+TEST(UtilsListExtensions, SharedGeneratorIsTheRunningWorldsSource) {
+    engine::World outer;
+    {
+        engine::World inner;
+        EXPECT_EQ(&ListExtensions::Rng(), &inner.Rng());
+    }
+    EXPECT_EQ(&ListExtensions::Rng(), &outer.Rng());
+}
+
 TEST(UtilsListExtensions, SharedGeneratorIsReproducibleWithASeed) {
+    engine::World world;
     const std::vector<int> list = Iota(50);
-    ListExtensions::SeedRng(99);
+    world.Rng().Seed(99);
     const auto first = ListExtensions::GetRandomElements(list, 10).ToVector();
     std::vector<int> shuffled = list;
     ListExtensions::Shuffle(shuffled);
-    ListExtensions::SeedRng(99);
+    world.Rng().Seed(99);
     EXPECT_EQ(ListExtensions::GetRandomElements(list, 10).ToVector(), first);
     std::vector<int> again = list;
     ListExtensions::Shuffle(again);
@@ -186,7 +198,8 @@ TEST(UtilsListExtensions, SharedGeneratorIsReproducibleWithASeed) {
 }
 
 TEST(UtilsListExtensions, ShuffleKeepsTheElementsAndDrawsNothingForTinyLists) {
-    ListExtensions::SeedRng(5);
+    engine::World world;
+    world.Rng().Seed(5);
     std::vector<int> list = Iota(30);
     ListExtensions::Shuffle(list);
     EXPECT_NE(list, Iota(30));
@@ -204,7 +217,8 @@ TEST(UtilsListExtensions, ShuffleKeepsTheElementsAndDrawsNothingForTinyLists) {
 }
 
 TEST(UtilsListExtensions, ShuffleMakesEveryOrderAboutEquallyLikely) {
-    ListExtensions::SeedRng(2024);
+    engine::World world;
+    world.Rng().Seed(2024);
     std::map<std::vector<int>, int> seen;
     for (int i = 0; i < 6000; ++i) {
         std::vector<int> list{0, 1, 2};
@@ -240,6 +254,7 @@ TEST(UtilsEnumExtensions, StepsThroughDeclaredValuesInNumericOrderAndWraps) {
 // --- SceneExtensions ---
 
 TEST(UtilsSceneExtensions, ShuffleOfTwoAlwaysSwaps) {
+    engine::World world;
     for (int i = 0; i < 20; ++i) {
         std::array<int, 2> pair{1, 2};
         SceneExtensions::Shuffle(pair);
@@ -248,7 +263,8 @@ TEST(UtilsSceneExtensions, ShuffleOfTwoAlwaysSwaps) {
 }
 
 TEST(UtilsSceneExtensions, BothShufflesMakeASingleCycle) {
-    ListExtensions::SeedRng(77);
+    engine::World world;
+    world.Rng().Seed(77);
     for (int n = 0; n <= 12; ++n) {
         for (int round = 0; round < 10; ++round) {
             std::vector<int> inPlace = Iota(n);
@@ -268,7 +284,8 @@ TEST(UtilsSceneExtensions, BothShufflesMakeASingleCycle) {
 
 TEST(UtilsSceneExtensions, EachShuffleHasItsOwnGeneratorSeededFromTheSharedOne) {
     const std::array<int, 6> original{0, 1, 2, 3, 4, 5};
-    ListExtensions::SeedRng(31);
+    engine::World world;
+    world.Rng().Seed(31);
     std::set<std::array<int, 6>> results;
     std::vector<std::array<int, 6>> sequence;
     for (int i = 0; i < 10; ++i) {
@@ -276,7 +293,7 @@ TEST(UtilsSceneExtensions, EachShuffleHasItsOwnGeneratorSeededFromTheSharedOne) 
         results.insert(sequence.back());
     }
     EXPECT_GT(results.size(), 1u);
-    ListExtensions::SeedRng(31);
+    world.Rng().Seed(31);
     for (const auto& expected : sequence) EXPECT_EQ(SceneExtensions::GetShuffled(original), expected);
 }
 
