@@ -30,7 +30,6 @@
 #include "Configuration/GameConfig.h"
 #include "Model/Prefs.h"
 #include "ScratchContent.h"
-#include "Utils/ListExtensions.h"
 #include "View/Pool/PoolIdCheck.h"
 #include "engine/content/Content.h"
 #include "engine/core/Layers.h"
@@ -90,7 +89,6 @@ class Session {
 public:
     explicit Session(std::unique_ptr<engine::ScriptedInput> script) {
         Loaded& shared = Shared();
-        Quorvane::Utils::ListExtensions::SeedRng(kSeed);
         world = std::make_unique<engine::World>();
         world->Rng().Seed(kSeed);
         shared.content->RegisterScenes(*world);
