@@ -1,7 +1,8 @@
 // The shipped content and a world set up the way the game sets up its own: every type the content
 // can name, the game's layer names and its collision table. What a test puts into the world (the
 // pools, a floor, the hub's player, the model in the container) it asks for; the fixture owns it
-// and takes it down again, so no test leaves a world, a binding or a layer table to the next.
+// and takes it down again. Each test sets the layer names itself and leaves no world or binding
+// behind, so none depends on what ran before it in the same process.
 //
 //     class CoinTest : public QuorvaneTest::ContentWorldTest<> {};
 //     class FightTest : public QuorvaneTest::ContentWorldTest<::testing::TestWithParam<const char*>> {};
