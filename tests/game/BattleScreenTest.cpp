@@ -16,8 +16,8 @@
 #include "Client/Battle/EnemiesManager.h"
 #include "Client/Controllers/GameController.h"
 #include "Service/BattleService.h"
+#include "UI/Common/ScreenController.h"
 #include "UI/OffScreen/OffScreenPointers.h"
-#include "UI/ScreenController.h"
 #include "UI/Screens/BattleScreen.h"
 #include "UI/Screens/ResultScreen.h"
 #include "UI/Screens/TutorialScreen.h"
@@ -66,7 +66,7 @@ protected:
         auto* logic = dynamic_cast<App::Logic::FirstSceneLogic*>(App::ScenesManager::Instance()->CurrentLogic());
         return logic->GameController();
     }
-    UI::ScreenController& Screens() const { return *UI::ScreenController::Instance(); }
+    UI::Common::ScreenController& Screens() const { return *UI::Common::ScreenController::Instance(); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) game->Step();
     }

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "App/Game.h"
-#include "UI/ScreenController.h"
+#include "UI/Common/ScreenController.h"
 #include "UI/Tools/CanvasTools.h"
 #include "UI/Common/BaseScreen.h"
 #include "engine/core/Layers.h"
@@ -32,7 +32,7 @@ TEST(FirstSceneCanvasTest, ScreensHeaderAndPopupsHaveTheirPlacesOnTheCanvas) {
     for (int i = 0; i < 3; ++i) game->Step();
     ASSERT_EQ(game->World().SceneName(), "FirstScene");
 
-    UI::ScreenController* screens = UI::ScreenController::Instance();
+    UI::Common::ScreenController* screens = UI::Common::ScreenController::Instance();
     ASSERT_NE(screens, nullptr);
     engine::Canvas* canvas = screens->Canvas();
     ASSERT_NE(canvas, nullptr);

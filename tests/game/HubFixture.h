@@ -13,7 +13,7 @@
 #include "App/ScenesManager.h"
 #include "Client/Controllers/GameController.h"
 #include "Model/RootModel.h"
-#include "UI/ScreenController.h"
+#include "UI/Common/ScreenController.h"
 #include "engine/core/World.h"
 #include "engine/di/Container.h"
 #include "support/ScratchDir.h"
@@ -55,7 +55,7 @@ protected:
     }
     Quorvane::Client::Controllers::GameController& Controller() const { return Logic()->GameController(); }
     Quorvane::Model::RootModel& Model() const { return Controller().Model(); }
-    Quorvane::UI::ScreenController& Screens() const { return *Quorvane::UI::ScreenController::Instance(); }
+    Quorvane::UI::Common::ScreenController& Screens() const { return *Quorvane::UI::Common::ScreenController::Instance(); }
     template <typename T>
     T& Service() const {
         return engine::Container::Global().Resolve<T>();
