@@ -24,8 +24,8 @@
 #include "App/ScenesManager.h"
 #include "Client/Battle/EnemiesManager.h"
 #include "Client/Controllers/GameController.h"
+#include "UI/Common/ScreenController.h"
 #include "UI/OffScreen/OffScreenPointers.h"
-#include "UI/ScreenController.h"
 #include "UI/Screens/BattleScreen.h"
 #include "UI/Screens/TutorialScreen.h"
 #include "View/Battle/SpawnPoint.h"
@@ -74,7 +74,7 @@ public:
         Frames(60); // the knock-backs settle; then the enemies stay where the ring puts them
         for (auto* e : enemies) e->controller->SetEnabled(false);
 
-        screens = UI::ScreenController::Instance();
+        screens = UI::Common::ScreenController::Instance();
         screen = &screens->ShowScreen<UI::BattleScreen>();
         screen->Setup(*manager, *player);
         std::vector<const View::IOffScreenPointersTarget*> targets(enemies.begin(), enemies.end());
@@ -115,7 +115,7 @@ public:
     View::Characters::PlayerCharacter* player = nullptr;
     std::unique_ptr<Client::Battle::EnemiesManager> manager;
     std::vector<View::Characters::EnemyCharacter*> enemies;
-    UI::ScreenController* screens = nullptr;
+    UI::Common::ScreenController* screens = nullptr;
     UI::BattleScreen* screen = nullptr;
     float angle = 0.0f;
 };

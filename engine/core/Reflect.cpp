@@ -127,13 +127,18 @@ void TypeInfo::ReadFields(const Json& object, void* target, ReadContext& ctx) co
     if (ctx.RefusesUnknownFields()) {
         std::vector<std::string> known;
         known.reserve(all.size());
-        for (const FieldInfo* f : all) known.push_back(f->name);
+        for (const FieldInfo* f : all) {
+            known.push_back(f->name);
+            if (!f->formerName.empty()) known.push_back(f->formerName);
+        }
         RefuseUnknownKeys(object, known, name, ctx);
     }
     for (const FieldInfo* f : all) {
-        auto it = object.find(f->name);
+        const bool current = object.contains(f->name);
+        const std::string& key = current || f->formerName.empty() ? f->name : f->formerName;
+        auto it = object.find(key);
         if (it == object.end()) continue;
-        ctx.PushPath(f->name);
+        ctx.PushPath(key);
         f->read(*it, target, ctx);
         ctx.PopPath();
     }

@@ -110,6 +110,9 @@ struct FieldInfo {
     std::function<Json(const void*, WriteContext&)> write;
     std::function<void(const void*, void*, CloneContext&)> copy;
     bool serialized = true; // false for editor-set fields that saves leave out
+    // The key this field was stored under before it was renamed; read when the current key is
+    // absent, so that older files still load. Only the current key is written.
+    std::string formerName;
 };
 
 struct TypeInfo {
@@ -185,6 +188,12 @@ public:
         f.copy = [member, getter](const void* source, void* target, CloneContext& ctx) {
             Codec<M>::Copy((static_cast<const T*>(source)->*getter)(), static_cast<T*>(target)->*member, ctx);
         };
+        return *this;
+    }
+
+    // The last field added was once stored under name (see FieldInfo::formerName).
+    TypeBuilder& FormerName(std::string name) {
+        info.fields.back().formerName = std::move(name);
         return *this;
     }
 

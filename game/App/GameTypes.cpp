@@ -7,6 +7,7 @@
 #include "Configuration/GameConfig.h"
 #include "UI/Buttons/BounceClickAnimationButton.h"
 #include "UI/Buttons/ClickSound.h"
+#include "UI/Common/ScreenController.h"
 #include "UI/Controls/ControlTypes.h"
 #include "UI/Popups/ChapterChangedPopup.h"
 #include "UI/Screens/BattleScreen.h"
@@ -17,7 +18,6 @@
 #include "UI/Shops/WeaponInfoCard.h"
 #include "UI/Shops/WeaponsScrollView.h"
 #include "UI/Shops/WeaponsShopScreen.h"
-#include "UI/ScreenController.h"
 #include "UI/Shops/ShopUpgradeEffect.h"
 #include "UI/Shops/UpgradeButton.h"
 #include "UI/Screens/Battle/BattleUiTypes.h"
@@ -71,7 +71,7 @@ void RegisterGameTypes() {
     engine::RegisterType<ScenesManager>();
     engine::RegisterType<Context::FirstSceneContext>();
     engine::RegisterType<AnalyticsSystems::SocialSdkManager>();
-    engine::RegisterType<UI::ScreenController>();
+    engine::RegisterType<UI::Common::ScreenController>();
     engine::RegisterType<UI::Tools::CanvasTools>();
     engine::RegisterType<UI::Buttons::ClickAnimationButton>();
     engine::RegisterType<UI::Buttons::BounceClickAnimationButton>();

@@ -37,36 +37,29 @@ const BattleWaveConfig& BattleConfig::GetWaveConfig(int chapterLevel, int waveLe
 namespace {
 
 // Progression steps the chapter level through the keys and falls back to N-2 after the last one.
+// The dictionary's reader has already refused lists of different lengths and a repeated key.
 void CheckKeys(const BattleConfig::ChapterMap& chapters, engine::ReadContext& ctx) {
-    const auto& keys = chapters.Keys;
-    if (keys.size() != chapters.Values.size()) {
-        Reject(ctx, {"chapters"}, "Keys and Values differ in length (" + std::to_string(keys.size()) + " keys, " +
-                                      std::to_string(chapters.Values.size()) + " chapters)");
+    const auto& entries = chapters.Entries();
+    if (entries.size() < 2) {
+        Reject(ctx, {"chapters"}, "needs at least two chapters, found " + std::to_string(entries.size()));
         return;
     }
-    if (keys.size() < 2) {
-        Reject(ctx, {"chapters"}, "needs at least two chapters, found " + std::to_string(keys.size()));
-        return;
-    }
-    const int n = static_cast<int>(keys.size());
-    std::map<int, std::size_t> seen;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const int key = keys[i];
+    const int n = static_cast<int>(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const int key = entries[i].first;
         if (key < 0 || key >= n) {
             Reject(ctx, {"chapters", "Keys", Index(i)},
                    "chapter key " + std::to_string(key) + " is outside 0.." + std::to_string(n - 1) + "; keys must be 0 to N-1, each once");
-        } else if (const auto [it, fresh] = seen.emplace(key, i); !fresh) {
-            Reject(ctx, {"chapters", "Keys", Index(i)},
-                   "chapter key " + std::to_string(key) + " repeats Keys" + Index(it->second) + "; keys must be 0 to N-1, each once");
         }
     }
 }
 
 // Saves key a chapter's purchases by its id.
 void CheckIds(const BattleConfig::ChapterMap& chapters, engine::ReadContext& ctx) {
+    const auto& entries = chapters.Entries();
     std::map<std::string, std::size_t> seen;
-    for (std::size_t i = 0; i < chapters.Values.size(); ++i) {
-        const std::string& id = chapters.Values[i].ID();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& id = entries[i].second.ID();
         if (id.empty()) continue; // reported with the chapter
         if (const auto [it, fresh] = seen.emplace(id, i); !fresh) {
             Reject(ctx, {"chapters", "Values", Index(i), "id"},

@@ -59,12 +59,12 @@ void CollectWaveUses(const std::string& file, const std::string& wavePath, const
 }
 
 void CollectBattleUses(const std::string& file, const BattleConfig& battle, std::vector<CurrencyUse>& uses) {
-    const auto& chapters = battle.Chapters().Values;
+    const auto& chapters = battle.Chapters().Entries();
     for (std::size_t c = 0; c < chapters.size(); ++c) {
         const std::string chapterPath = At("fields.chapters.Values", c);
-        const auto& waves = chapters[c].WaveConfigs();
+        const auto& waves = chapters[c].second.WaveConfigs();
         for (std::size_t w = 0; w < waves.size(); ++w) CollectWaveUses(file, At(chapterPath + ".waveConfigs", w), waves[w], uses);
-        const auto& views = chapters[c].PurchasableViews();
+        const auto& views = chapters[c].second.PurchasableViews();
         for (std::size_t p = 0; p < views.size(); ++p) {
             uses.push_back({file, At(chapterPath + ".purchasableViews", p) + ".price.type", views[p].Price().Type()});
         }

@@ -117,13 +117,15 @@ std::string NumberText(double value) {
 
 // A negative amount of a currency, or of coins paid towards a decoration, is no amount play can
 // reach: it reads as 0.
-void RepairAmounts(std::vector<int>& amounts, const std::string& path, std::vector<std::string>& problems) {
-    for (std::size_t i = 0; i < amounts.size(); ++i) {
-        if (amounts[i] >= 0) continue;
+template <typename K>
+void RepairAmounts(Utils::SerializableDictionary<K, int>& amounts, const std::string& path, std::vector<std::string>& problems) {
+    const auto& entries = amounts.Entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].second >= 0) continue;
         std::string problem = path;
-        problem.append(engine::ReadContext::IndexSegment(i)).append(": the amount ").append(std::to_string(amounts[i]));
+        problem.append(engine::ReadContext::IndexSegment(i)).append(": the amount ").append(std::to_string(entries[i].second));
         problems.push_back(problem.append(" is negative and reads as 0"));
-        amounts[i] = 0;
+        amounts.Modify(entries[i].first, [](int& amount) { amount = 0; });
     }
 }
 
@@ -134,12 +136,13 @@ void RepairAmounts(std::vector<int>& amounts, const std::string& path, std::vect
 // hundreds of passes.
 std::vector<std::string> RepairImpossibleValues(RootModel& model) {
     std::vector<std::string> problems;
-    RepairAmounts(model.Inventory().Items.Values, "inventory.Items.Values", problems);
-    auto& chapters = model.Environment().ChaptersData.Values;
-    for (std::size_t i = 0; i < chapters.size(); ++i) {
+    RepairAmounts(model.Inventory().Items, "inventory.Items.Values", problems);
+    auto& chapters = model.Environment().ChaptersData;
+    for (std::size_t i = 0; i < chapters.Entries().size(); ++i) {
         std::string path = "environment.ChaptersData.Values";
         path.append(engine::ReadContext::IndexSegment(i)).append(".SellersMoney.Values");
-        RepairAmounts(chapters[i].SellersMoney.Values, path, problems);
+        chapters.Modify(chapters.Entries()[i].first,
+                        [&](Environment::ChapterEnvironmentModel& chapter) { RepairAmounts(chapter.SellersMoney, path, problems); });
     }
     float& multiplier = model.Battle().EnemiesInputDamageMultiplier;
     if (!(multiplier >= std::numeric_limits<float>::min()) || !std::isfinite(multiplier)) {

@@ -71,8 +71,8 @@ int BattleService::CurrentLevel() const {
     const Model::BattleModel& battle = MainModel().Battle();
     const auto& chapters = gameConfig->Battle().Chapters();
     int passed = 0;
-    for (const int key : chapters.Keys) {
-        if (key < battle.ChapterLevel) passed += static_cast<int>(chapters[key].WaveConfigs().size());
+    for (const auto& [key, chapter] : chapters.Entries()) {
+        if (key < battle.ChapterLevel) passed += static_cast<int>(chapter.WaveConfigs().size());
     }
     return passed + battle.WaveLevel + 1;
 }

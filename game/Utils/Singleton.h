@@ -17,7 +17,7 @@
 namespace Quorvane::Utils {
 
 namespace detail {
-// The readable C++ name of a type, with its namespaces ("Quorvane::UI::ScreenController").
+// The readable C++ name of a type, with its namespaces ("Quorvane::UI::Common::ScreenController").
 std::string TypeDisplayName(const std::type_info& type);
 void ReportSecondInstance(const std::type_info& type);
 } // namespace detail

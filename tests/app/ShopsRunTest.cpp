@@ -23,7 +23,7 @@
 #include "App/ScenesManager.h"
 #include "Client/Controllers/GameController.h"
 #include "Configuration/GameConfig.h"
-#include "UI/ScreenController.h"
+#include "UI/Common/ScreenController.h"
 #include "UI/Screens/PrepareScreen.h"
 #include "View/Characters/CharacterTriggerInterval.h"
 #include "View/Characters/PlayerCharacter.h"
@@ -94,7 +94,7 @@ protected:
         const auto* logic = dynamic_cast<App::Logic::FirstSceneLogic*>(App::ScenesManager::Instance()->CurrentLogic());
         if (!logic) return "the gameplay scene did not start";
         View::Environment::EnvironmentView* environment = logic->GameController().Environment();
-        auto* screen = dynamic_cast<UI::PrepareScreen*>(UI::ScreenController::Instance()->CurrentScreen());
+        auto* screen = dynamic_cast<UI::PrepareScreen*>(UI::Common::ScreenController::Instance()->CurrentScreen());
         if (!screen || !screen->WeaponsShopScreen() || !screen->PlayerUpgradesShopScreen())
             return "the hub shows no prepare screen holding the two shops yet";
         for (const auto* merchant : {environment->WeaponsMerchant(), environment->PlayerMerchant()}) {

@@ -658,6 +658,34 @@ TEST(ContentUnknownFieldTest, HintIsTheClosestNameOnlyWhenItIsClose) {
     EXPECT_EQ(detail::ClosestName("colourOfTheSky", known), std::nullopt);
 }
 
+// A field renamed in the code reads under its former key too, so that files written before the
+// rename still load; it is written only under its current key.
+struct CtRenamed {
+    int hue = 1;
+    static void Describe(TypeBuilder<CtRenamed>& t) { t.Name("CtRenamed").Field("hue", &CtRenamed::hue).FormerName("tint"); }
+};
+
+TEST(ContentRenamedFieldTest, ReadsUnderEitherKeyTheCurrentOneFirstAndWritesTheCurrentOne) {
+    const struct {
+        const char* stored;
+        int hue;
+    } cases[] = {{R"({"tint": 5})", 5}, {R"({"hue": 6})", 6}, {R"({"tint": 5, "hue": 6})", 6}, {R"({})", 1}};
+    for (const auto& c : cases) {
+        CtRenamed strict;
+        ReadContext ctx;
+        ReadRecord(Json::parse(c.stored), strict, ctx);
+        EXPECT_EQ(strict.hue, c.hue) << c.stored;
+        CtRenamed lenient;
+        EXPECT_EQ(ReadRecordLenient(Json::parse(c.stored), lenient), std::vector<std::string>{}) << c.stored;
+        EXPECT_EQ(lenient.hue, c.hue) << c.stored;
+        EXPECT_EQ(WriteRecord(strict).dump(), R"({"hue":)" + std::to_string(c.hue) + "}");
+    }
+    // A bad value is reported under the key the file holds.
+    CtRenamed renamed;
+    EXPECT_EQ(ReadRecordLenient(Json::parse(R"({"tint": "red"})"), renamed),
+              std::vector<std::string>{"tint: expected an integer, found a string"});
+}
+
 TEST(ContentFloatTest, TheLargestFloatsReadBackAsWrittenAndRoundingStaysFinite) {
     RegisterContentTestTypes();
     TempTree tree;

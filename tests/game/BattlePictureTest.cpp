@@ -12,8 +12,8 @@
 
 #include "Client/Battle/EnemiesManager.h"
 #include "Client/Controllers/GameController.h"
+#include "UI/Common/ScreenController.h"
 #include "UI/OffScreen/OffScreenPointers.h"
-#include "UI/ScreenController.h"
 #include "UI/Screens/BattleScreen.h"
 #include "UI/Screens/ResultScreen.h"
 #include "UI/Tools/CanvasTools.h"
@@ -83,7 +83,7 @@ TEST_F(BattlePictureTest, BattleWithBarsProgressAndAPointerThenTheResultOfAWin) 
     const auto& points = environment->SpawnPoints();
     ASSERT_GE(points.size(), 3u);
     manager = std::make_unique<Client::Battle::EnemiesManager>(*environment, 8);
-    UI::ScreenController& screens = *UI::ScreenController::Instance();
+    UI::Common::ScreenController& screens = *UI::Common::ScreenController::Instance();
     UI::BattleScreen& screen = screens.ShowScreen<UI::BattleScreen>();
     View::Characters::PlayerCharacter& player = *environment->Player();
     screen.Setup(*manager, player);

@@ -5,7 +5,8 @@
 #include <initializer_list>
 #include <memory>
 
-#include "UI/ScreenController.h"
+#include "App/Game.h"
+#include "UI/Common/ScreenController.h"
 #include "UI/Tools/CanvasTools.h"
 #include "UI/Common/BaseScreen.h"
 #include "engine/core/Layers.h"
@@ -27,7 +28,7 @@ TEST_F(FirstSceneCanvasTest, ScreensHeaderAndPopupsHaveTheirPlacesOnTheCanvas) {
     Frames(3);
     ASSERT_EQ(game->World().SceneName(), "FirstScene");
 
-    UI::ScreenController* screens = UI::ScreenController::Instance();
+    UI::Common::ScreenController* screens = UI::Common::ScreenController::Instance();
     ASSERT_NE(screens, nullptr);
     engine::Canvas* canvas = screens->Canvas();
     ASSERT_NE(canvas, nullptr);

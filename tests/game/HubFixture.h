@@ -12,7 +12,7 @@
 #include "App/ScenesManager.h"
 #include "Client/Controllers/GameController.h"
 #include "Model/RootModel.h"
-#include "UI/ScreenController.h"
+#include "UI/Common/ScreenController.h"
 #include "View/Environment/EnvironmentView.h"
 #include "engine/core/World.h"
 #include "engine/di/Container.h"
@@ -70,7 +70,7 @@ protected:
     // The hub's environment; null before the gameplay scene runs.
     Quorvane::View::Environment::EnvironmentView* Environment() const { return Logic() ? Controller().Environment() : nullptr; }
     Quorvane::Model::RootModel& Model() const { return Controller().Model(); }
-    Quorvane::UI::ScreenController& Screens() const { return *Quorvane::UI::ScreenController::Instance(); }
+    Quorvane::UI::Common::ScreenController& Screens() const { return *Quorvane::UI::Common::ScreenController::Instance(); }
     template <typename T>
     T& Service() const {
         return engine::Container::Global().Resolve<T>();

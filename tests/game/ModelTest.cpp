@@ -163,10 +163,10 @@ TEST_F(ModelTest, SurplusStoredKeysTakeNoPartAndAreDroppedAtTheNextWrite) {
     auto& levels = model->Upgrade().WeaponsLevels();
     EXPECT_EQ(levels.Count(), 2);
     EXPECT_FALSE(levels.ContainsKey("c"));
-    EXPECT_EQ(levels.Keys.size(), 3u); // untouched until written
     levels.Set("a", 4);
-    EXPECT_EQ(levels.Keys, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(levels.Values, (std::vector<int>{4, 2}));
+    model->Save();
+    const auto stored = engine::Json::parse(Stored())["upgrade"]["weaponsUpgradeLevels"];
+    EXPECT_EQ(stored.dump(), R"({"Keys":["a","b"],"Values":[4,2]})");
 }
 
 class UnreadableDocumentTest : public ModelTest, public ::testing::WithParamInterface<std::string> {};
@@ -558,17 +558,18 @@ TEST(MatchResultTest, AnswersFromItsResultAndRewardMap) {
 }
 
 TEST(SerializableDictionaryInModelTest, WritesKeepInsertionOrderAndListsInStep) {
+    using Entries = ItemAmounts::PlainMap;
     ItemAmounts items;
     items.Set(ItemType::Hard, 1);
     items.Set(ItemType::Soft, 2);
     items.Set(ItemType::Hard, 5); // replaced in place
-    EXPECT_EQ(items.Keys, (std::vector<ItemType>{ItemType::Hard, ItemType::Soft}));
-    EXPECT_EQ(items.Values, (std::vector<int>{5, 2}));
+    EXPECT_EQ(items.Entries(), (Entries{{ItemType::Hard, 5}, {ItemType::Soft, 2}}));
     EXPECT_FALSE(items.Remove(ItemType::None));
-    EXPECT_EQ(items.Keys.size(), 2u);
+    EXPECT_EQ(items.Count(), 2);
     EXPECT_TRUE(items.Remove(ItemType::Hard));
-    EXPECT_EQ(items.Keys, (std::vector<ItemType>{ItemType::Soft}));
-    EXPECT_EQ(items.Values, (std::vector<int>{2}));
+    EXPECT_EQ(items.Entries(), (Entries{{ItemType::Soft, 2}}));
+    EXPECT_EQ(items[ItemType::Soft], 2);
+    EXPECT_FALSE(items.ContainsKey(ItemType::Hard));
 
     ItemAmounts::PlainMap plain = {{ItemType::Soft, 1}};
     const ItemAmounts converted = ItemAmounts::FromMap(plain);

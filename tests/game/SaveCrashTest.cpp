@@ -19,7 +19,7 @@
 #include "Configuration/GameConfig.h"
 #include "Model/Prefs.h"
 #include "Service/InventoryService.h"
-#include "UI/ScreenController.h"
+#include "UI/Common/ScreenController.h"
 #include "UI/Screens/PrepareScreen.h"
 #include "UI/Shops/PlayerUpgradesShopScreen.h"
 #include "UI/Shops/WeaponsShopScreen.h"
@@ -78,7 +78,7 @@ protected:
     std::string OnDisk() const { return QuorvaneTest::ReadText(game->SaveFile()); }
     Client::Controllers::GameController& Controller() const { return game->Controller(); }
     UI::PrepareScreen& Hub() const {
-        auto* screen = dynamic_cast<UI::PrepareScreen*>(UI::ScreenController::Instance()->CurrentScreen());
+        auto* screen = dynamic_cast<UI::PrepareScreen*>(UI::Common::ScreenController::Instance()->CurrentScreen());
         if (!screen) throw std::logic_error("the hub's screen is not shown");
         return *screen;
     }

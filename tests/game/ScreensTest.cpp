@@ -12,7 +12,7 @@
 #include "UI/Common/BaseCallbackPopup.h"
 #include "UI/Common/BasePopup.h"
 #include "UI/Common/BaseScreen.h"
-#include "UI/ScreenController.h"
+#include "UI/Common/ScreenController.h"
 #include "UI/Tools/CanvasTools.h"
 #include "engine/animation/Animation.h"
 #include "engine/content/Content.h"
@@ -22,7 +22,7 @@
 #include "engine/render/Render.h"
 #include "engine/ui/Ui.h"
 
-using Quorvane::UI::ScreenController;
+using Quorvane::UI::Common::ScreenController;
 using Quorvane::UI::Common::BaseCallbackPopup;
 using Quorvane::UI::Common::BasePopup;
 using Quorvane::UI::Common::BaseScreen;

@@ -260,6 +260,27 @@ TEST_F(ShopsTest, AShortPurseTintsThePriceAndABuyPressTakesNothing) {
     EXPECT_EQ(TextAt("WeaponsShop/BuyButton/Price").color, kWhite);
 }
 
+// Earlier content spelt the key "notEnoughtMoneyPriceColor"; such a shop still tints the price.
+TEST_F(ShopsTest, TheShortPurseColourReadsUnderItsKeyAndUnderTheMisspeltOne) {
+    BuildHub();
+    SetCoins(149);
+    OpenWeaponsShop();
+    Tap("NextButton");
+    Frames(30);
+    EXPECT_EQ(TextAt("WeaponsShop/BuyButton/Price").color, (engine::Rgba{1.0f, 110.0f / 255.0f, 110.0f / 255.0f, 1.0f}));
+    const struct {
+        const char* key;
+        engine::Rgba colour;
+    } cases[] = {{"notEnoughtMoneyPriceColor", {0, 1, 0, 1}}, {"notEnoughMoneyPriceColor", {0, 0, 1, 1}}};
+    for (const auto& c : cases) {
+        QuorvaneTest::TreeReadContext ctx(WeaponsShop().GetGameObject());
+        engine::TypeOf<Quorvane::UI::Controls::WeaponsShopScreen>().ReadFields(
+            engine::Json{{c.key, {c.colour.r, c.colour.g, c.colour.b}}}, &WeaponsShop(), ctx);
+        Frames(1);
+        EXPECT_EQ(TextAt("WeaponsShop/BuyButton/Price").color, c.colour) << c.key;
+    }
+}
+
 TEST_F(ShopsTest, OnlyTheFocusedCardsUpgradeButtonReachesTheMerchants) {
     BuildHub();
     Buy("Bow");

@@ -17,7 +17,7 @@
 #include "Model/RootModel.h"
 #include "Service/InventoryService.h"
 #include "Service/PlayerCharacterService.h"
-#include "UI/ScreenController.h"
+#include "UI/Common/ScreenController.h"
 #include "View/Environment/EnvironmentView.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -99,7 +99,7 @@ TEST_F(StartupTest, FreshSaveEndsWithTheFirstWeaponPickedSavedAndHeld) {
     ASSERT_NE(player->CurrentWeapon(), nullptr);
     EXPECT_EQ(player->CurrentWeapon()->GetGameObject().Name(), FirstWeapon().Prefab().root->Name());
     // The header shows both currencies.
-    EXPECT_EQ(UI::ScreenController::Instance()->HeaderView()->ShownItems(),
+    EXPECT_EQ(UI::Common::ScreenController::Instance()->HeaderView()->ShownItems(),
               (std::vector<Model::ItemType>{Model::ItemType::Soft, Model::ItemType::Hard}));
 }
 

@@ -85,9 +85,7 @@ void BattleController::StartBattle(View::Environment::EnvironmentView& environme
         subscribedPlayer = engine::Ref<View::Characters::PlayerCharacter>(player);
     }
 
-    playerRewards->Keys.clear();
-    playerRewards->Values.clear();
-    playerRewards->ResetMap();
+    playerRewards->Clear();
     spawnDelay = 0.0f;
     isPlaying = true;
     playerDied = false;

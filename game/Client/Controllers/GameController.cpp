@@ -6,8 +6,8 @@
 #include "Model/RootModel.h"
 #include "Service/BattleService.h"
 #include "Service/PlayerCharacterService.h"
+#include "UI/Common/ScreenController.h"
 #include "UI/Popups/ChapterChangedPopup.h"
-#include "UI/ScreenController.h"
 #include "View/Environment/EnvironmentView.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -28,13 +28,13 @@ GameController::GameController() {
     RegenerateEnvironment();
     // A chapter won in a run that closed before its popup showed is announced now.
     if (battleService->WasChapterChanged()) {
-        if (UI::ScreenController* screens = UI::ScreenController::Instance()) {
+        if (UI::Common::ScreenController* screens = UI::Common::ScreenController::Instance()) {
             screens->ShowPopup<UI::Popups::ChapterChangedPopup>().Setup(battleController->ChapterConfig());
         }
     }
     ChangeState(std::make_unique<GameStateMachine::PrepareGameState>(*this));
     AnalyticsSystems::Analytics::ReportGameplayStarted();
-    if (UI::ScreenController* screens = UI::ScreenController::Instance(); screens && screens->HeaderView()) {
+    if (UI::Common::ScreenController* screens = UI::Common::ScreenController::Instance(); screens && screens->HeaderView()) {
         screens->HeaderView()->ShowItems({Model::ItemType::Soft, Model::ItemType::Hard});
     }
 }
@@ -56,7 +56,7 @@ void GameController::Update() {
     // south button) presses the popup's own button, so a popup never stays open behind a battle
     // that the key would otherwise start.
     if (GetKeyDown(config->InputScheme().Continue())) {
-        UI::ScreenController* screens = UI::ScreenController::Instance();
+        UI::Common::ScreenController* screens = UI::Common::ScreenController::Instance();
         if (screens && screens->PressTopPopupButton()) continueTakenFrame = engine::World::Current().Time().frameCount;
     }
     if (currentState) currentState->Update();

@@ -12,7 +12,7 @@
 #include "Model/RootModel.h"
 #include "Service/InventoryService.h"
 #include "Service/TutorialService.h"
-#include "UI/ScreenController.h"
+#include "UI/Common/ScreenController.h"
 #include "UI/Screens/PrepareScreen.h"
 #include "UI/Tools/CanvasTools.h"
 #include "View/Characters/PlayerCharacter.h"
@@ -36,7 +36,7 @@ PrepareGameState::~PrepareGameState() = default;
 
 void PrepareGameState::Init() {
     initialised = true;
-    UI::ScreenController* screens = UI::ScreenController::Instance();
+    UI::Common::ScreenController* screens = UI::Common::ScreenController::Instance();
     if (!screens) throw std::logic_error("PrepareGameState: the scene has no ScreenController to show the prepare screen on");
     UI::PrepareScreen& shown = screens->ShowScreen<UI::PrepareScreen>();
     screen = engine::Ref<UI::PrepareScreen>(&shown);

@@ -6,7 +6,7 @@
 #include "Configuration/GameConfig.h"
 #include "Model/RootModel.h"
 #include "Service/InventoryService.h"
-#include "UI/ScreenController.h"
+#include "UI/Common/ScreenController.h"
 #include "UI/Views/HeaderView.h"
 #include "engine/tween/Tween.h"
 
@@ -36,7 +36,7 @@ void PrepareScreen::Update() { UpdateScreen(); }
 void PrepareScreen::Setup() {
     UpdateScreen();
     if (levelsView) levelsView->Setup();
-    if (ScreenController* screens = ScreenController::Instance(); screens && screens->HeaderView())
+    if (Common::ScreenController* screens = Common::ScreenController::Instance(); screens && screens->HeaderView())
         screens->HeaderView()->ShowItems({Model::ItemType::Soft, Model::ItemType::Hard});
 }
 

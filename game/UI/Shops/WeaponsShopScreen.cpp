@@ -28,7 +28,8 @@ void WeaponsShopScreen::Injections(engine::InjectionList<WeaponsShopScreen>& l) 
 void WeaponsShopScreen::Describe(engine::TypeBuilder<WeaponsShopScreen>& t) {
     t.Name("WeaponsShopScreen")
         .Base<Common::BaseView>()
-        .Field("notEnoughtMoneyPriceColor", &WeaponsShopScreen::notEnoughtMoneyPriceColor)
+        .Field("notEnoughMoneyPriceColor", &WeaponsShopScreen::notEnoughMoneyPriceColor)
+        .FormerName("notEnoughtMoneyPriceColor") // the misspelt key of earlier content
         .Field("weaponsScrollView", &WeaponsShopScreen::weaponsScrollView)
         .Field("previousWeaponButton", &WeaponsShopScreen::previousWeaponButton)
         .Field("nextWeaponButton", &WeaponsShopScreen::nextWeaponButton)
@@ -96,7 +97,7 @@ void WeaponsShopScreen::UpdateWeaponButtons() {
             const std::string text = std::to_string(weapon->Price());
             if (price->text != text) price->SetText(text);
             const bool canPay = model->Inventory().GetItemAmount(weapon->Currency()) >= weapon->Price();
-            price->color = canPay ? engine::Rgba{1.0f, 1.0f, 1.0f, 1.0f} : notEnoughtMoneyPriceColor;
+            price->color = canPay ? engine::Rgba{1.0f, 1.0f, 1.0f, 1.0f} : notEnoughMoneyPriceColor;
         }
         if (engine::Image* icon = buyCurrencyIcon.Get()) {
             if (const View::ItemConfigObject* item = config->Items().GetItem(weapon->Currency())) {

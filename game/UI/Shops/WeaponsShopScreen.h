@@ -44,7 +44,7 @@ private:
     void ScrollViewOnWeaponCardFocused(const std::string& weaponId);
     void UpdateWeaponButtons();
 
-    engine::Rgba notEnoughtMoneyPriceColor{1.0f, 0.43f, 0.43f, 1.0f};
+    engine::Rgba notEnoughMoneyPriceColor{1.0f, 0.43f, 0.43f, 1.0f};
     engine::Ref<Controls::WeaponsScrollView> weaponsScrollView;
     engine::Ref<engine::Button> previousWeaponButton;
     engine::Ref<engine::Button> nextWeaponButton;
