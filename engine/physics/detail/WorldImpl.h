@@ -112,7 +112,7 @@ struct PhysicsWorld::Impl final : ITransformWatcher {
 
     // --- filtering (PairFilter.cpp) ---
 
-    // Every pair test asks this, and so does every step of the character's sweeps.
+    // Inline: the pair filter and the character's sweeps ask it of every candidate they meet.
     bool LayersCollide(int a, int b) const {
         if (a < 0 || a >= Layers::kCount || b < 0 || b >= Layers::kCount) return true;
         return (layerCollides[static_cast<std::size_t>(a)] >> b) & 1u;
