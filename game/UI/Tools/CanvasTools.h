@@ -24,6 +24,8 @@ public:
     engine::Vec3 WorldToScreenNormalized(const engine::Vec3& position) const;
     // Toggles whether `camera` draws the layer "UI".
     void SwitchUiVisibility();
+    // Whether `camera` draws the layer "UI" (false without a camera).
+    bool IsUiVisible() const;
 
     static void Describe(engine::TypeBuilder<CanvasTools>& t) {
         t.Name("CanvasTools")

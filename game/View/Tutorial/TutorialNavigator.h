@@ -28,7 +28,7 @@ public:
     // Out of the arrows waiting for the merge, or else out of the list.
     void RemoveArrow(TutorialArrow& arrow);
     // Switches the whole guidance on or off; off, every arrow leaves the list and the scene's
-    // arrows are switched off.
+    // arrows are switched off. Nothing in the game calls it: arrows are switched by their objects.
     void ChangeShowAvailability(bool isAvailable);
 
     // While set, the pointer behaves as if there were no target.
