@@ -99,12 +99,7 @@ public:
         render.SetDrawEachFrame(false);
         engine::Input& input = world->System<engine::Input>();
         input.SetScreen(engine::Screen::Full(720, 1280));
-        engine::UiSystem& ui = world->System<engine::UiSystem>();
-        script->SetTapResolver([&ui](std::string_view name) -> std::optional<engine::PointerPosition> {
-            const std::optional<engine::Vec2> at = ui.TapPoint(name);
-            if (!at) return std::nullopt;
-            return engine::PointerPosition{at->x, at->y};
-        });
+        script->SetTapResolver(world->System<engine::UiSystem>().TapResolver());
         input.AddSource(std::move(script));
         input.SetAppliedListener([this](std::int64_t frame, const engine::InputEvent& e) {
             applied.push_back({frame, e});

@@ -67,6 +67,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/math/Math.h"
 #include "engine/render/Render.h"
 
@@ -774,6 +775,9 @@ public:
     // The screen centre of the first active, interactable control (a Selectable) whose object is
     // named `name`, in drawing order: where a scripted tap presses. None when there is no such one.
     std::optional<Vec2> TapPoint(std::string_view name);
+    // What a script's taps press (ScriptedInput::SetTapResolver): TapPoint as a pointer position.
+    // The script must not outlive this system.
+    ScriptedInput::TapResolver TapResolver();
 
     // Runs the layout pass now (fitters, layout groups, then every element's position).
     void UpdateLayout();

@@ -286,6 +286,14 @@ std::optional<Vec2> UiSystem::TapPoint(std::string_view name) {
     return std::nullopt;
 }
 
+ScriptedInput::TapResolver UiSystem::TapResolver() {
+    return [this](std::string_view name) -> std::optional<PointerPosition> {
+        const std::optional<Vec2> at = TapPoint(name);
+        if (!at) return std::nullopt;
+        return PointerPosition{at->x, at->y};
+    };
+}
+
 bool UiSystem::IsPointerOverUi(const Vec2& screenPoint) { return !RaycastAll(screenPoint).empty(); }
 
 bool UiSystem::IsPointerOverUi() {

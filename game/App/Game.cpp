@@ -108,12 +108,7 @@ Game::Game(const Options& opts) : options(opts) {
             throw ArgumentError(std::string("--input: ") + e.what());
         }
         // A scripted tap presses where the interface draws the element of that name in that frame.
-        engine::UiSystem& ui = world->System<engine::UiSystem>();
-        script->SetTapResolver([&ui](std::string_view name) -> std::optional<engine::PointerPosition> {
-            const std::optional<engine::Vec2> at = ui.TapPoint(name);
-            if (!at) return std::nullopt;
-            return engine::PointerPosition{at->x, at->y};
-        });
+        script->SetTapResolver(world->System<engine::UiSystem>().TapResolver());
         input.AddSource(std::move(script));
     }
     // Taken once the script has been read, so that a bad one leaves no data folder behind, and

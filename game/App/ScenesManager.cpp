@@ -6,12 +6,13 @@
 
 namespace Quorvane::App {
 
-void ScenesManager::Awake() { instance = engine::Ref<ScenesManager>(this); }
+void ScenesManager::Awake() { Singleton::Awake(); }
 
 void ScenesManager::OnDestroy() {
     if (logic) logic->Dispose();
     // The logic owns the game controller, which holds tasks and objects of this world.
     logic.reset();
+    Singleton::OnDestroy();
 }
 
 void ScenesManager::Update() {

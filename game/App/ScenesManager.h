@@ -5,23 +5,23 @@
 #include <string>
 
 #include "App/Logic/BaseSceneLogic.h"
+#include "Utils/Singleton.h"
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
 #include "engine/tasks/Task.h"
 
 namespace Quorvane::App {
 
-class ScenesManager final : public engine::Component {
+class ScenesManager final : public Utils::Singleton<ScenesManager, Utils::InstanceRule::CreatedLast> {
 public:
     const std::string FirstSceneName = "FirstScene";
-
-    static ScenesManager* Instance() { return instance.Get(); }
 
     void Awake() override;
     void Update() override;
     void OnDestroy() override;
 
-    // Starts loading the gameplay scene and returns at once.
+    // Starts loading the gameplay scene and returns at once. Nothing in the game calls it (the boot
+    // scene starts LoadFirstSceneAsync): it is there for bound controls and debug tools.
     void LoadFirstScene();
     engine::Task LoadFirstSceneAsync();
 
@@ -33,7 +33,6 @@ private:
     void DisposeCurrentLogic();
 
     std::unique_ptr<Logic::BaseSceneLogic> logic;
-    static inline engine::Ref<ScenesManager> instance;
 };
 
 } // namespace Quorvane::App

@@ -1,4 +1,5 @@
-// Debug drawing of box outlines.
+// Debug drawing of box outlines. Nothing in the game calls either: they are for whoever debugs a
+// box by hand.
 #pragma once
 
 #include "engine/math/Math.h"

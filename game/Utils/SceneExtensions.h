@@ -120,6 +120,7 @@ engine::Vec3 GetClosest(const engine::Transform& self, const std::vector<engine:
 
 // The existing entry furthest from `position` that is no further than `maxDistance`; none when
 // there is no such entry. Ties keep the earlier entry. An empty list is an argument error.
+// Nothing in the game calls the GetFurthest forms; they complete GetClosest.
 template <Entity Handle>
 Handle GetFurthest(const engine::Vec3& position, const std::vector<Handle>& targets, float maxDistance) {
     detail::RequireEntries(targets.size());
@@ -154,7 +155,9 @@ constexpr bool Contains(engine::LayerMask mask, int layer) {
 // A new list of the direct children, in sibling order.
 std::vector<engine::Transform*> GetChildren(const engine::Transform& self);
 
-// "Root/Child/Grandchild": the names from the top of the hierarchy down to this object.
+// "Root/Child/Grandchild": the names from the top of the hierarchy down to this object. Nothing in
+// the game calls it, nor the helpers below down to GetOrAddComponent: they are for debugging and
+// for tools.
 std::string GetPathToGO(const engine::Transform& transform);
 
 // The layer of the object and of all its descendants.
@@ -165,6 +168,7 @@ void Clear(engine::Transform& self);
 
 // Orders the children by local x (within 0.1 counts as equal), then from the top down by local y
 // (within 0.1 counts as equal), makes that the sibling order and renames each child to its index.
+// Nothing in the game calls it: a tool for laying out authored grids.
 void SortChildrenAsMatrix(engine::Transform& self);
 
 template <typename T>
@@ -184,7 +188,8 @@ T& GetOrAddComponent(engine::GameObject& object) {
 // --- values ---
 
 // The mean world position of the entries that still exist; not a number on every axis when none
-// does.
+// does. Nothing in the game calls it, nor EqualsWithThreshold and GetWithTransparent below (only
+// Fade uses that).
 template <Entity Handle>
 engine::Vec3 GetCenterPoint(const std::vector<Handle>& transforms) {
     engine::Vec3 sum;
@@ -232,6 +237,7 @@ int ToMilliseconds(float seconds);
 engine::Task Bounce(engine::Ref<engine::Transform> self, Curve curve);
 
 // Like Bounce, with the alpha set to curve × multiplier; red, green and blue stay as at the start.
+// Nothing in the game calls it.
 template <ColorTarget G>
 engine::Task Fade(engine::Ref<G> self, Curve curve, float multiplier) {
     if (!self) co_return;

@@ -1,6 +1,7 @@
 // Up to three simple animations that start together: a vertical shift of an object, an alpha
 // change of a sprite and a uniform scale change, each with its own duration and curve (evaluated
-// at the normalised time 0..1, not clamped, so overshooting curves overshoot).
+// at the normalised time 0..1, not clamped, so overshooting curves overshoot). Nothing in the game
+// holds one yet.
 //
 // The animations run as frame-stepped routines of `runner`, and stop when it is disabled or
 // destroyed. Each step is written, then the routine waits for the end of the frame and adds the

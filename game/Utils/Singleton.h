@@ -4,8 +4,20 @@
 //         void Awake() override { Singleton::Awake(); /* own set-up */ }
 //     };
 //
-// Awake registers the instance; OnDestroy clears Instance whichever instance is destroyed. A second
-// live instance is reported as an error and replaces the first; nothing is destroyed.
+// Every single-instance component of the game derives from it, so there is one way to register,
+// replace and forget an instance; docs/architecture.md lists them all. The rule says which instance
+// Instance() is:
+// - OnePerScene: the one created (Awake) last. A second live instance is reported as an error and
+//   replaces the first; destroying any instance clears Instance; nothing is destroyed.
+// - CreatedLast: the one created last, without complaint, for components of which the game makes
+//   the next before the last one is gone (the hub's camera and tutorial pointer come with every
+//   rebuilt environment, a pool manager with every battle scene); destroying one that was already
+//   replaced leaves the newer one.
+// - EnabledLast: the one enabled last, until it is disabled.
+// A derived component that overrides Awake, OnEnable, OnDisable or OnDestroy calls the base: Awake
+// and OnEnable first, OnDisable and OnDestroy last, so Instance still answers during its own
+// clean-up. Base is the component class to derive from, for a singleton of a family with a base of
+// its own. Instance is a checked reference, so it reads as null once its object is gone.
 // Main thread only.
 #pragma once
 
@@ -22,25 +34,46 @@ std::string TypeDisplayName(const std::type_info& type);
 void ReportSecondInstance(const std::type_info& type);
 } // namespace detail
 
-template <typename T>
-class Singleton : public engine::Component {
+enum class InstanceRule { OnePerScene, CreatedLast, EnabledLast };
+
+template <typename T, InstanceRule rule = InstanceRule::OnePerScene, typename Base = engine::Component>
+class Singleton : public Base {
 public:
     // The registered instance, or null.
     static T* Instance() { return instance.Get(); }
 
-    void Awake() override { SetInstance(static_cast<T*>(this)); }
-    void OnDestroy() override { SetInstance(nullptr); }
+    void Awake() override {
+        Base::Awake();
+        if constexpr (rule != InstanceRule::EnabledLast) Register();
+    }
+    void OnEnable() override {
+        Base::OnEnable();
+        if constexpr (rule == InstanceRule::EnabledLast) Register();
+    }
+    void OnDisable() override {
+        if constexpr (rule == InstanceRule::EnabledLast) Forget();
+        Base::OnDisable();
+    }
+    void OnDestroy() override {
+        if constexpr (rule == InstanceRule::OnePerScene) instance.Reset();
+        if constexpr (rule == InstanceRule::CreatedLast) Forget();
+        Base::OnDestroy();
+    }
 
 protected:
     Singleton() = default;
 
 private:
-    static void SetInstance(T* value) {
-        if (value && instance) detail::ReportSecondInstance(typeid(T));
-        instance = engine::Ref<T>(value);
+    void Register() {
+        if constexpr (rule == InstanceRule::OnePerScene) {
+            if (instance) detail::ReportSecondInstance(typeid(T));
+        }
+        instance = engine::Ref<T>(static_cast<T*>(this));
+    }
+    void Forget() {
+        if (instance.Get() == static_cast<T*>(this)) instance.Reset();
     }
 
-    // A checked reference, so Instance reads as null once the registered object is gone.
     static inline engine::Ref<T> instance;
 };
 

@@ -801,12 +801,7 @@ TEST_F(UiTest, TapPointIsTheCentreOfTheFirstInteractableControlOfThatName) {
 // Adds a script whose taps resolve through the UI system, as the game wires it.
 void AddTapScript(World& world, const std::string& text) {
     auto script = std::make_unique<ScriptedInput>(ScriptedInput::Parse(text, {}, "taps.txt"));
-    UiSystem& ui = world.System<UiSystem>();
-    script->SetTapResolver([&ui](std::string_view name) -> std::optional<PointerPosition> {
-        const auto at = ui.TapPoint(name);
-        if (!at) return std::nullopt;
-        return PointerPosition{at->x, at->y};
-    });
+    script->SetTapResolver(world.System<UiSystem>().TapResolver());
     world.System<Input>().AddSource(std::move(script));
 }
 

@@ -38,6 +38,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/Render.h"
+#include "engine/ui/Ui.h"
 
 using namespace Quorvane;
 using Client::GameStateMachine::BattleGameState;
@@ -308,6 +309,51 @@ TEST_F(BattleFlowTest, TheDebugKeysBurnThePlayerAndSwitchTheInterfaceInBattleAnd
     ASSERT_NE(StateIs<ResultGameState>(), nullptr);
     game->Frames(20 - static_cast<int>(game->Game().FramesRun()));
     EXPECT_NE(uiCamera.cullingMask & uiBit, 0);
+}
+
+// The battle screen's debug buttons come out with the interface switch key: the first press hides
+// the interface, the second brings it back with the buttons, which press their handlers; the next
+// two take them away again.
+TEST_F(BattleFlowTest, TheInterfaceSwitchKeyBringsOutTheBattleScreensDebugButtons) {
+    Start();
+    StartBattle();
+    game->Frames(2);
+    auto* screen = dynamic_cast<UI::BattleScreen*>(Screens().CurrentScreen());
+    ASSERT_NE(screen, nullptr);
+    engine::UiSystem& ui = game->World().System<engine::UiSystem>();
+    const auto shown = [&] {
+        std::vector<bool> out;
+        for (const char* name : {"Restart", "Win", "Loose"}) out.push_back(ui.TapPoint(name).has_value());
+        return out;
+    };
+    const std::vector<bool> none(3, false), all(3, true);
+    EXPECT_EQ(shown(), none);
+    Press(Keys().UiSwitch());
+    Press(Keys().UiSwitch());
+    ASSERT_EQ(shown(), all);
+
+    std::vector<std::string> raised;
+    screen->RestartButtonClicked.Subscribe([&] { raised.push_back("restart"); });
+    screen->WinButtonClicked.Subscribe([&](const Model::MatchResult& r) {
+        raised.push_back(r.ResultName() == Model::ResultName::Win ? "win" : "?");
+    });
+    screen->LooseButtonClicked.Subscribe([&](const Model::MatchResult& r) {
+        raised.push_back(r.ResultName() == Model::ResultName::Lose ? "lose" : "?");
+    });
+    for (const char* name : {"Restart", "Win", "Loose"}) {
+        const engine::Vec2 at = *ui.TapPoint(name);
+        Input().SetPointer(at.x, at.y, true);
+        game->Frames(1);
+        Input().SetPointer(at.x, at.y, false);
+        game->Frames(1);
+    }
+    EXPECT_EQ(raised, (std::vector<std::string>{"restart", "win", "lose"}));
+    // Nothing listens to them in the game: the battle goes on.
+    EXPECT_NE(StateIs<BattleGameState>(), nullptr);
+
+    Press(Keys().UiSwitch());
+    Press(Keys().UiSwitch());
+    EXPECT_EQ(shown(), none);
 }
 
 // The game may end in the middle of a battle: the states go before the battle controller they

@@ -526,6 +526,10 @@ public:
 
 class Other : public Singleton<Other> {};
 
+// One made with every rebuilt scene, the next before the last is gone.
+class Camera : public Singleton<Camera, Quorvane::Utils::InstanceRule::CreatedLast> {};
+class Sight : public Singleton<Sight, Quorvane::Utils::InstanceRule::EnabledLast> {};
+
 } // namespace UtilsTestTypes::Screens
 
 namespace {
@@ -564,6 +568,40 @@ TEST(UtilsSingleton, DestroyingAnyInstanceClearsItAndANewOneIsQuiet) {
 
     Manager& third = world.CreateObject("third").AddComponent<Manager>();
     EXPECT_EQ(Manager::Instance(), &third);
+    EXPECT_TRUE(capture.Messages(engine::LogLevel::Error).empty());
+}
+
+TEST(UtilsSingleton, CreatedLastReplacesQuietlyAndOutlivesTheOneItReplaced) {
+    using UtilsTestTypes::Screens::Camera;
+    engine::LogCapture capture;
+    engine::World world;
+    Camera& old = world.CreateObject("old").AddComponent<Camera>();
+    Camera& rebuilt = world.CreateObject("rebuilt").AddComponent<Camera>();
+    EXPECT_EQ(Camera::Instance(), &rebuilt);
+    EXPECT_TRUE(capture.Messages(engine::LogLevel::Error).empty());
+
+    world.Destroy(old.GetGameObject());
+    world.Frame(0.016f);
+    EXPECT_EQ(Camera::Instance(), &rebuilt);
+    world.Destroy(rebuilt.GetGameObject());
+    world.Frame(0.016f);
+    EXPECT_EQ(Camera::Instance(), nullptr);
+}
+
+TEST(UtilsSingleton, EnabledLastIsTheInstanceUntilItIsDisabled) {
+    using UtilsTestTypes::Screens::Sight;
+    engine::LogCapture capture;
+    engine::World world;
+    Sight& first = world.CreateObject("first").AddComponent<Sight>();
+    Sight& second = world.CreateObject("second").AddComponent<Sight>();
+    EXPECT_EQ(Sight::Instance(), &second);
+
+    first.GetGameObject().SetActive(false); // not the instance: nothing changes
+    EXPECT_EQ(Sight::Instance(), &second);
+    second.GetGameObject().SetActive(false);
+    EXPECT_EQ(Sight::Instance(), nullptr);
+    first.GetGameObject().SetActive(true);
+    EXPECT_EQ(Sight::Instance(), &first);
     EXPECT_TRUE(capture.Messages(engine::LogLevel::Error).empty());
 }
 

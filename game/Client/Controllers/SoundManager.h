@@ -85,8 +85,9 @@ private:
     engine::AudioSource& CreateAudioSource();
     static void PlaySound(const engine::AssetRef<engine::AudioClip>& clip, engine::AudioSource& source);
     // One of clips at random, never the one at prevClipIndex, which then names it; for sounds with
-    // several takes. Nothing calls it yet. Needs two clips, or one and a prevClipIndex that names
-    // no clip (-1); anything else could never be drawn and throws std::invalid_argument.
+    // several takes. Nothing in the game calls it: no sound has several takes yet. Needs two clips,
+    // or one and a prevClipIndex that names no clip (-1); anything else could never be drawn and
+    // throws std::invalid_argument.
     void PlayRandomClip(const std::vector<engine::AssetRef<engine::AudioClip>>& clips, int& prevClipIndex);
     friend struct SoundManagerTestAccess;
 

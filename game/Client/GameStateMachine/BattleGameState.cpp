@@ -110,7 +110,15 @@ void BattleGameState::UpdateKeyboardInput() {
         player->AddEffect(std::shared_ptr<const View::Effects::EffectConfig>(std::shared_ptr<const void>(), &config.PlayerBurnConfig()));
     }
     if (GetKeyDown(config.InputScheme().UiSwitch())) {
-        if (UI::Tools::CanvasTools* tools = UI::Tools::CanvasTools::Instance()) tools->SwitchUiVisibility();
+        UI::Tools::CanvasTools* tools = UI::Tools::CanvasTools::Instance();
+        if (tools) tools->SwitchUiVisibility();
+        // The battle screen's debug buttons come and go with the same key, unseen: they switch
+        // while the interface is hidden, so the press that brings it back brings them out (or,
+        // the next time round, leaves them away).
+        UI::Common::ScreenController* screens = UI::Common::ScreenController::Instance();
+        if (tools && !tools->IsUiVisible() && screens) {
+            if (auto* screen = dynamic_cast<UI::BattleScreen*>(screens->CurrentScreen())) screen->SwitchDebugButtons();
+        }
     }
 }
 

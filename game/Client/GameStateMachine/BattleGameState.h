@@ -30,7 +30,8 @@ public:
     void Init() override;
     void Update() override;
     void Dispose() override;
-    // The debug keys: damagePlayer (50 damage), burnPlayer (the configured burn), uiSwitch.
+    // The debug keys: damagePlayer (50 damage), burnPlayer (the configured burn), uiSwitch (the
+    // interface, and with it the battle screen's debug buttons).
     void UpdateKeyboardInput();
 
     bool WinFlag() const { return winFlag; }

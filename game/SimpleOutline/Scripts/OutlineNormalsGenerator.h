@@ -15,6 +15,7 @@ namespace Quorvane::SimpleOutline {
 
 class OutlineNormalsGenerator : public engine::Component {
 public:
+    // Authored, and read by nothing: the generator never flips a normal.
     bool FlipNormals() const { return flipNormals; }
     int MeshesCount() const { return static_cast<int>(meshFilters.size()); }
     // The shared mesh of the index-th listed filter; null when the filter or its mesh is missing.
@@ -28,7 +29,8 @@ public:
 
     // Editor actions. "Generate" processes every listed mesh again, whether processed or not;
     // "Reset" puts the regular normals back into the tangent channel. Neither touches the record of
-    // processed meshes, so a reset mesh is not smoothed again by the next object created.
+    // processed meshes, so a reset mesh is not smoothed again by the next object created. Nothing
+    // in the game calls either: they are the generator's editing actions.
     void OnGenerateButtonClicked();
     void OnResetButtonClicked();
     // When edited: an empty list of filters is filled with those on this object and below.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "UI/Common/SafeAreaFit.h"
 #include "Utils/Singleton.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -63,21 +64,7 @@ void ScreenController::Show(BaseScreen& screen) {
     engine::RectTransform* rect = screen.SafeArea();
     if (!canvas || !rect) return;
 
-    const engine::UiRect area = canvas->SafeArea();
-    const float s = canvas->ScaleFactor();
-    const float screenWidth = static_cast<float>(canvas->ScreenWidth());
-    const float screenHeight = static_cast<float>(canvas->ScreenHeight());
-    // The rectangle is authored with its lower anchor at the canvas's bottom-left corner and its
-    // pivot at its centre, so the anchored position is the centre of the area it is to cover. An
-    // axis that is not fitted covers the whole screen, centred as well (a position of 0 would put
-    // the rectangle's centre on the screen's corner).
-    const engine::Vec2 position{screen.HorizontalSafeArea() ? area.x + area.width * 0.5f : screenWidth * 0.5f,
-                                screen.VerticalSafeArea() ? area.y + area.height * 0.5f : screenHeight * 0.5f};
-    const engine::Vec2 size{screen.HorizontalSafeArea() ? area.width : screenWidth,
-                            screen.VerticalSafeArea() ? area.height : screenHeight};
-    rect->SetAnchorMax({0.0f, 0.0f});
-    rect->SetAnchoredPosition({position.x / s, position.y / s});
-    rect->SetSizeDelta({size.x / s, size.y / s});
+    FitToSafeArea(*rect, *canvas, SafeAreaFit::Covering(screen.HorizontalSafeArea(), screen.VerticalSafeArea()));
 }
 
 BasePopup& ScreenController::ShowPopup(const std::type_info& type) {

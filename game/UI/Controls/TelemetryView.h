@@ -1,5 +1,6 @@
 // Markers that follow world objects on the canvas: one marker per followed transform, placed each
-// frame where the camera sees it.
+// frame where the camera sees it. Nothing in the game uses it yet: it is a control for screens to
+// carry.
 #pragma once
 
 #include <vector>

@@ -1,4 +1,5 @@
-// A minutes-and-seconds timer text.
+// A minutes-and-seconds timer text. Nothing in the game uses it yet: it is a control for screens
+// to carry.
 #pragma once
 
 #include <chrono>

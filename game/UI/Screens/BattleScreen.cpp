@@ -26,8 +26,18 @@ void BattleScreen::InjectDependencies(engine::Container& container) { container.
 
 void BattleScreen::Awake() {
     BaseScreen::Awake();
+    // Debug inputs: hidden until the interface switch key brings them out (SwitchDebugButtons).
     for (engine::Button* button : {restartButton.Get(), winButton.Get(), looseButton.Get()})
         if (button) button->GetGameObject().SetActive(false);
+    if (restartButton) AddOnEnableSubscription(*restartButton, [this] { RestartButtonOnClick(); });
+    if (winButton) AddOnEnableSubscription(*winButton, [this] { WinButtonOnClick(); });
+    if (looseButton) AddOnEnableSubscription(*looseButton, [this] { LooseButtonOnClick(); });
+}
+
+void BattleScreen::SwitchDebugButtons() {
+    for (engine::Button* button : {restartButton.Get(), winButton.Get(), looseButton.Get()}) {
+        if (button) button->GetGameObject().SetActive(!button->GetGameObject().ActiveSelf());
+    }
 }
 
 void BattleScreen::Setup(Client::Battle::EnemiesManager& manager, View::Characters::PlayerCharacter& player) {

@@ -67,7 +67,10 @@ public:
     // The share of the battle's enemies killed; a battle without enemies counts as complete.
     static float ProgressOf(int deadCount, int enemiesCount);
 
-    // The debug buttons' handlers.
+    // Shows the hidden debug buttons, or hides the shown ones.
+    void SwitchDebugButtons();
+    // The debug buttons' handlers, bound to their buttons; nothing in the game listens to the
+    // events they raise.
     void RestartButtonOnClick();
     void WinButtonOnClick();
     void LooseButtonOnClick();

@@ -27,6 +27,11 @@ engine::Vec3 CanvasTools::WorldToScreenNormalized(const engine::Vec3& position) 
     return {p.x / static_cast<float>(c->ScreenWidth()), p.y / static_cast<float>(c->ScreenHeight()), p.z};
 }
 
+bool CanvasTools::IsUiVisible() const {
+    const engine::Camera* target = camera.Get();
+    return target && target->Draws(engine::Layers::NameToLayer("UI"));
+}
+
 void CanvasTools::SwitchUiVisibility() {
     engine::Camera* target = camera.Get();
     if (!target) return;

@@ -2,6 +2,7 @@
 // switch that shows or hides the whole interface on one camera.
 #pragma once
 
+#include "Utils/Singleton.h"
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
 #include "engine/math/Math.h"
@@ -10,11 +11,9 @@
 
 namespace Quorvane::UI::Tools {
 
-class CanvasTools final : public engine::Component {
+// The last one created is Instance(); a second canvas is not an error.
+class CanvasTools final : public Utils::Singleton<CanvasTools, Utils::InstanceRule::CreatedLast> {
 public:
-    // The last one created; null once it is gone.
-    static CanvasTools* Instance() { return instance.Get(); }
-
     float CanvasScaleFactor() const { return canvas ? canvas->ScaleFactor() : 1.0f; }
 
     // The main camera's projection to screen pixels (x, y from the bottom-left, z the depth).
@@ -25,8 +24,8 @@ public:
     engine::Vec3 WorldToScreenNormalized(const engine::Vec3& position) const;
     // Toggles whether `camera` draws the layer "UI".
     void SwitchUiVisibility();
-
-    void Awake() override { instance = engine::Ref<CanvasTools>(this); }
+    // Whether `camera` draws the layer "UI" (false without a camera).
+    bool IsUiVisible() const;
 
     static void Describe(engine::TypeBuilder<CanvasTools>& t) {
         t.Name("CanvasTools")
@@ -36,9 +35,6 @@ public:
     }
 
 private:
-    // A checked reference, so Instance reads as null once the component is gone.
-    static inline engine::Ref<CanvasTools> instance;
-
     engine::Ref<engine::Camera> camera;
     engine::Ref<engine::Canvas> canvas;
     engine::Ref<engine::RectTransform> canvasRect;

@@ -1,7 +1,6 @@
 #include "UI/Views/HeaderView.h"
 
-#include <cmath>
-
+#include "UI/Common/SafeAreaFit.h"
 #include "engine/core/World.h"
 
 namespace Quorvane::UI::Views {
@@ -35,26 +34,7 @@ void HeaderView::OnEnable() {
 void HeaderView::FitToSafeArea() {
     engine::RectTransform* rect = RectTransform();
     const engine::Canvas* canvas = rect ? rect->GetCanvas() : nullptr;
-    if (!canvas) return;
-    const engine::UiRect area = canvas->SafeArea();
-    const float s = canvas->ScaleFactor();
-    const float left = area.x / s;
-    const float right = (static_cast<float>(canvas->ScreenWidth()) - area.XMax()) / s;
-    const float top = (static_cast<float>(canvas->ScreenHeight()) - area.YMax()) / s;
-    // Stretched across the top, pivot on the top edge: the anchored position moves the top edge
-    // down by the top inset, the width gives up both side insets.
-    const engine::Vec2 position{(left - right) * 0.5f, -top};
-    const engine::Vec2 size{-(left + right), rect->SizeDelta().y};
-    const auto near = [](const engine::Vec2& a, const engine::Vec2& b) { return std::abs(a.x - b.x) < 1e-3f && std::abs(a.y - b.y) < 1e-3f; };
-    const bool fitted = near(rect->AnchorMin(), {0.0f, 1.0f}) && near(rect->AnchorMax(), {1.0f, 1.0f}) && near(rect->Pivot(), {0.5f, 1.0f}) &&
-                        near(rect->AnchoredPosition(), position) && near(rect->SizeDelta(), size);
-    // Every setter lays the bar's items out again: a fitted bar is left alone.
-    if (fitted) return;
-    rect->SetAnchorMin({0.0f, 1.0f});
-    rect->SetAnchorMax({1.0f, 1.0f});
-    rect->SetPivot({0.5f, 1.0f});
-    rect->SetAnchoredPosition(position);
-    rect->SetSizeDelta(size);
+    if (canvas) Common::FitToSafeArea(*rect, *canvas, Common::SafeAreaFit::PinnedToTop());
 }
 
 void HeaderView::Update() {

@@ -10,7 +10,7 @@
 namespace Quorvane::View::Cameras {
 
 void SightLine::OnEnable() {
-    instance = engine::Ref<SightLine>(this);
+    Singleton::OnEnable();
     for (Environment::FadingScenery* piece : GetWorld().FindObjectsOfType<Environment::FadingScenery>()) Add(*piece);
 }
 
@@ -19,7 +19,7 @@ void SightLine::OnDisable() {
         if (Environment::FadingScenery* piece = ref.Get()) piece->Show();
     }
     pieces.clear();
-    if (instance.Get() == this) instance = nullptr;
+    Singleton::OnDisable();
 }
 
 void SightLine::Add(Environment::FadingScenery& piece) {

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "Utils/Singleton.h"
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
 #include "engine/math/Math.h"
@@ -22,10 +23,9 @@ class FadingScenery;
 
 namespace Quorvane::View::Cameras {
 
-class SightLine final : public engine::Component {
+// Instance() is the sight line enabled last; null once it is gone or disabled.
+class SightLine final : public Utils::Singleton<SightLine, Utils::InstanceRule::EnabledLast> {
 public:
-    // The sight line enabled last; null once it is gone or disabled.
-    static SightLine* Instance() { return instance.Get(); }
 
     // Takes in the pieces already enabled.
     void OnEnable() override;
@@ -64,7 +64,6 @@ public:
 private:
     bool FindTarget();
 
-    static inline engine::Ref<SightLine> instance;
     std::vector<engine::Ref<Environment::FadingScenery>> pieces;
     engine::Ref<engine::Transform> target;
 };

@@ -20,6 +20,7 @@ public:
     void SetWeapon(const Weapons::Weapon& weaponTemplate);
     void SetWeapon(const engine::Prefab<Weapons::Weapon>& weaponTemplate);
     // Replaces the skin with an instance of the template, set up and holding a copy of the weapon.
+    // Nothing in the game calls it: every character keeps the skin its template embeds.
     void SetSkin(const CharacterSkin& skinTemplate);
     void SetSkin(const engine::Prefab<CharacterSkin>& skinTemplate);
 

@@ -19,14 +19,6 @@ public:
     // One look per currency; the one of the coin's own currency is the one shown.
     using CoinViews = Utils::SerializableDictionary<Model::ItemType, engine::Ref<engine::GameObject>>;
 
-    // A pickup sound as content describes one; no coin operation plays it.
-    struct SoundConfig {
-        std::string clip;
-        float volume = 1.0f;
-        const std::string& Clip() const { return clip; }
-        float Volume() const { return volume; }
-    };
-
     Model::ItemType CoinType() const { return type; }
     int DefaultCost() const { return defaultCost; }
     int CoinCost() const { return coinCost; }
@@ -36,7 +28,8 @@ public:
     // The value starts at defaultCost and the look of the coin's currency is shown.
     void Awake() override;
 
-    // Gives the coin another value and currency, and shows that currency's look.
+    // Gives the coin another value and currency, and shows that currency's look. Nothing in the
+    // game calls it: thrown coins keep their template's.
     Coin& Setup(int cost, Model::ItemType currency);
 
     // Flies the coin toward `target`, closing a share of the remaining way each frame, and

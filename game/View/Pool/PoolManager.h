@@ -4,20 +4,19 @@
 
 #include <memory>
 
+#include "Utils/Singleton.h"
 #include "View/Pool/Pool.h"
 #include "engine/core/Object.h"
 
 namespace Quorvane::View::Pool {
 
+// Instance() is the manager of this kind that was created last, or null once it is gone: a later
+// manager replaces an earlier one without complaint, there is one per battle scene.
 template <typename Derived, typename T>
-class PoolManager : public engine::Component {
+class PoolManager : public Utils::Singleton<Derived, Utils::InstanceRule::CreatedLast> {
 public:
-    // The manager of this kind that was created last, or null once it is gone.
-    static Derived* Instance() { return instance.Get(); }
-
     void Awake() override {
-        // A later manager replaces an earlier one; no complaint, there is one per battle scene.
-        instance = engine::Ref<Derived>(static_cast<Derived*>(this));
+        Utils::Singleton<Derived, Utils::InstanceRule::CreatedLast>::Awake();
         GetPool();
     }
     void Update() override { GetPool().Update(); }
@@ -27,7 +26,7 @@ public:
 
     Pool<T>& GetPool() {
         // Made on first use, so a manager on an object that has not been activated yet still works.
-        if (!pool) pool = std::make_unique<Pool<T>>(GetTransform());
+        if (!pool) pool = std::make_unique<Pool<T>>(this->GetTransform());
         return *pool;
     }
 
@@ -35,7 +34,6 @@ protected:
     PoolManager() = default;
 
 private:
-    static inline engine::Ref<Derived> instance;
     std::unique_ptr<Pool<T>> pool;
 };
 

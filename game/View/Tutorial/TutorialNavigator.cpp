@@ -24,14 +24,17 @@ engine::Quat Nlerp(const engine::Quat& a, engine::Quat b, float t) {
 } // namespace
 
 void TutorialNavigator::Awake() {
-    instance = engine::Ref<TutorialNavigator>(this);
+    Singleton::Awake();
     if (!isVisible && pointer) {
         appearance = engine::ScaleTo(*pointer, 0.0f, appearDuration);
         appearance.Kill(true);
     }
 }
 
-void TutorialNavigator::OnDestroy() { appearance.Kill(); }
+void TutorialNavigator::OnDestroy() {
+    appearance.Kill();
+    Singleton::OnDestroy();
+}
 
 void TutorialNavigator::AddArrow(TutorialArrow& arrow) {
     if (!Holds(addSet, arrow)) addSet.emplace_back(&arrow);

@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "Utils/Singleton.h"
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
 #include "engine/render/Render.h"
@@ -19,17 +20,15 @@ namespace Quorvane::View::Tutorial {
 
 class TutorialArrow;
 
-class TutorialNavigator : public engine::Component {
+// Instance() is the navigator made last: a rebuilt environment brings the next one.
+class TutorialNavigator : public Utils::Singleton<TutorialNavigator, Utils::InstanceRule::CreatedLast> {
 public:
-    // The navigator made last; null once it is gone.
-    static TutorialNavigator* Instance() { return instance.Get(); }
-
     // Registered on the next frame's merge.
     void AddArrow(TutorialArrow& arrow);
     // Out of the arrows waiting for the merge, or else out of the list.
     void RemoveArrow(TutorialArrow& arrow);
     // Switches the whole guidance on or off; off, every arrow leaves the list and the scene's
-    // arrows are switched off.
+    // arrows are switched off. Nothing in the game calls it: arrows are switched by their objects.
     void ChangeShowAvailability(bool isAvailable);
 
     // While set, the pointer behaves as if there were no target.
@@ -65,8 +64,6 @@ public:
 private:
     void UpdateTargets();
     void Appear(bool visible);
-
-    static inline engine::Ref<TutorialNavigator> instance;
 
     float appearDuration = 0.25f;
     float minDistanceFromTarget = 2.0f;

@@ -42,6 +42,7 @@ public:
     // Arms the area for one life: the side it hurts, the start of its lifetime now, and no
     // targets from a previous life. Returns the area.
     DamageArea& Setup(HitMask hitMask);
+    // A damage other than the authored one. Nothing in the game calls it.
     void OverrideDamage(float damage) { overrideDamage = damage; }
 
     float FirstDamageDelay() const { return firstDamageDelay; }
