@@ -1,4 +1,4 @@
-#include "SimpleOutline/Scripts/OutlineMeshes.h"
+#include "SimpleOutline/OutlineMeshes.h"
 
 #include <algorithm>
 #include <cmath>
