@@ -1,10 +1,9 @@
 #include "engine/render/detail/GlMeshes.h"
 
 #include <algorithm>
-#include <map>
-#include <tuple>
 #include <vector>
 
+#include "engine/mesh/SmoothedNormals.h"
 #include "engine/render/detail/ShadowShape.h"
 
 namespace engine::render_detail {
@@ -19,34 +18,15 @@ void DeleteMesh(GpuMesh& gpu) {
 
 // Where outlines push each vertex. A model prepared for outlines holds smoothed normals in its
 // tangent channel, marked by w = 0; any other mesh (the primitives keep texture tangents there,
-// w = +-1, which point along the surface) gets the same smoothing here: the mean of the normals
-// of all vertices at its position, so the outline closes over hard edges.
+// w = +-1, which point along the surface) gets them smoothed here by the same rule.
 std::vector<Vec3> OutlineDirections(const Mesh& mesh) {
     const std::size_t n = mesh.vertices.size();
-    std::vector<Vec3> out(n);
     const bool prepared = mesh.tangents.size() >= n &&
                           std::all_of(mesh.tangents.begin(), mesh.tangents.begin() + static_cast<std::ptrdiff_t>(n),
                                       [](const Vec4& t) { return t.w == 0.0f; });
-    if (prepared) {
-        for (std::size_t i = 0; i < n; ++i) out[i] = {mesh.tangents[i].x, mesh.tangents[i].y, mesh.tangents[i].z};
-        return out;
-    }
-    struct Sum {
-        Vec3 normal;
-        int count = 0;
-    };
-    std::map<std::tuple<float, float, float>, Sum> sums;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Vec3& p = mesh.vertices[i];
-        Sum& s = sums[{p.x, p.y, p.z}];
-        s.normal += i < mesh.normals.size() ? mesh.normals[i] : Vec3::Up();
-        ++s.count;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const Vec3& p = mesh.vertices[i];
-        const Sum& s = sums[{p.x, p.y, p.z}];
-        out[i] = s.normal / static_cast<float>(s.count);
-    }
+    if (!prepared) return SmoothedNormals(mesh);
+    std::vector<Vec3> out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = {mesh.tangents[i].x, mesh.tangents[i].y, mesh.tangents[i].z};
     return out;
 }
 
