@@ -265,17 +265,22 @@ void BM_OffscreenFrameOf100Figures(benchmark::State& state) {
 // Each switch on in turn, from all off (item by item, every part whole) to the default look.
 QUORVANE_BENCHMARK(BM_OffscreenFrameOf100Figures)->Apply(FrameLooks);
 
-// The hub as the game draws it when it starts: the game itself, offscreen, at the phone size.
-void BM_OffscreenHubFrame(benchmark::State& state) {
-    const auto dir = std::filesystem::temp_directory_path() / ("quorvane-renderbench-hub-" + std::to_string(state.range(0)));
+// The game itself, headless and drawing offscreen at the phone size, its progress in a fresh `dir`.
+Quorvane::App::Options HubOptions(const std::filesystem::path& dir) {
     std::filesystem::remove_all(dir);
     Quorvane::App::Options options;
     options.headless = true;
     options.dataDir = dir.string();
     options.screenshotFile = (dir / "unused.png").string(); // draws offscreen
     options.screen = Quorvane::App::ScreenSize{kPhoneWidth, kPhoneHeight};
+    return options;
+}
+
+// The hub as the game draws it when it starts.
+void BM_OffscreenHubFrame(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / ("quorvane-renderbench-hub-" + std::to_string(state.range(0)));
     {
-        Quorvane::App::Game game(options);
+        Quorvane::App::Game game(HubOptions(dir));
         game.Start();
         auto& system = game.World().System<engine::RenderSystem>();
         const std::string look = ApplyLook(system, state);
@@ -295,14 +300,8 @@ QUORVANE_BENCHMARK(BM_OffscreenHubFrame)->Apply(FrameLooks);
 // and hides him. The difference is what a piece of scenery drawn through the screen pattern costs.
 void BM_OffscreenHubFrameBehindATree(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path() / ("quorvane-renderbench-tree-" + std::to_string(state.range(0)));
-    std::filesystem::remove_all(dir);
-    Quorvane::App::Options options;
-    options.headless = true;
-    options.dataDir = dir.string();
-    options.screenshotFile = (dir / "unused.png").string(); // draws offscreen
-    options.screen = Quorvane::App::ScreenSize{kPhoneWidth, kPhoneHeight};
     {
-        Quorvane::App::Game game(options);
+        Quorvane::App::Game game(HubOptions(dir));
         game.Start();
         auto& system = game.World().System<engine::RenderSystem>();
         for (int i = 0; i < 3; ++i) game.Step();

@@ -55,7 +55,7 @@
 #include "View/Pool/DamageAreasManager.h"
 #include "View/Pool/ProjectilesManager.h"
 #include "View/Pool/VfxManager.h"
-#include "SimpleOutline/Scripts/OutlineNormalsGenerator.h"
+#include "SimpleOutline/OutlineNormalsGenerator.h"
 #include "engine/animation/Animation.h"
 #include "engine/audio/Audio.h"
 #include "engine/navigation/Navigation.h"

@@ -1,23 +1,12 @@
 #include "Utils/Vector3Comparer.h"
 
-#include <bit>
-#include <cmath>
+#include "engine/mesh/SmoothedNormals.h"
 
 namespace Quorvane::Utils {
 
-namespace {
-std::int32_t FloatHash(float f) { return f == 0.0f ? 0 : std::bit_cast<std::int32_t>(f); }
-} // namespace
+// The engine owns the rule, so the outline tools and the back end's own smoothing cannot drift apart.
+bool Vector3Comparer::Equals(const engine::Vec3& a, const engine::Vec3& b) { return engine::SamePosition(a, b); }
 
-bool Vector3Comparer::Equals(const engine::Vec3& a, const engine::Vec3& b) {
-    return std::fabs(a.x - b.x) < EPSILON && std::fabs(a.y - b.y) < EPSILON && std::fabs(a.z - b.z) < EPSILON;
-}
-
-std::int32_t Vector3Comparer::Hash(const engine::Vec3& v) {
-    // The left shift is done unsigned so that bits shifted out are simply dropped; the right shift
-    // keeps the sign.
-    const auto shiftedY = static_cast<std::int32_t>(static_cast<std::uint32_t>(FloatHash(v.y)) << 2);
-    return FloatHash(v.x) ^ shiftedY ^ (FloatHash(v.z) >> 2);
-}
+std::int32_t Vector3Comparer::Hash(const engine::Vec3& v) { return engine::PositionHash(v); }
 
 } // namespace Quorvane::Utils

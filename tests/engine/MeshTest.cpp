@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/mesh/Mesh.h"
+#include "engine/mesh/SmoothedNormals.h"
 
 using engine::Bounds;
 using engine::Cross;
@@ -188,6 +189,35 @@ TEST(MeshTest, RecalculateBoundsFollowsEditsAndBumpsVersion) {
     Mesh empty;
     empty.RecalculateBounds();
     EXPECT_EQ(empty.GetBounds(), Bounds{});
+}
+
+} // namespace
+
+namespace {
+
+TEST(SmoothedNormalsTest, PositionsARoundingApartShareTheLastGroupsMean) {
+    // Two vertices at one corner, a third a rounding away (its own hash, so its own group), and a
+    // fourth elsewhere without a normal.
+    Mesh mesh;
+    mesh.vertices = {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f + 3e-7f, 0.5f, 0.5f}, {2, 0, 0}};
+    mesh.normals = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    ASSERT_NE(engine::PositionHash(mesh.vertices[0]), engine::PositionHash(mesh.vertices[2]));
+    const std::vector<Vec3> smoothed = engine::SmoothedNormals(mesh);
+    ASSERT_EQ(smoothed.size(), 4u);
+    for (std::size_t i : {0u, 1u, 2u}) EXPECT_EQ(smoothed[i], Vec3(0, 0, 1)) << i; // the later group wins
+    EXPECT_EQ(smoothed[3], Vec3::Up());
+
+    mesh.vertices[2] = {0.5f, 0.5f, -0.5f}; // far apart: each group keeps its own mean
+    const std::vector<Vec3> apart = engine::SmoothedNormals(mesh);
+    EXPECT_EQ(apart[0], Vec3(0.5f, 0.5f, 0));
+    EXPECT_EQ(apart[1], Vec3(0.5f, 0.5f, 0));
+    EXPECT_EQ(apart[2], Vec3(0, 0, 1));
+}
+
+TEST(SmoothedNormalsTest, SamePositionIsWithinTheToleranceOnEveryAxisAndCountsMinusZeroAsZero) {
+    EXPECT_TRUE(engine::SamePosition({1, 2, 3}, {1 + 5e-7f, 2, 3}));
+    EXPECT_FALSE(engine::SamePosition({0, 0, 0}, {0, 2e-6f, 0}));
+    EXPECT_EQ(engine::PositionHash({-0.0f, 0, -0.0f}), 0);
 }
 
 } // namespace

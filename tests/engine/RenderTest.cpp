@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "engine/core/World.h"
+#include "engine/mesh/SmoothedNormals.h"
 #include "engine/render/detail/Backend.h"
 #include "engine/render/Render.h"
 #include "engine/window/Window.h"
@@ -658,17 +659,10 @@ TEST(RenderTest, AReadOnlyImageFileIsRefused) {
 
 // The averaged normal of all vertices at each position, into the tangent channel, as models
 // prepared for outlines carry it.
+// Smoothed normals in the tangent channel (w = 0), as a model prepared for outlines brings them.
 void SmoothTangents(Mesh& mesh) {
-    std::map<std::tuple<float, float, float>, Vec3> sums;
-    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
-        const Vec3& p = mesh.vertices[i];
-        sums[{p.x, p.y, p.z}] += mesh.normals[i];
-    }
-    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
-        const Vec3& p = mesh.vertices[i];
-        const Vec3 s = sums[{p.x, p.y, p.z}] / 3.0f;
-        mesh.tangents[i] = {s.x, s.y, s.z, 0.0f};
-    }
+    const std::vector<Vec3> smoothed = SmoothedNormals(mesh);
+    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) mesh.tangents[i] = {smoothed[i].x, smoothed[i].y, smoothed[i].z, 0.0f};
     mesh.MarkChanged();
 }
 
@@ -719,6 +713,31 @@ TEST_F(OffscreenTest, RedBoxWithOutline) {
     world.Frame(0.02f);
     EXPECT_EQ(system->ReadFrame().rgba, outlined.rgba);
     EXPECT_EQ(system->FramesDrawn(), 3);
+}
+
+// A mesh without smoothed normals of its own is outlined by the rule the outline tools store: the
+// corners of this box lie a rounding apart on each face (apart for an exact comparison, one
+// position within the tolerance), and its outline is the same drawn either way.
+TEST_F(OffscreenTest, AnOutlineAlongTheBackEndsSmoothingIsTheOutlineAlongPreparedNormals) {
+    MeshRenderer& box = MakeBox(world, {0, 0, 0}, {1, 0, 0});
+    box.GetGameObject().GetTransform().SetLocalRotation(Quat::Euler(30, 40, 0)); // corners and edges in view
+    auto mesh = Mesh::Box({1.5f, 1.5f, 1.5f});
+    for (std::size_t i = 0; i < mesh->vertices.size(); ++i) {
+        const float nudge = static_cast<float>(i % 4) * 1.5e-7f;
+        mesh->vertices[i] += Vec3{nudge, nudge, nudge};
+    }
+    mesh->RecalculateBounds();
+    box.GetGameObject().GetComponent<MeshFilter>()->mesh = mesh;
+    auto outline = std::make_shared<Material>();
+    outline->outlineWidth = 0.3f;
+    outline->outlineColor = {0, 1, 0, 1};
+    box.SetSharedMaterials({box.GetSharedMaterial(), outline});
+    world.Frame(0.02f);
+    const FrameImage drawn = system->ReadFrame();
+    SmoothTangents(*mesh);
+    world.Frame(0.02f);
+    const FrameImage prepared = system->ReadFrame();
+    EXPECT_EQ(drawn.rgba, prepared.rgba);
 }
 
 TEST_F(OffscreenTest, TransparentInFrontBlendsAndScreenshotWritesPng) {

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "SimpleOutline/Scripts/OutlineMeshes.h"
-#include "SimpleOutline/Scripts/OutlineNormalsGenerator.h"
+#include "SimpleOutline/OutlineMeshes.h"
+#include "SimpleOutline/OutlineNormalsGenerator.h"
 #include "Utils/Vector3Comparer.h"
 #include "engine/core/World.h"
 #include "engine/mesh/Mesh.h"

@@ -1,8 +1,8 @@
-#include "SimpleOutline/Scripts/OutlineNormalsGenerator.h"
+#include "SimpleOutline/OutlineNormalsGenerator.h"
 
 #include <set>
 
-#include "SimpleOutline/Scripts/OutlineMeshes.h"
+#include "SimpleOutline/OutlineMeshes.h"
 
 namespace Quorvane::SimpleOutline {
 
