@@ -119,18 +119,26 @@ TEST_F(BattleFlowTest, AWonBattleShowsTheResultAfterTheEndDelayAndItsContinueRet
     ASSERT_NE(battle, nullptr);
     EXPECT_TRUE(Battle().IsPlaying());
     EXPECT_NE(dynamic_cast<UI::BattleScreen*>(Screens().CurrentScreen()), nullptr);
-    ASSERT_NE(battle->PlayerAttack(), nullptr);
-    EXPECT_NE(battle->PlayerAttack()->Aiming(), nullptr);
+    View::Characters::PlayerCharacter& player = *game->Environment().Player();
+    ASSERT_NE(player.Attack(), nullptr);
+    EXPECT_NE(player.Attack()->Aiming(), nullptr);
     EXPECT_EQ(analytics->Lines(), (std::vector<std::string>{"{\"event\":\"LevelStarted\",\"level\":1}"}));
 
     // Each spawned enemy is armed against the player, with landing marks.
     game->Frames(1);
-    ASSERT_EQ(battle->EnemiesAttack().size(), 2u);
-    EXPECT_TRUE(battle->EnemiesAttack()[0]->ThrowingProjectilesMark());
+    ASSERT_EQ(battle->ArmedEnemies().size(), 2u);
+    std::vector<engine::Ref<View::Characters::EnemyCharacter>> spawned = battle->ArmedEnemies();
+    for (const auto& enemy : spawned) {
+        ASSERT_NE(enemy->Attack(), nullptr);
+        EXPECT_TRUE(enemy->Attack()->ThrowingProjectilesMark());
+    }
 
     ASSERT_TRUE(RunUntilWon());
     EXPECT_FALSE(Battle().IsPlaying());
-    EXPECT_TRUE(battle->EnemiesAttack().empty()); // the dead's controllers went in the next updates
+    // The dead disarmed at their next turns; the player stays armed until the battle ends.
+    EXPECT_TRUE(battle->ArmedEnemies().empty());
+    for (const auto& enemy : spawned) EXPECT_EQ(enemy->Attack(), nullptr);
+    EXPECT_NE(player.Attack(), nullptr);
     // The credited win is a passed battle at once, on the disk too: a game closed during the delay
     // keeps it with the new wave and the coins.
     EXPECT_TRUE(Controller().Model().Tutorial().FirstBattlePassed());
@@ -143,6 +151,7 @@ TEST_F(BattleFlowTest, AWonBattleShowsTheResultAfterTheEndDelayAndItsContinueRet
     game->Frames(1);
     auto* result = StateIs<ResultGameState>();
     ASSERT_NE(result, nullptr);
+    EXPECT_EQ(player.Attack(), nullptr); // the battle's end disarmed the player
     EXPECT_TRUE(result->Result().IsWin());
     EXPECT_EQ(&result->Result().Reward(), Battle().PlayerRewards().get()); // the map itself
     EXPECT_GE(result->Result().GetItemReward(Model::ItemType::Soft), 14);
@@ -164,6 +173,41 @@ TEST_F(BattleFlowTest, AWonBattleShowsTheResultAfterTheEndDelayAndItsContinueRet
     EXPECT_EQ(game->Environment().ChapterView()->EnemiesRoot()->ChildCount(), 0);
     EXPECT_EQ(analytics->Lines().size(), 2u);
     EXPECT_EQ(ChapterPopups(), 0);
+}
+
+// An enemy's blow that kills the player ends the battle inside that enemy's attack turn: the end
+// disarms every fighter at once, and the striker's controller, whose update is still running, is
+// let go when the turn returns.
+TEST_F(BattleFlowTest, AKillingBlowEndsTheBattleInsideTheStrikersTurnAndDisarmsEveryFighter) {
+    Start(engine::Json::array({Wave(8, {Entry(4, {Chunk("Melee", "SP_1", 6)})}, kTwoCoins),
+                               Wave(8, {Entry(4, {Chunk("Melee", "SP_1", 6)})}, kTwoCoins)}));
+    StartBattle();
+    game->Frames(1);
+    const std::vector<engine::Ref<View::Characters::EnemyCharacter>> armed = StateIs<BattleGameState>()->ArmedEnemies();
+    ASSERT_EQ(armed.size(), 6u);
+    View::Weapons::DamageHit wound;
+    wound.Damage = static_cast<float>(Player().MaxHp() - 1);
+    Player().Damage(wound);
+    // Heard after the battle's own handlers, so the loss has disposed the battle by then.
+    int stillHeld = -1;
+    bool heldOneDisposed = false;
+    bool playerArmed = true;
+    const auto token = Player().OnDead().Subscribe([&](View::Weapons::IDamagable&) {
+        stillHeld = 0;
+        for (const auto& enemy : armed) {
+            if (!enemy || !enemy->Attack()) continue;
+            ++stillHeld;
+            heldOneDisposed = enemy->Attack()->IsDisposed();
+        }
+        playerArmed = Player().Attack() != nullptr;
+    });
+    ASSERT_TRUE(game->RunUntil([this] { return StateIs<ResultGameState>() != nullptr; }, kFightFrames));
+    Player().OnDead().Unsubscribe(token);
+    EXPECT_FALSE(StateIs<ResultGameState>()->Result().IsWin());
+    EXPECT_EQ(stillHeld, 1) << "the striker alone, inside its turn";
+    EXPECT_TRUE(heldOneDisposed);
+    EXPECT_FALSE(playerArmed);
+    for (const auto& enemy : armed) EXPECT_TRUE(!enemy || !enemy->Attack());
 }
 
 TEST_F(BattleFlowTest, ThePlayersDeathDuringTheEndDelayStillEndsInAWin) {
@@ -449,7 +493,7 @@ TEST_F(BattleFlowTest, EveryReleaseHandsThePointersTheNearestEnemyOfEachStartedS
         const UI::Controls::OffScreenPointers& pointers =
                 *Screens().GetScreen<UI::BattleScreen>().OffScreenPointers();
         EXPECT_EQ(pointers.Pointers().size(), 3u);
-        for (const View::Characters::EnemyCharacter* enemy : Battle().GetTargetEnemyCharacters()) {
+        for (const View::Characters::EnemyCharacter* enemy : Battle().EnemiesManager()->GetTargetEnemyCharacters()) {
             EXPECT_NE(pointers.PointerOf(*enemy), nullptr);
         }
     }
