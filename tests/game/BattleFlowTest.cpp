@@ -210,6 +210,44 @@ TEST_F(BattleFlowTest, AKillingBlowEndsTheBattleInsideTheStrikersTurnAndDisarmsE
     for (const auto& enemy : armed) EXPECT_TRUE(!enemy || !enemy->Attack());
 }
 
+// The attack turns come before anyone moves in a frame: an enemy that swings at the player walking
+// in circles sees the player where the previous frame left it, never where this frame's walk puts
+// it, although the player's own update runs before the enemies'.
+TEST_F(BattleFlowTest, EveryAttackOfAFrameSeesThePlayerWhereTheFrameStarted) {
+    Start(engine::Json::array({Wave(8, {Entry(4, {Chunk("Melee", "SP_1", 3)})}, kTwoCoins),
+                               Wave(8, {Entry(4, {Chunk("Melee", "SP_1", 3)})}, kTwoCoins)}));
+    StartBattle();
+    game->Frames(1);
+    struct Swing {
+        int frame;
+        engine::Vec3 player;
+    };
+    std::vector<Swing> swings;
+    int frame = 0;
+    for (const auto& enemy : StateIs<BattleGameState>()->ArmedEnemies()) {
+        enemy->CurrentWeapon()->Attacked.Subscribe([&] { swings.push_back({frame, Player().GetTransform().Position()}); });
+    }
+    std::vector<engine::Vec3> frameEnds{Player().GetTransform().Position()};
+    Input().SetPointer(360, 400, true);
+    for (frame = 1; frame <= 64 * 20 && StateIs<BattleGameState>(); ++frame) {
+        const float angle = static_cast<float>(frame) * 0.05f;
+        Input().SetPointer(360 + static_cast<int>(120 * std::cos(angle)), 400 + static_cast<int>(120 * std::sin(angle)), true);
+        game->Frames(1);
+        frameEnds.push_back(Player().GetTransform().Position());
+    }
+    Input().SetPointer(360, 400, false);
+    int whileWalking = 0;
+    for (const Swing& swing : swings) {
+        if (swing.frame < 1 || swing.frame >= static_cast<int>(frameEnds.size())) continue;
+        const engine::Vec3 started = frameEnds[static_cast<std::size_t>(swing.frame - 1)];
+        const engine::Vec3 ended = frameEnds[static_cast<std::size_t>(swing.frame)];
+        if (engine::Distance(started, ended) < 0.01f) continue;
+        ++whileWalking;
+        EXPECT_LT(engine::Distance(swing.player, started), 1e-5f) << "frame " << swing.frame;
+    }
+    EXPECT_GT(whileWalking, 0) << "no swing came while the player walked";
+}
+
 TEST_F(BattleFlowTest, ThePlayersDeathDuringTheEndDelayStillEndsInAWin) {
     Start();
     StartBattle();
