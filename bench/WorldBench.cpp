@@ -96,8 +96,8 @@ std::vector<std::string> ChapterSpawnOrder(int chapter) {
 
 // A battle on the first chapter's ground with the mix of the last chapter, whose waves hold every
 // kind: the player from the hub environment and `enemyCount` enemies around it, each set up as the
-// enemies manager does it (its weapon, a bot aimed at the player) and given an attack controller
-// aimed at the player, as the battle state arms them. The player's health is raised out of reach
+// enemies manager does it (its weapon, a bot aimed at the player) and armed against the player, as
+// the battle state arms them. The player's health is raised out of reach
 // (as upgrades raise it), so that the frame measured stays a fight.
 struct BattleWorld {
     static constexpr float kDt = 1.0f / 50.0f;
@@ -105,7 +105,6 @@ struct BattleWorld {
     Quorvane::View::Characters::PlayerCharacter* player = nullptr;
     Quorvane::View::Weapons::CharacterList playerList;
     std::vector<Quorvane::View::Characters::EnemyCharacter*> enemies;
-    std::vector<std::unique_ptr<Quorvane::View::Weapons::CharacterAttackController>> attacks;
     int kinds = 0;
 
     explicit BattleWorld(int enemyCount) {
@@ -139,20 +138,19 @@ struct BattleWorld {
             enemy->Setup("SP_1");
             enemy->SetInputHandler(std::make_unique<Characters::BotInputHandler>(enemy->GetTransform(), player->GetTransform()));
             enemies.push_back(enemy);
-            attacks.push_back(std::make_unique<Weapons::CharacterAttackController>(*enemy, playerList, playerMask));
-            attacks.back()->SetThrowingProjectilesMark(true);
+            enemy->Arm(playerList, playerMask).SetThrowingProjectilesMark(true);
         }
         kinds = static_cast<int>(seen.size());
         // Two seconds of the battle first, so the crowd has closed in and the front rank attacks.
         for (int i = 0; i < 100; ++i) Frame();
     }
 
-    // One pass as the battle runs it: the player moves, every attack controller runs, then the
+    // One pass as the battle runs it: the player moves, every enemy takes its attack turn, then the
     // frame loop (the enemies chase and show their walk, one physics step, the crowd, animators).
     void Frame() {
         t += kDt;
         chapter.target->SetPosition({std::sin(t) * 4.0f, 0.0f, std::cos(t) * 3.0f});
-        for (auto& attack : attacks) attack->Update();
+        for (auto* enemy : enemies) enemy->TakeAttackTurn();
         chapter.world->Frame(kDt);
     }
 

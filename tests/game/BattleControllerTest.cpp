@@ -295,12 +295,12 @@ TEST_F(BattleControllerTest, PointersFollowTheNearestLivingEnemyOfEachStartedSpa
         return best;
     };
     std::vector<EnemyCharacter*> expected{nearest("SP_1"), nearest("SP_2")};
-    EXPECT_EQ(Battle().GetTargetEnemyCharacters(), expected);
+    EXPECT_EQ(Battle().EnemiesManager()->GetTargetEnemyCharacters(), expected);
     // A death hands the screen the new picks at once.
     nearest("SP_2")->Die();
     nearest("SP_2")->Die();
     expected = {nearest("SP_1")};
-    EXPECT_EQ(Battle().GetTargetEnemyCharacters(), expected);
+    EXPECT_EQ(Battle().EnemiesManager()->GetTargetEnemyCharacters(), expected);
 }
 
 } // namespace

@@ -120,18 +120,26 @@ TEST_F(BattleFlowTest, AWonBattleShowsTheResultAfterTheEndDelayAndItsContinueRet
     ASSERT_NE(battle, nullptr);
     EXPECT_TRUE(Battle().IsPlaying());
     EXPECT_NE(dynamic_cast<UI::BattleScreen*>(Screens().CurrentScreen()), nullptr);
-    ASSERT_NE(battle->PlayerAttack(), nullptr);
-    EXPECT_NE(battle->PlayerAttack()->Aiming(), nullptr);
+    View::Characters::PlayerCharacter& player = *game->Environment().Player();
+    ASSERT_NE(player.Attack(), nullptr);
+    EXPECT_NE(player.Attack()->Aiming(), nullptr);
     EXPECT_EQ(analytics->Lines(), (std::vector<std::string>{"{\"event\":\"LevelStarted\",\"level\":1}"}));
 
     // Each spawned enemy is armed against the player, with landing marks.
     game->Frames(1);
-    ASSERT_EQ(battle->EnemiesAttack().size(), 2u);
-    EXPECT_TRUE(battle->EnemiesAttack()[0]->ThrowingProjectilesMark());
+    ASSERT_EQ(battle->ArmedEnemies().size(), 2u);
+    std::vector<engine::Ref<View::Characters::EnemyCharacter>> spawned = battle->ArmedEnemies();
+    for (const auto& enemy : spawned) {
+        ASSERT_NE(enemy->Attack(), nullptr);
+        EXPECT_TRUE(enemy->Attack()->ThrowingProjectilesMark());
+    }
 
     ASSERT_TRUE(RunUntilWon());
     EXPECT_FALSE(Battle().IsPlaying());
-    EXPECT_TRUE(battle->EnemiesAttack().empty()); // the dead's controllers went in the next updates
+    // The dead disarmed at their next turns; the player stays armed until the battle ends.
+    EXPECT_TRUE(battle->ArmedEnemies().empty());
+    for (const auto& enemy : spawned) EXPECT_EQ(enemy->Attack(), nullptr);
+    EXPECT_NE(player.Attack(), nullptr);
     // The credited win is a passed battle at once, on the disk too: a game closed during the delay
     // keeps it with the new wave and the coins.
     EXPECT_TRUE(Controller().Model().Tutorial().FirstBattlePassed());
@@ -144,6 +152,7 @@ TEST_F(BattleFlowTest, AWonBattleShowsTheResultAfterTheEndDelayAndItsContinueRet
     game->Frames(1);
     auto* result = StateIs<ResultGameState>();
     ASSERT_NE(result, nullptr);
+    EXPECT_EQ(player.Attack(), nullptr); // the battle's end disarmed the player
     EXPECT_TRUE(result->Result().IsWin());
     EXPECT_EQ(&result->Result().Reward(), Battle().PlayerRewards().get()); // the map itself
     EXPECT_GE(result->Result().GetItemReward(Model::ItemType::Soft), 14);
@@ -165,6 +174,79 @@ TEST_F(BattleFlowTest, AWonBattleShowsTheResultAfterTheEndDelayAndItsContinueRet
     EXPECT_EQ(game->Environment().ChapterView()->EnemiesRoot()->ChildCount(), 0);
     EXPECT_EQ(analytics->Lines().size(), 2u);
     EXPECT_EQ(ChapterPopups(), 0);
+}
+
+// An enemy's blow that kills the player ends the battle inside that enemy's attack turn: the end
+// disarms every fighter at once, and the striker's controller, whose update is still running, is
+// let go when the turn returns.
+TEST_F(BattleFlowTest, AKillingBlowEndsTheBattleInsideTheStrikersTurnAndDisarmsEveryFighter) {
+    Start(engine::Json::array({Wave(8, {Entry(4, {Chunk("Melee", "SP_1", 6)})}, kTwoCoins),
+                               Wave(8, {Entry(4, {Chunk("Melee", "SP_1", 6)})}, kTwoCoins)}));
+    StartBattle();
+    game->Frames(1);
+    const std::vector<engine::Ref<View::Characters::EnemyCharacter>> armed = StateIs<BattleGameState>()->ArmedEnemies();
+    ASSERT_EQ(armed.size(), 6u);
+    View::Weapons::DamageHit wound;
+    wound.Damage = static_cast<float>(Player().MaxHp() - 1);
+    Player().Damage(wound);
+    // Heard after the battle's own handlers, so the loss has disposed the battle by then.
+    int stillHeld = -1;
+    bool heldOneDisposed = false;
+    bool playerArmed = true;
+    const auto token = Player().OnDead().Subscribe([&](View::Weapons::IDamagable&) {
+        stillHeld = 0;
+        for (const auto& enemy : armed) {
+            if (!enemy || !enemy->Attack()) continue;
+            ++stillHeld;
+            heldOneDisposed = enemy->Attack()->IsDisposed();
+        }
+        playerArmed = Player().Attack() != nullptr;
+    });
+    ASSERT_TRUE(game->RunUntil([this] { return StateIs<ResultGameState>() != nullptr; }, kFightFrames));
+    Player().OnDead().Unsubscribe(token);
+    EXPECT_FALSE(StateIs<ResultGameState>()->Result().IsWin());
+    EXPECT_EQ(stillHeld, 1) << "the striker alone, inside its turn";
+    EXPECT_TRUE(heldOneDisposed);
+    EXPECT_FALSE(playerArmed);
+    for (const auto& enemy : armed) EXPECT_TRUE(!enemy || !enemy->Attack());
+}
+
+// The attack turns come before anyone moves in a frame: an enemy that swings at the player walking
+// in circles sees the player where the previous frame left it, never where this frame's walk puts
+// it, although the player's own update runs before the enemies'.
+TEST_F(BattleFlowTest, EveryAttackOfAFrameSeesThePlayerWhereTheFrameStarted) {
+    Start(engine::Json::array({Wave(8, {Entry(4, {Chunk("Melee", "SP_1", 3)})}, kTwoCoins),
+                               Wave(8, {Entry(4, {Chunk("Melee", "SP_1", 3)})}, kTwoCoins)}));
+    StartBattle();
+    game->Frames(1);
+    struct Swing {
+        int frame;
+        engine::Vec3 player;
+    };
+    std::vector<Swing> swings;
+    int frame = 0;
+    for (const auto& enemy : StateIs<BattleGameState>()->ArmedEnemies()) {
+        enemy->CurrentWeapon()->Attacked.Subscribe([&] { swings.push_back({frame, Player().GetTransform().Position()}); });
+    }
+    std::vector<engine::Vec3> frameEnds{Player().GetTransform().Position()};
+    Input().SetPointer(360, 400, true);
+    for (frame = 1; frame <= 64 * 20 && StateIs<BattleGameState>(); ++frame) {
+        const float angle = static_cast<float>(frame) * 0.05f;
+        Input().SetPointer(360 + static_cast<int>(120 * std::cos(angle)), 400 + static_cast<int>(120 * std::sin(angle)), true);
+        game->Frames(1);
+        frameEnds.push_back(Player().GetTransform().Position());
+    }
+    Input().SetPointer(360, 400, false);
+    int whileWalking = 0;
+    for (const Swing& swing : swings) {
+        if (swing.frame < 1 || swing.frame >= static_cast<int>(frameEnds.size())) continue;
+        const engine::Vec3 started = frameEnds[static_cast<std::size_t>(swing.frame - 1)];
+        const engine::Vec3 ended = frameEnds[static_cast<std::size_t>(swing.frame)];
+        if (engine::Distance(started, ended) < 0.01f) continue;
+        ++whileWalking;
+        EXPECT_LT(engine::Distance(swing.player, started), 1e-5f) << "frame " << swing.frame;
+    }
+    EXPECT_GT(whileWalking, 0) << "no swing came while the player walked";
 }
 
 TEST_F(BattleFlowTest, ThePlayersDeathDuringTheEndDelayStillEndsInAWin) {
@@ -495,7 +577,7 @@ TEST_F(BattleFlowTest, EveryReleaseHandsThePointersTheNearestEnemyOfEachStartedS
         const UI::Controls::OffScreenPointers& pointers =
                 *Screens().GetScreen<UI::BattleScreen>().OffScreenPointers();
         EXPECT_EQ(pointers.Pointers().size(), 3u);
-        for (const View::Characters::EnemyCharacter* enemy : Battle().GetTargetEnemyCharacters()) {
+        for (const View::Characters::EnemyCharacter* enemy : Battle().EnemiesManager()->GetTargetEnemyCharacters()) {
             EXPECT_NE(pointers.PointerOf(*enemy), nullptr);
         }
     }

@@ -232,6 +232,43 @@ TEST_F(BattleScreenTest, PointersShowWhereEnemiesOutOfViewAre) {
 }
 
 // One alert per spawn point, all kept hidden; a repeated id stops the list there.
+// The screen hears of enemies from the enemies manager alone: with no battle controller about, its
+// pointers follow the nearest living enemy of each started spawn point after every spawn chunk and
+// every death.
+TEST_F(BattleScreenTest, PointersFollowTheManagersSpawnsAndDeathsWithNoOneElseToTellThem) {
+    BattleScreen& screen = StartBattle(4);
+    ASSERT_GE(environment->SpawnPoints().size(), 2u);
+    const UI::Controls::OffScreenPointers& pointers = *screen.OffScreenPointers();
+    // Who has a pointer, against who should: both in address order.
+    const auto followed = [&] {
+        std::vector<const EnemyCharacter*> out;
+        for (const EnemyCharacter* enemy : Living())
+            if (pointers.PointerOf(*enemy)) out.push_back(enemy);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto picks = [&] {
+        const std::vector<EnemyCharacter*> targets = manager->GetTargetEnemyCharacters();
+        std::vector<const EnemyCharacter*> out(targets.begin(), targets.end());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    manager->SpawnEnemy(Template("Melee"), FirstSpawnPoint(), 2);
+    manager->SpawnEnemy(Template("Melee"), environment->SpawnPoints()[1]->Id(), 2);
+    Frames(2); // the pointers of a new list are made in the next frame
+    ASSERT_EQ(picks().size(), 2u);
+    EXPECT_EQ(followed(), picks());
+
+    EnemyCharacter* first = manager->GetTargetEnemyCharacters().front();
+    first->Die();
+    Frames(2);
+    const std::vector<const EnemyCharacter*> now = picks();
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(std::count(now.begin(), now.end(), first), 0);
+    EXPECT_EQ(followed(), now);
+    EXPECT_EQ(pointers.Pointers().size(), 2u);
+}
+
 TEST_F(BattleScreenTest, AlertsAreMadePerSpawnPointAndStayHidden) {
     BattleScreen& screen = StartBattle(1);
     const auto& points = environment->SpawnPoints();

@@ -117,6 +117,51 @@ TEST_F(EnemiesManagerTest, EachSpawnIsAnnouncedAfterItJoinedTheListNearItsPointC
     EXPECT_EQ(m.Enemies().size(), 3u);
 }
 
+// Each spawn call marks its point started (a count of 0 too, and with no spawn point needed) before
+// its first enemy is announced, and ends with one ChunkSpawned once its enemies have joined.
+TEST_F(EnemiesManagerTest, ASpawnCallStartsItsPointBeforeItsEnemiesAndEndsWithOneChunkSpawned) {
+    EnemiesManager& m = Manager();
+    std::vector<std::vector<std::string>> startedAtSpawns;
+    std::vector<std::size_t> listedAtChunks;
+    m.EnemySpawned.Subscribe([&](EnemyCharacter&) { startedAtSpawns.push_back(m.StartedSpawnPoints()); });
+    m.ChunkSpawned.Subscribe([&] { listedAtChunks.push_back(m.Enemies().size()); });
+
+    m.SpawnEnemy(Template("Melee"), Point(1).Id(), 2);
+    m.SpawnEnemy(Template("Melee"), "NoSuchPoint", 0);
+    m.SpawnEnemy(Template("Melee"), Point(0).Id(), 1);
+    m.SpawnEnemy(Template("Melee"), Point(1).Id(), 1);
+    EXPECT_THROW(m.SpawnEnemy(Template("Melee"), "NoSuchPoint", 1), std::invalid_argument);
+
+    const std::vector<std::string> started{Point(1).Id(), "NoSuchPoint", Point(0).Id()};
+    EXPECT_EQ(m.StartedSpawnPoints(), started);
+    const std::vector<std::vector<std::string>> expectedAtSpawns{
+        {Point(1).Id()}, {Point(1).Id()}, started, started};
+    EXPECT_EQ(startedAtSpawns, expectedAtSpawns);
+    EXPECT_EQ(listedAtChunks, (std::vector<std::size_t>{2, 2, 3, 4}));
+}
+
+// Per started point, in the order they started, its living enemy nearest to the player; a dead one
+// is never a pick, and a point with no one left has none.
+TEST_F(EnemiesManagerTest, TargetEnemiesAreTheNearestLivingOfEachStartedPoint) {
+    EnemiesManager& m = Manager();
+    m.SpawnEnemy(Template("Melee"), Point(1).Id(), 2);
+    m.SpawnEnemy(Template("Melee"), Point(0).Id(), 2);
+    const Vec3 player = environment->Player()->GetTransform().Position();
+    const auto place = [&](std::size_t i, float distance) { At(m, i).GetTransform().SetPosition(player + Vec3{distance, 0.0f, 0.0f}); };
+    place(0, 9.0f);
+    place(1, 5.0f);
+    place(2, 3.0f);
+    place(3, 7.0f);
+    EnemyCharacter* nearOne = &At(m, 1);
+    EnemyCharacter* farOne = &At(m, 0);
+    EnemyCharacter* nearZero = &At(m, 2);
+    EXPECT_EQ(m.GetTargetEnemyCharacters(), (std::vector<EnemyCharacter*>{nearOne, nearZero}));
+    nearOne->Die();
+    EXPECT_EQ(m.GetTargetEnemyCharacters(), (std::vector<EnemyCharacter*>{farOne, nearZero}));
+    farOne->Die();
+    EXPECT_EQ(m.GetTargetEnemyCharacters(), (std::vector<EnemyCharacter*>{nearZero}));
+}
+
 TEST_F(EnemiesManagerTest, SpreadStaysWithinTwoUnitsAlongEachAxisOverManyDraws) {
     EnemiesManager& m = Manager(40);
     const SpawnPoint& point = Point(0);

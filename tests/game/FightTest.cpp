@@ -1,16 +1,17 @@
 // A whole fight on the shipped templates, headless on a fixed step through the real frame loop: the
 // hub's player, armed in turn with each of its four weapons and standing still, against five melee
-// enemies that walk at it over a navigation surface. The attack controllers are made and ticked the
-// way the battle does it: the player's aims at the live list of living enemies with the "Enemy"
-// mask and aims the player; each enemy's aims at the player with the "Player" mask and shows its
-// landing marks; every frame the player's runs first, then the enemies' in order, a dead owner's
-// being disposed and dropped. A dead enemy leaves the live list and has its view disposed, as the
+// enemies that walk at it over a navigation surface. The fighters are armed and given their attack
+// turns the way the battle does it: the player against the live list of living enemies with the
+// "Enemy" mask, aiming; each enemy against the player with the "Player" mask, showing its landing
+// marks; every frame the player's turn comes first, then the enemies' in order, a dead enemy
+// leaving the turns at its next one. A dead enemy leaves the live list and has its view disposed, as the
 // battle's death handler does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,8 +55,8 @@ struct Death {
 class FightTest : public QuorvaneTest::FightFixture<const char*> {
 protected:
     void TearDown() override {
-        playerAttack.reset();
-        enemiesAttack.clear();
+        armedEnemies.clear();
+        armedPlayer = {};
     }
 
     // The hub's player, set up as the environment does and armed with `weapon`; no input: it stands.
@@ -73,9 +74,8 @@ protected:
         enemy.SetInputHandler(std::make_unique<Characters::BotInputHandler>(enemy.GetTransform(), player.GetTransform()));
         living.emplace_back(&enemy);
         enemy.OnDead().Subscribe([this, &enemy](Weapons::IDamagable&) { OnEnemyDied(enemy); });
-        auto attack = std::make_unique<Weapons::CharacterAttackController>(enemy, playerList, engine::Layers::GetMask({"Player"}));
-        attack->SetThrowingProjectilesMark(true);
-        enemiesAttack.push_back(std::move(attack));
+        enemy.Arm(playerList, engine::Layers::GetMask({"Player"})).SetThrowingProjectilesMark(true);
+        armedEnemies.emplace_back(&enemy);
         return enemy;
     }
 
@@ -87,20 +87,16 @@ protected:
 
     void StartBattle(PlayerCharacter& player) {
         playerList.emplace_back(&player);
-        playerAttack = std::make_unique<Weapons::CharacterAttackController>(player, living, engine::Layers::GetMask({"Enemy"}));
-        playerAttack->ActivatePlayerAiming();
+        player.Arm(living, engine::Layers::GetMask({"Enemy"})).ActivatePlayerAiming();
+        armedPlayer = engine::Ref<PlayerCharacter>(&player);
         TickEachFrame([this] { UpdateAttack(); });
     }
 
     void UpdateAttack() {
-        playerAttack->Update();
-        for (std::size_t i = 0; i < enemiesAttack.size();) {
-            if (enemiesAttack[i]->IsOwnerDead()) {
-                enemiesAttack[i]->Dispose();
-                enemiesAttack.erase(enemiesAttack.begin() + static_cast<std::ptrdiff_t>(i));
-            } else {
-                enemiesAttack[i++]->Update();
-            }
+        armedPlayer->TakeAttackTurn();
+        for (auto it = armedEnemies.begin(); it != armedEnemies.end();) {
+            if (*it) (*it)->TakeAttackTurn();
+            it = *it && (*it)->Attack() ? std::next(it) : armedEnemies.erase(it);
         }
     }
 
@@ -138,8 +134,8 @@ protected:
 
     Weapons::CharacterList living;     // the live list of living enemies
     Weapons::CharacterList playerList; // what each enemy aims at
-    std::unique_ptr<Weapons::CharacterAttackController> playerAttack;
-    std::vector<std::unique_ptr<Weapons::CharacterAttackController>> enemiesAttack;
+    engine::Ref<PlayerCharacter> armedPlayer;
+    std::vector<engine::Ref<EnemyCharacter>> armedEnemies; // spawn order, until they leave the turns
     std::map<const EnemyCharacter*, float> headHeight;
     std::vector<Death> deaths;
     int playerAttacks = 0;
@@ -223,7 +219,8 @@ TEST_P(FightTest, TheStandingPlayerKillsFiveMeleeEnemiesThatWoundItAndTheyFallAn
         Frames(1);
         observe();
     }
-    EXPECT_TRUE(enemiesAttack.empty()) << "a dead enemy's attack controller is dropped at the next update";
+    EXPECT_TRUE(armedEnemies.empty()) << "a dead enemy leaves the turns at its next one";
+    for (const Death& d : deaths) EXPECT_EQ(d.enemy->Attack(), nullptr) << "and disarms";
     for (const Death& d : deaths) {
         SCOPED_TRACE(d.enemy->GetGameObject().Name());
         EXPECT_TRUE(fallChecked[d.enemy]);
@@ -306,7 +303,7 @@ TEST_P(CrowdFightTest, EnemiesCrowdedAroundAStandingPlayerSwingFacingIt) {
     for (EnemyCharacter* enemy : crowd) enemy->CurrentWeapon()->Attacked.Subscribe([&swings] { ++swings; });
     // Only the enemies attack; the player never does.
     world->CreateObject("Battle").AddComponent<QuorvaneTest::UpdateTicker>().tick = [this] {
-        for (auto& attack : enemiesAttack) attack->Update();
+        for (const auto& enemy : armedEnemies) enemy->TakeAttackTurn();
     };
 
     // Long enough for the crowd to settle and swing many times; the swings of the last moment are

@@ -46,11 +46,24 @@ View::Battle::SpawnPoint* EnemiesManager::GetSpawnPoint(const std::string& id) c
 }
 
 void EnemiesManager::SpawnEnemy(const EnemyCharacter& enemyPrefab, const std::string& spawnPointId, int count) {
-    if (count <= 0) return;
-    View::Battle::SpawnPoint* spawnPoint = GetSpawnPoint(spawnPointId);
-    if (!spawnPoint) {
+    // A count of 0 or less makes nothing and needs no spawn point, but the point counts as started.
+    View::Battle::SpawnPoint* spawnPoint = count > 0 ? GetSpawnPoint(spawnPointId) : nullptr;
+    if (count > 0 && !spawnPoint) {
         throw std::invalid_argument("the chapter has no spawn point '" + spawnPointId + "'");
     }
+    MarkStarted(spawnPointId);
+    if (spawnPoint) Spawn(enemyPrefab, *spawnPoint, count);
+    ChunkSpawned.Raise();
+}
+
+// Before the spawn point's first enemy comes, so that everyone who hears of that enemy finds it.
+void EnemiesManager::MarkStarted(const std::string& spawnPointId) {
+    if (std::find(startedSpawnPoints.begin(), startedSpawnPoints.end(), spawnPointId) == startedSpawnPoints.end()) {
+        startedSpawnPoints.push_back(spawnPointId);
+    }
+}
+
+void EnemiesManager::Spawn(const EnemyCharacter& enemyPrefab, const View::Battle::SpawnPoint& spawnPoint, int count) {
     View::Characters::PlayerCharacter* player = environment->Player();
     engine::Transform* parent = environment->ChapterView()->EnemiesRoot();
     engine::World& world = engine::World::Current();
@@ -58,10 +71,10 @@ void EnemiesManager::SpawnEnemy(const EnemyCharacter& enemyPrefab, const std::st
         // x first, then z: a seed gives the same placements.
         const float dx = world.Rng().Range(-kSpawnSpread, kSpawnSpread);
         const float dz = world.Rng().Range(-kSpawnSpread, kSpawnSpread);
-        const engine::Vec3 at = spawnPoint->Position() + engine::Vec3{dx, 0.0f, dz};
+        const engine::Vec3 at = spawnPoint.Position() + engine::Vec3{dx, 0.0f, dz};
         engine::GameObject& object = world.Instantiate(enemyPrefab.GetGameObject(), at, engine::Quat::Identity(), parent);
         EnemyCharacter& enemy = *object.GetComponent<EnemyCharacter>();
-        enemy.Setup(spawnPointId);
+        enemy.Setup(spawnPoint.Id());
         if (player) {
             enemy.SetInputHandler(std::make_unique<View::Characters::BotInputHandler>(enemy.GetTransform(), player->GetTransform()));
         }
@@ -69,6 +82,32 @@ void EnemiesManager::SpawnEnemy(const EnemyCharacter& enemyPrefab, const std::st
         EnemySpawned.Raise(enemy);
         enemy.OnDead().Subscribe(this, &EnemiesManager::EnemyOnDead);
     }
+}
+
+std::vector<EnemyCharacter*> EnemiesManager::GetTargetEnemyCharacters() const {
+    std::vector<EnemyCharacter*> targets;
+    const View::Characters::PlayerCharacter* player = environment ? environment->Player() : nullptr;
+    if (!player) return targets;
+    const engine::Vec3 playerPosition = player->GetTransform().Position();
+    std::vector<engine::Ref<EnemyCharacter>> found;
+    for (const std::string& id : startedSpawnPoints) {
+        if (!TryFindEnemies(id, found)) continue;
+        EnemyCharacter* pick = nullptr;
+        float pickDistance = 0.0f;
+        for (const engine::Ref<EnemyCharacter>& ref : found) {
+            EnemyCharacter* enemy = ref.Get();
+            // An enemy whose object is already on its way out is never a pick.
+            if (!enemy || enemy->GetGameObject().IsMarkedForDestroy()) continue;
+            const float distance = engine::Distance(enemy->Position(), playerPosition);
+            // Ties go to the later enemy.
+            if (!pick || distance <= pickDistance) {
+                pick = enemy;
+                pickDistance = distance;
+            }
+        }
+        if (pick) targets.push_back(pick);
+    }
+    return targets;
 }
 
 bool EnemiesManager::TryFindEnemies(const std::string& spawnPointId,

@@ -1,6 +1,7 @@
 // The enemies of one battle: it puts them near their spawn points, sets them chasing the player,
-// keeps the living ones in spawn order and tells its listeners of each spawn and each death.
-// The battle controller makes a new one for every battle.
+// keeps the living ones in spawn order and tells its listeners of each spawn and each death. It is
+// the one source the battle's screen hears of enemies from. The battle controller makes a new one
+// for every battle.
 #pragma once
 
 #include <string>
@@ -38,6 +39,8 @@ public:
     engine::Event<View::Characters::EnemyCharacter&> EnemyDead;
     // Raised once per spawn, after the enemy has joined Enemies.
     engine::Event<View::Characters::EnemyCharacter&> EnemySpawned;
+    // Raised at the end of every SpawnEnemy call (one per spawn chunk), also one that made no enemy.
+    engine::Event<> ChunkSpawned;
 
     // The living enemies in spawn order (every entry is an EnemyCharacter). The same list for the
     // manager's whole life, so an attack controller that holds it follows spawns and deaths.
@@ -51,6 +54,11 @@ public:
     // named spawnPointId, under the chapter's enemies root. Throws std::invalid_argument when the
     // chapter has no such spawn point (a configuration error), before making any.
     void SpawnEnemy(const View::Characters::EnemyCharacter& enemyPrefab, const std::string& spawnPointId, int count);
+    // The spawn points SpawnEnemy was called for, in the order of their first call.
+    const std::vector<std::string>& StartedSpawnPoints() const { return startedSpawnPoints; }
+    // What the off-screen pointers follow: per started spawn point, in that order, its living enemy
+    // nearest to the player (a tie goes to the later one in the list); none without a player.
+    std::vector<View::Characters::EnemyCharacter*> GetTargetEnemyCharacters() const;
     // The living enemies that came from spawnPointId, in list order; true when there are any.
     bool TryFindEnemies(const std::string& spawnPointId,
                         std::vector<engine::Ref<View::Characters::EnemyCharacter>>& enemyCharacters) const;
@@ -60,12 +68,15 @@ public:
     View::Battle::SpawnPoint* GetSpawnPoint(const std::string& id) const;
 
 private:
+    void MarkStarted(const std::string& spawnPointId);
+    void Spawn(const View::Characters::EnemyCharacter& enemyPrefab, const View::Battle::SpawnPoint& spawnPoint, int count);
     void EnemyOnDead(View::Weapons::IDamagable& enemy);
 
     // Checked: a hub rebuilt after the battle leaves an old manager with no environment, not a
     // dangling one.
     engine::Ref<View::Environment::EnvironmentView> environment;
     View::Weapons::CharacterList enemies;
+    std::vector<std::string> startedSpawnPoints;
     int deadCount = 0;
     int enemiesCount = 0;
 };

@@ -65,7 +65,6 @@ const Configuration::BattleWaveConfig& BattleController::BattleWaveConfig() cons
 void BattleController::StartBattle(View::Environment::EnvironmentView& environment) {
     environmentView = engine::Ref<View::Environment::EnvironmentView>(&environment);
     spawnChunks.clear();
-    startedSpawnPoints.clear();
 
     const Configuration::BattleWaveConfig& wave = BattleWaveConfig();
     int enemiesCount = 0;
@@ -124,19 +123,12 @@ void BattleController::ReleaseNextEntry() {
     spawnChunks.pop_front();
     for (const Configuration::SpawnChunkConfig& chunk : entry.ChunksConfig()) {
         enemiesManager->SpawnEnemy(*chunk.EnemyPrefab().Get(), chunk.SpawnPointId(), chunk.Amount());
-        if (std::find(startedSpawnPoints.begin(), startedSpawnPoints.end(), chunk.SpawnPointId()) == startedSpawnPoints.end()) {
-            startedSpawnPoints.push_back(chunk.SpawnPointId());
-        }
     }
     std::set<std::string> alerts;
-    for (const std::string& id : startedSpawnPoints) {
+    for (const std::string& id : enemiesManager->StartedSpawnPoints()) {
         if (QueueHasSpawnPoint(id)) alerts.insert(id);
     }
     if (battleScreen) battleScreen->EnabledSpawnPointsAlerts = std::move(alerts);
-    // Every release changes who is nearest at each spawn point, so the pointers follow it, also
-    // when no spawn point has more to come (a wave whose entries each use their own spawn point
-    // would otherwise show no pointer until its first death).
-    RefreshPointerTargets();
     spawnDelay = entry.DelayTime();
 }
 
@@ -149,40 +141,7 @@ bool BattleController::QueueHasSpawnPoint(const std::string& spawnPointId) const
     return false;
 }
 
-std::vector<EnemyCharacter*> BattleController::GetTargetEnemyCharacters() const {
-    std::vector<EnemyCharacter*> targets;
-    const View::Characters::PlayerCharacter* player = environmentView ? environmentView->Player() : nullptr;
-    if (!player || !enemiesManager) return targets;
-    const engine::Vec3 playerPosition = player->GetTransform().Position();
-    for (const std::string& id : startedSpawnPoints) {
-        std::vector<engine::Ref<EnemyCharacter>> found;
-        if (!enemiesManager->TryFindEnemies(id, found)) continue;
-        EnemyCharacter* pick = nullptr;
-        float pickDistance = 0.0f;
-        for (const engine::Ref<EnemyCharacter>& ref : found) {
-            EnemyCharacter* enemy = ref.Get();
-            // An enemy whose object is already on its way out is never a pick.
-            if (!enemy || enemy->GetGameObject().IsMarkedForDestroy()) continue;
-            const float distance = engine::Distance(enemy->Position(), playerPosition);
-            // Ties go to the later enemy.
-            if (!pick || distance <= pickDistance) {
-                pick = enemy;
-                pickDistance = distance;
-            }
-        }
-        if (pick) targets.push_back(pick);
-    }
-    return targets;
-}
-
-void BattleController::RefreshPointerTargets() {
-    if (!battleScreen) return;
-    const std::vector<EnemyCharacter*> enemies = GetTargetEnemyCharacters();
-    battleScreen->SetupEnemiesTargets(std::vector<const View::IOffScreenPointersTarget*>(enemies.begin(), enemies.end()));
-}
-
 void BattleController::EnemiesManagerOnEnemyDead(EnemyCharacter& enemy) {
-    RefreshPointerTargets();
     // Enemies go on dying after the player (burning ground, arrows in flight). The battle is lost
     // by then: such a kill earns nothing, and the coins it threw would outlive the battle in the
     // hub, where nothing clears them.

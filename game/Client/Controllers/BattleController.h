@@ -5,8 +5,7 @@
 // has run out and fewer enemies than the wave's MaxUnits are alive (the cap gates releases, it does
 // not trim them). Each kill earns one weighted reward option, shown as the coins the enemy throws;
 // the currencies are credited only when the wave is won, together with the wave's own reward. A
-// kill after the player's death earns and throws nothing. The off-screen pointers are handed the
-// nearest enemy of each started spawn point after every release and every death.
+// kill after the player's death earns and throws nothing.
 //
 // The wave is looked up afresh at every use, so everything in a battle reads the wave that was
 // current when it started: the wave level moves only inside FinishWave, after the last reading.
@@ -92,10 +91,6 @@ public:
     const Configuration::ChapterConfig& ChapterConfig() const;
     const Configuration::BattleWaveConfig& BattleWaveConfig() const;
 
-    // What the off-screen pointers follow: per started spawn point, in the order they started, its
-    // living enemy nearest to the player (a tie goes to the later one in the list).
-    std::vector<View::Characters::EnemyCharacter*> GetTargetEnemyCharacters() const;
-
     // The option that a draw r in [0, total weight] picks: the first whose running weight sum is
     // greater than r; -1 when none is (all weights 0, or r equal to the total).
     static int ChooseRewardOption(const std::vector<Configuration::EnemyTypeRewardConfig>& options, float r);
@@ -107,7 +102,6 @@ private:
     void EnemiesManagerOnEnemyDead(View::Characters::EnemyCharacter& enemy);
     void ReleaseNextEntry();
     bool QueueHasSpawnPoint(const std::string& spawnPointId) const;
-    void RefreshPointerTargets();
     void FinishWave();
     void AddReward(View::Characters::EnemyCharacter& enemy);
     void UnsubscribePlayer();
@@ -123,8 +117,6 @@ private:
     engine::Ref<View::Characters::PlayerCharacter> subscribedPlayer;
     engine::Ref<UI::BattleScreen> battleScreen;
     std::vector<std::string> alertTargets;
-    // In the order they first released, so that the pointer targets come in a stable order.
-    std::vector<std::string> startedSpawnPoints;
     std::shared_ptr<Model::ItemAmounts> playerRewards;
     engine::Event<> onWaveFinished;
     bool isPlaying = false;

@@ -24,8 +24,6 @@
 
 namespace Quorvane::Client::GameStateMachine {
 
-using View::Weapons::CharacterAttackController;
-
 namespace {
 
 constexpr float kDebugDamage = 50.0f;
@@ -41,6 +39,7 @@ BattleGameState::BattleGameState(IGameStateMachine& machine) : GameState(machine
 // Released without Dispose only at teardown; the player may still be there to raise its event.
 BattleGameState::~BattleGameState() {
     lifetime.Cancel();
+    if (!disposed) DisarmAll();
     if (player) player->OnDead().Unsubscribe(this, &BattleGameState::OnPlayerDied);
     StateMachine().BattleController().OnWaveFinished().Unsubscribe(this, &BattleGameState::BattleControllerOnWaveFinished);
 }
@@ -59,8 +58,7 @@ void BattleGameState::Init() {
     if (auto* arrow = environment.WeaponsMerchant()->TutorialArrow()) arrow->GetGameObject().SetActive(false);
     if (View::Environment::MerchantCharacter* king = chapter->King()) king->Hide();
 
-    playerAttack = std::make_unique<CharacterAttackController>(*player, enemies.Enemies(), engine::Layers::GetMask({"Enemy"}));
-    playerAttack->ActivatePlayerAiming();
+    player->Arm(enemies.Enemies(), engine::Layers::GetMask({"Enemy"})).ActivatePlayerAiming();
     playerTargets = {engine::Ref<View::Characters::Character>(player.Get())};
 
     UI::Common::ScreenController& screens = *UI::Common::ScreenController::Instance();
@@ -86,14 +84,18 @@ void BattleGameState::Update() {
 }
 
 void BattleGameState::UpdateAttack() {
-    playerAttack->Update();
-    // A hit in here can end the battle: a disposed state updates nothing further.
-    for (std::size_t i = 0; i < enemiesAttack.size() && !disposed;) {
-        if (enemiesAttack[i]->IsOwnerDead()) {
-            enemiesAttack[i]->Dispose();
-            enemiesAttack.erase(enemiesAttack.begin() + static_cast<std::ptrdiff_t>(i));
+    // The player takes its turn dead too: after a win it stays armed until the battle ends.
+    if (player) player->TakeAttackTurn();
+    // A hit in here can end the battle: the disposed state has disarmed everyone and emptied the
+    // list, and gives no further turn.
+    for (std::size_t i = 0; i < armedEnemies.size();) {
+        View::Characters::EnemyCharacter* enemy = armedEnemies[i].Get();
+        if (enemy) enemy->TakeAttackTurn();
+        if (disposed) return;
+        if (enemy && enemy->Attack()) {
+            ++i;
         } else {
-            enemiesAttack[i++]->Update();
+            armedEnemies.erase(armedEnemies.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
 }
@@ -123,9 +125,15 @@ void BattleGameState::UpdateKeyboardInput() {
 }
 
 void BattleGameState::OnEnemySpawned(View::Characters::EnemyCharacter& enemy) {
-    auto attack = std::make_unique<CharacterAttackController>(enemy, playerTargets, engine::Layers::GetMask({"Player"}));
-    attack->SetThrowingProjectilesMark(true);
-    enemiesAttack.push_back(std::move(attack));
+    enemy.Arm(playerTargets, engine::Layers::GetMask({"Player"})).SetThrowingProjectilesMark(true);
+    armedEnemies.emplace_back(&enemy);
+}
+
+void BattleGameState::DisarmAll() {
+    if (player) player->Disarm();
+    for (const auto& enemy : armedEnemies)
+        if (enemy) enemy->Disarm();
+    armedEnemies.clear();
 }
 
 void BattleGameState::BattleControllerOnWaveFinished() {
@@ -152,8 +160,7 @@ void BattleGameState::OnPlayerDied(View::Weapons::IDamagable&) {
 
 void BattleGameState::Dispose() {
     disposed = true;
-    if (playerAttack) playerAttack->Dispose();
-    for (const auto& attack : enemiesAttack) attack->Dispose();
+    DisarmAll();
 
     View::Environment::EnvironmentView* environment = StateMachine().Environment();
     if (environment) {

@@ -1,6 +1,11 @@
 // The running battle: the battle controller spawns and rewards, the state arms everyone, reads the
 // debug keys and ends the battle in the result state, a win a fixed delay after the wave is
 // finished, a loss as soon as the player dies unless the wave was already won.
+//
+// Each fighter owns its attack controller and ticks it in its attack turn; the state only gives the
+// turns, right after the battle controller's update and before anyone moves, the player first and
+// then the enemies in the order they spawned. A dead enemy leaves the turns at its first turn after
+// the death.
 #pragma once
 
 #include <memory>
@@ -16,9 +21,8 @@ class EnemyCharacter;
 class PlayerCharacter;
 } // namespace Quorvane::View::Characters
 namespace Quorvane::View::Weapons {
-class CharacterAttackController;
 class IDamagable;
-} // namespace Quorvane::View::Weapons
+}
 
 namespace Quorvane::Client::GameStateMachine {
 
@@ -35,9 +39,8 @@ public:
     void UpdateKeyboardInput();
 
     bool WinFlag() const { return winFlag; }
-    View::Weapons::CharacterAttackController* PlayerAttack() const { return playerAttack.get(); }
-    // One per spawned enemy that is still alive, as of the last update.
-    const std::vector<std::unique_ptr<View::Weapons::CharacterAttackController>>& EnemiesAttack() const { return enemiesAttack; }
+    // The enemies armed so far that were alive at their last turn, in spawn order.
+    const std::vector<engine::Ref<View::Characters::EnemyCharacter>>& ArmedEnemies() const { return armedEnemies; }
 
 private:
     void UpdateAttack();
@@ -46,13 +49,13 @@ private:
     void Finish();
     void OnPlayerDied(View::Weapons::IDamagable& player);
     void OnEnemySpawned(View::Characters::EnemyCharacter& enemy);
+    void DisarmAll();
 
-    std::vector<std::unique_ptr<View::Weapons::CharacterAttackController>> enemiesAttack;
+    std::vector<engine::Ref<View::Characters::EnemyCharacter>> armedEnemies;
     bool winFlag = false;
     bool disposed = false;
-    std::unique_ptr<View::Weapons::CharacterAttackController> playerAttack;
     engine::Ref<View::Characters::PlayerCharacter> player;
-    // What every enemy aims at: the player alone. Outlives the enemies' controllers.
+    // What every enemy aims at: the player alone. Every enemy is disarmed before it goes.
     View::Weapons::CharacterList playerTargets;
     // The delayed finish ends with the state.
     engine::CancellationSource lifetime;

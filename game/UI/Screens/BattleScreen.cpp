@@ -65,6 +65,8 @@ void BattleScreen::Setup(Client::Battle::EnemiesManager& manager, View::Characte
         manager.EnemyDead.Subscribe(this, &BattleScreen::EnemiesManagerEnemyDead);
     if (!manager.EnemySpawned.IsSubscribed(this, &BattleScreen::EnemiesManagerOnEnemySpawned))
         manager.EnemySpawned.Subscribe(this, &BattleScreen::EnemiesManagerOnEnemySpawned);
+    if (!manager.ChunkSpawned.IsSubscribed(this, &BattleScreen::EnemiesManagerOnChunkSpawned))
+        manager.ChunkSpawned.Subscribe(this, &BattleScreen::EnemiesManagerOnChunkSpawned);
 
     if (offScreenPointers) offScreenPointers->Setup();
     const Common::ScreenController* screens = Common::ScreenController::Instance();
@@ -83,7 +85,18 @@ void BattleScreen::EnemiesManagerOnEnemySpawned(View::Characters::EnemyCharacter
     if (Controls::UnitInfoView* view = CreateView(enemy)) view->SetRedBar();
 }
 
+// Every spawn and every death changes who is nearest at each spawn point. Once per chunk rather
+// than per enemy: the pointers are made again in the next frame from the last list anyway.
+void BattleScreen::EnemiesManagerOnChunkSpawned() { FollowNearestEnemies(); }
+
+void BattleScreen::FollowNearestEnemies() {
+    if (!enemiesManager) return;
+    const std::vector<View::Characters::EnemyCharacter*> enemies = enemiesManager->GetTargetEnemyCharacters();
+    SetupEnemiesTargets(std::vector<const View::IOffScreenPointersTarget*>(enemies.begin(), enemies.end()));
+}
+
 void BattleScreen::EnemiesManagerEnemyDead(View::Characters::EnemyCharacter& enemy) {
+    FollowNearestEnemies();
     const auto it = std::find_if(unitInfoViews.begin(), unitInfoViews.end(), [&](const engine::Ref<Controls::UnitInfoView>& view) {
         return view && view->Follows(enemy);
     });

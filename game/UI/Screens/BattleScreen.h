@@ -2,7 +2,8 @@
 // alerts and the off-screen pointers.
 //
 // One screen serves every battle: Setup rebuilds its bars for the battle's enemies manager. The
-// screen reads that manager each frame while it is shown; the battle controller keeps the manager
+// screen hears of enemies from that manager alone (its spawns and deaths move the bars and the
+// pointers) and reads it each frame while it is shown; the battle controller keeps the manager
 // alive for as long as the battle screen can be shown with it (until the next battle's Setup).
 #pragma once
 
@@ -56,7 +57,8 @@ public:
 
     // Called by the battle state right after the screen is shown: a bar for the player and one per
     // living enemy (and one per enemy spawned later, gone when it dies), the level numbers, the
-    // pointers measured, the header hidden.
+    // pointers measured, the header hidden. From then on the pointers follow the manager's
+    // GetTargetEnemyCharacters, taken afresh after every spawn chunk and every death.
     void Setup(Client::Battle::EnemiesManager& enemiesManager, View::Characters::PlayerCharacter& player);
     // Rebuilds the spawn-point alerts for these spawn points. A second spawn point with an id
     // already used stops the call (reported); the alerts made before it stay.
@@ -108,6 +110,8 @@ private:
     Controls::UnitInfoView* CreateView(View::Weapons::IDamagable& unit);
     void EnemiesManagerEnemyDead(View::Characters::EnemyCharacter& enemy);
     void EnemiesManagerOnEnemySpawned(View::Characters::EnemyCharacter& enemy);
+    void EnemiesManagerOnChunkSpawned();
+    void FollowNearestEnemies();
 
     engine::Ref<engine::Text> numberLevel;
     engine::Ref<engine::Text> numberLevelNext;

@@ -4,9 +4,35 @@
 #include <cstdio>
 #include <string>
 
+#include "View/Weapons/CharacterAttackController.h"
 #include "engine/core/World.h"
 
 namespace Quorvane::View::Characters {
+
+Character::Character() = default;
+Character::~Character() = default;
+
+void Character::OnDestroy() { Disarm(); }
+
+Weapons::CharacterAttackController& Character::Arm(const Weapons::CharacterList& targets, Weapons::HitMask hitMask) {
+    Disarm();
+    attack = std::make_unique<Weapons::CharacterAttackController>(*this, targets, hitMask);
+    return *attack;
+}
+
+void Character::Disarm() {
+    if (!attack) return;
+    attack->Dispose();
+    if (!inAttackTurn) attack.reset();
+}
+
+void Character::TakeAttackTurn() {
+    if (!attack) return;
+    inAttackTurn = true;
+    attack->Update();
+    inAttackTurn = false;
+    if (attack->IsDisposed()) attack.reset();
+}
 
 void Character::Setup() {
     if (skin) skin->Setup();

@@ -50,6 +50,11 @@ void EnemyCharacter::Update() {
     if (effects) effects->Update();
 }
 
+void EnemyCharacter::TakeAttackTurn() {
+    if (isDead) return Disarm();
+    Character::TakeAttackTurn();
+}
+
 void EnemyCharacter::LateUpdate() {
     if (isDead || !effects) return;
     FaceTargetInReach();

@@ -52,6 +52,9 @@ public:
 
     // Each frame while alive: the chase destination, the walk animation, the effects.
     void Update() override;
+    // A dead enemy leaves the fight at its first turn after the death: it disarms, which also ends
+    // a volley it still had in flight, and takes no turn again.
+    void TakeAttackTurn() override;
     // After the crowd has moved it: an enemy that has stopped within its weapon's reach of its
     // target turns toward it at the agent's angular speed, and the crowd stops turning it toward
     // its drift until it walks on. The agent alone turns a figure only toward where it moves, and a

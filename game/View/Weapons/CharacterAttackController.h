@@ -1,6 +1,6 @@
 // A character's automatic attacking during a battle: it builds the logic for the weapon the
-// character holds (by the weapon's class) and rebuilds it whenever the weapon changes. The battle
-// owns one per fighting character and ticks it every frame.
+// character holds (by the weapon's class) and rebuilds it whenever the weapon changes. A fighting
+// character owns one (Character::Arm) and ticks it in its attack turn every frame.
 //
 // The player's controller also carries the player's aiming (turning toward the nearest enemy in
 // range): Update runs it before the weapon logic, Dispose after it.
@@ -35,6 +35,7 @@ public:
     void Update();
     // Stops the weapon logic and stops listening to weapon changes. Safe to call twice.
     void Dispose();
+    bool IsDisposed() const { return disposed; }
     // Whether thrown projectiles show landing marks (the enemies' do); rebuilds the logic.
     void SetThrowingProjectilesMark(bool active);
     // Makes the player aim at the nearest enemy in reach from now on; does nothing for any other
