@@ -125,6 +125,8 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
             o.inputFile = path();
         } else if (a == "--analytics") {
             o.analyticsFile = path();
+        } else if (a == "--battle-log") {
+            o.battleLogFile = path();
         } else if (a == "--screenshot") {
             o.screenshotFile = path();
         } else if (a == "--record") {
@@ -215,6 +217,12 @@ std::string BuildUsageText() {
         "                      --headless --fixed-dt 0.0166667 --seed N --input FILE replays it frame\n"
         "                      for frame (without --seed one is picked; FILE's header names it)\n"
         "  --analytics FILE    append each analytics report to FILE as one JSON line\n"
+        "  --battle-log FILE   append one JSON line per battle once it is won or lost: battle (its number\n"
+        "                      in the run), chapter, wave, level, boss, won, seconds, bossSeconds, kills,\n"
+        "                      enemies, health, maxHealth, coinsBefore, coinsAfter, coinsEarned,\n"
+        "                      coinsSpent (in the hub so far), nextUpgradePrice (cheapest next health,\n"
+        "                      speed or weapon level on offer), weapon, weaponLevel, healthLevel,\n"
+        "                      speedLevel, chaptersCompleted, enemiesDamageMultiplier, gameSeconds\n"
         "  --screenshot FILE   write the last rendered frame as a PNG (offscreen when headless)\n"
         "  --audio-out FILE    write everything the run played, mixed at the sound volume, as one WAV file\n"
         "                      (16-bit PCM, mono, 44100 Hz) on the game's clock: a sound started at game\n"

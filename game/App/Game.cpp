@@ -13,7 +13,10 @@
 
 #include "AnalyticsSystems/Analytics.h"
 #include "AnalyticsSystems/Implementations/FileAnalyticsSdk.h"
+#include "App/BattleLog.h"
 #include "App/Installer.h"
+#include "App/Logic/FirstSceneLogic.h"
+#include "App/ScenesManager.h"
 #include "App/RequiredScenes.h"
 #include "Configuration/GameConfig.h"
 #include "Model/Prefs.h"
@@ -143,6 +146,14 @@ Game::Game(const Options& opts) : options(opts) {
         }
     }
 
+    if (!options.battleLogFile.empty()) {
+        try {
+            battleLog = std::make_unique<BattleLog>(options.battleLogFile);
+        } catch (const std::system_error& e) {
+            throw ArgumentError(std::string("--battle-log: ") + e.what());
+        }
+    }
+
     if (options.noSave) {
         // Nothing in the folder is touched, not even another game's temporary files.
         prefs = std::make_shared<engine::MemoryPreferenceStore>(engine::FilePreferenceStore::ReadAll(options.dataDir));
@@ -266,8 +277,18 @@ void Game::Step() {
     }
     world->Frame(NextFrameTime());
     ++framesRun;
+    if (battleLog) WatchBattles();
     if (recorder) recorder->Flush();
     prefs->SyncIfDue();
+}
+
+void Game::WatchBattles() {
+    // The gameplay scene makes its controller while it loads; the log starts listening at the end
+    // of that frame, long before the first battle can start.
+    const ScenesManager* scenes = ScenesManager::Instance();
+    if (auto* logic = scenes ? dynamic_cast<Logic::FirstSceneLogic*>(scenes->CurrentLogic()) : nullptr) {
+        battleLog->Watch(logic->GameController());
+    }
 }
 
 void Game::Run() {

@@ -26,6 +26,8 @@ class GameConfig;
 
 namespace Quorvane::App {
 
+class BattleLog;
+
 class Game {
 public:
     // Loads and checks all content, opens the saved progress and fills the container. Throws
@@ -63,6 +65,8 @@ public:
 
 private:
     float NextFrameTime();
+    // Hands the --battle-log the gameplay scene's controller, once there is one.
+    void WatchBattles();
     // A window when there is a display and no --headless; offscreen drawing for --screenshot.
     void StartRendering();
 
@@ -72,6 +76,8 @@ private:
     std::unique_ptr<engine::DataFolderLock> dataLock;
     std::shared_ptr<engine::IPreferenceStore> prefs;
     std::unique_ptr<engine::Window> window;
+    // Declared before the world: it hears the game controller, which goes with the world.
+    std::unique_ptr<BattleLog> battleLog;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::ScriptRecorder> recorder;
     engine::MinimisePause minimisePause;

@@ -151,6 +151,8 @@ TEST_F(CommandLineRun, BadArgumentsExitWithOneClearLine) {
         {"--input " + Quote(d + "/played.txt") + " --record " + Quote(d + "/played.txt"), "is the --input script"},
         {"--analytics /nonexistent/a.jsonl", "--analytics: cannot write /nonexistent/a.jsonl: No such file or directory"},
         {"--analytics " + Quote(d), "--analytics: cannot write " + d + ": Is a directory"},
+        {"--battle-log /nonexistent/b.jsonl", "--battle-log: cannot write /nonexistent/b.jsonl: No such file or directory"},
+        {"--battle-log " + Quote(d), "--battle-log: cannot write " + d + ": Is a directory"},
         {"--screenshot /nonexistent/s.png", "--screenshot: cannot write /nonexistent/s.png"},
         {"--audio-out /nonexistent/a.wav", "--audio-out: cannot write /nonexistent/a.wav"},
     };
@@ -168,6 +170,7 @@ TEST_F(CommandLineRun, BadArgumentsExitWithOneClearLine) {
     const RunResult help = RunGame("--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--analytics"), std::string::npos);
+    EXPECT_NE(help.output.find("--battle-log FILE"), std::string::npos);
     for (const std::string& name : Quorvane::App::ScriptKeyNames()) {
         EXPECT_NE(help.output.find(" " + name), std::string::npos) << name;
     }
