@@ -285,16 +285,31 @@ def write_report(path, policies, runs, waves, chapters, bosses, failures):
         f.write("\n".join(text))
 
 
-def campaign_series(battles, length, field, carry=True):
-    """The value of field after each battle 1..length; after the run's last battle, carried on."""
+def campaign_series(battles, length, field):
+    """The value of field after each battle 1..length; after the run's last battle, carried on
+    (a run stops once it has reached its chapter)."""
     series = []
-    last = None
+    last = 0
     by_index = {b["battle"]: b for b in battles}
     for index in range(1, length + 1):
         if index in by_index:
             last = by_index[index][field]
-        series.append(last if carry or index in by_index else None)
+        series.append(last)
     return series
+
+
+def label(ax, xlabel, ylabel, title, legend_size=None):
+    ax.set_xlabel(xlabel)
+    ax.set_ylabel(ylabel)
+    ax.set_title(title)
+    ax.grid(True, alpha=0.3)
+    ax.legend(fontsize=legend_size)
+
+
+def save(plt, fig, out, name):
+    fig.tight_layout()
+    fig.savefig(os.path.join(out, name), dpi=100)
+    plt.close(fig)
 
 
 def plot(out, policies, runs, waves):
@@ -308,16 +323,10 @@ def plot(out, policies, runs, waves):
     fig, ax = plt.subplots(figsize=(8, 5))
     for policy in policies:
         series = [campaign_series(b, longest, "chaptersCompleted") for b in runs[policy].values()]
-        mean = [statistics.mean([s[i] if s[i] is not None else 0 for s in series]) for i in range(longest)]
+        mean = [statistics.mean(s[i] for s in series) for i in range(longest)]
         ax.plot(x, mean, label=policy)
-    ax.set_xlabel("battles played")
-    ax.set_ylabel("chapters completed (mean over runs)")
-    ax.set_title("Chapter reached against battles played")
-    ax.grid(True, alpha=0.3)
-    ax.legend()
-    fig.tight_layout()
-    fig.savefig(os.path.join(out, "chapters.png"), dpi=100)
-    plt.close(fig)
+    label(ax, "battles played", "chapters completed (mean over runs)", "Chapter reached against battles played")
+    save(plt, fig, out, "chapters.png")
 
     columns = min(3, max(1, len(policies)))
     rows = math.ceil(len(policies) / columns) if policies else 1
@@ -332,17 +341,11 @@ def plot(out, policies, runs, waves):
             price.append(median(prices))
         ax.plot(x, [float("nan") if v is None else v for v in held], label="coins held")
         ax.plot(x, [float("nan") if v is None else v for v in price], "--", label="cheapest next upgrade")
-        ax.set_title(policy)
-        ax.set_xlabel("battle")
-        ax.set_ylabel("coins (median)")
-        ax.grid(True, alpha=0.3)
-        ax.legend(fontsize="small")
+        label(ax, "battle", "coins (median)", policy, legend_size="small")
     for n in range(len(policies), rows * columns):
         axes[n // columns][n % columns].axis("off")
     fig.suptitle("Coins held against upgrade prices over the campaign")
-    fig.tight_layout()
-    fig.savefig(os.path.join(out, "coins.png"), dpi=100)
-    plt.close(fig)
+    save(plt, fig, out, "coins.png")
 
     stages = sorted({((r["pass"], r["chapter"]), r["wave"]) for r in waves})
     labels = [f"{stage_label(s)}/{w}" for s, w in stages]
@@ -352,15 +355,9 @@ def plot(out, policies, runs, waves):
         ax.plot(range(len(stages)), [100.0 * rate[s] if s in rate else float("nan") for s in stages], "o-", label=policy)
     ax.set_xticks(range(len(stages)))
     ax.set_xticklabels(labels, rotation=60, ha="right", fontsize="small")
-    ax.set_xlabel("chapter/wave")
-    ax.set_ylabel("battles won (% of attempts)")
     ax.set_ylim(-5, 105)
-    ax.set_title("Win rate per wave")
-    ax.grid(True, alpha=0.3)
-    ax.legend()
-    fig.tight_layout()
-    fig.savefig(os.path.join(out, "winrate.png"), dpi=100)
-    plt.close(fig)
+    label(ax, "chapter/wave", "battles won (% of attempts)", "Win rate per wave")
+    save(plt, fig, out, "winrate.png")
 
 
 def read_failures(joblog):
