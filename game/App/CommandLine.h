@@ -34,6 +34,9 @@ struct Options {
     std::string audioOutFile;             // everything the run played, mixed, as a WAV file
     std::optional<ScreenSize> screen;     // headless and offscreen screen size (default 720x1280)
     std::optional<engine::ScreenRect> safeArea; // its safe area (default the whole screen)
+    std::string autoplay;                 // the bot's policy: the game plays itself
+    std::optional<std::int64_t> battles;  // stop once this many battles have ended and been left
+    std::optional<int> untilChapter;      // stop once the saved chapter level reaches this
     bool help = false;
 };
 

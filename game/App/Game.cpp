@@ -17,6 +17,11 @@
 #include "App/Installer.h"
 #include "App/Logic/FirstSceneLogic.h"
 #include "App/ScenesManager.h"
+#include "Autoplay/AutoplayInput.h"
+#include "Client/Controllers/GameController.h"
+#include "Client/GameStateMachine/PrepareGameState.h"
+#include "Client/GameStateMachine/ResultGameState.h"
+#include "Model/RootModel.h"
 #include "App/RequiredScenes.h"
 #include "Configuration/GameConfig.h"
 #include "Model/Prefs.h"
@@ -65,6 +70,41 @@ std::uint64_t FreshSeed() {
     return ((static_cast<std::uint64_t>(device()) << 32) | device()) ^ ticks;
 }
 
+// A tap presses where the interface draws the control of that name in that frame.
+engine::ScriptedInput::TapResolver TapsOn(engine::UiSystem& ui) {
+    return [&ui](std::string_view name) -> std::optional<engine::PointerPosition> {
+        const std::optional<engine::Vec2> at = ui.TapPoint(name);
+        if (!at) return std::nullopt;
+        return engine::PointerPosition{at->x, at->y};
+    };
+}
+
+// Passes the window's input on and notes the first press of a person (a key, a click, a touch):
+// the joystick the bot held is let go before that press arrives, so the person starts from rest.
+class PersonWatch final : public engine::IInputSink {
+public:
+    explicit PersonWatch(engine::IInputSink& to_) : to(to_) {}
+    void PushKeyDown(engine::KeyCode key) override {
+        Pressed();
+        to.PushKeyDown(key);
+    }
+    void PushKeyUp(engine::KeyCode key) override { to.PushKeyUp(key); }
+    void SetAxes(float horizontal, float vertical) override { to.SetAxes(horizontal, vertical); }
+    void SetPointer(float x, float y, bool pressed) override {
+        if (pressed) Pressed();
+        to.SetPointer(x, y, pressed);
+    }
+    bool PersonPressed() const { return pressed; }
+
+private:
+    void Pressed() {
+        if (!pressed) to.SetAxes(0.0f, 0.0f);
+        pressed = true;
+    }
+    engine::IInputSink& to;
+    bool pressed = false;
+};
+
 double Now() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -110,14 +150,14 @@ Game::Game(const Options& opts) : options(opts) {
         } catch (const engine::InputScriptError& e) {
             throw ArgumentError(std::string("--input: ") + e.what());
         }
-        // A scripted tap presses where the interface draws the element of that name in that frame.
-        engine::UiSystem& ui = world->System<engine::UiSystem>();
-        script->SetTapResolver([&ui](std::string_view name) -> std::optional<engine::PointerPosition> {
-            const std::optional<engine::Vec2> at = ui.TapPoint(name);
-            if (!at) return std::nullopt;
-            return engine::PointerPosition{at->x, at->y};
-        });
+        script->SetTapResolver(TapsOn(world->System<engine::UiSystem>()));
         input.AddSource(std::move(script));
+    }
+    if (!options.autoplay.empty()) {
+        auto bot = std::make_unique<Autoplay::AutoplayInput>(*Autoplay::PolicyFromName(options.autoplay),
+                                                             TapsOn(world->System<engine::UiSystem>()));
+        autoplay = bot.get();
+        input.AddSource(std::move(bot));
     }
     // Taken once the script has been read, so that a bad one leaves no data folder behind, and
     // before anything is written: the recording, the analytics, and the store, whose opening clears
@@ -262,7 +302,13 @@ float Game::NextFrameTime() {
 
 void Game::Step() {
     if (window) {
-        window->PumpEvents(world->System<engine::Input>());
+        if (autoplay && !autoplay->HandedBack()) {
+            PersonWatch watch(world->System<engine::Input>());
+            window->PumpEvents(watch);
+            if (watch.PersonPressed()) autoplay->HandBack();
+        } else {
+            window->PumpEvents(world->System<engine::Input>());
+        }
         if (window->QuitRequested()) quitRequested = true;
         const engine::MinimisePause::Step pause = minimisePause.Update(window->Minimised(), world->TimeScale());
         world->SetTimeScale(pause.timeScale);
@@ -278,17 +324,44 @@ void Game::Step() {
     world->Frame(NextFrameTime());
     ++framesRun;
     if (battleLog) WatchBattles();
+    CheckGoals();
     if (recorder) recorder->Flush();
     prefs->SyncIfDue();
 }
 
+namespace {
+
+// The gameplay scene's controller, once the scene has loaded and made it; null before.
+Client::Controllers::GameController* GameplayController() {
+    const ScenesManager* scenes = ScenesManager::Instance();
+    auto* logic = scenes ? dynamic_cast<Logic::FirstSceneLogic*>(scenes->CurrentLogic()) : nullptr;
+    return logic ? &logic->GameController() : nullptr;
+}
+
+} // namespace
+
 void Game::WatchBattles() {
     // The gameplay scene makes its controller while it loads; the log starts listening at the end
     // of that frame, long before the first battle can start.
-    const ScenesManager* scenes = ScenesManager::Instance();
-    if (auto* logic = scenes ? dynamic_cast<Logic::FirstSceneLogic*>(scenes->CurrentLogic()) : nullptr) {
-        battleLog->Watch(logic->GameController());
+    if (Client::Controllers::GameController* game = GameplayController()) battleLog->Watch(*game);
+}
+
+void Game::CheckGoals() {
+    if (!options.battles && !options.untilChapter) return;
+    const Client::Controllers::GameController* found = GameplayController();
+    if (!found) return;
+    const Client::Controllers::GameController& game = *found;
+    const Client::GameStateMachine::GameState* state = game.CurrentState();
+    if (dynamic_cast<const Client::GameStateMachine::ResultGameState*>(state)) {
+        inResult = true;
+    } else if (inResult && dynamic_cast<const Client::GameStateMachine::PrepareGameState*>(state)) {
+        // Back in the hub: the battle's result is saved and left.
+        inResult = false;
+        ++battlesLeft;
     }
+    if (options.battles && battlesLeft >= *options.battles) quitRequested = true;
+    // Every change of the chapter is saved as it is made.
+    if (options.untilChapter && game.Model().Battle().ChapterLevel >= *options.untilChapter) quitRequested = true;
 }
 
 void Game::Run() {

@@ -20,6 +20,9 @@ class IPreferenceStore;
 class DataFolderLock;
 } // namespace engine
 
+namespace Quorvane::Autoplay {
+class AutoplayInput;
+}
 namespace Quorvane::Configuration {
 class GameConfig;
 }
@@ -62,6 +65,10 @@ public:
     engine::ContentStore& Content() const { return *content; }
     const Configuration::GameConfig& Config() const { return *config; }
     std::int64_t FramesRun() const { return framesRun; }
+    // The --autoplay bot, or null.
+    Autoplay::AutoplayInput* Bot() const { return autoplay; }
+    // Battles ended and left for the hub so far (counted for --battles and --until-chapter).
+    std::int64_t BattlesLeft() const { return battlesLeft; }
 
 private:
     float NextFrameTime();
@@ -80,6 +87,12 @@ private:
     std::unique_ptr<BattleLog> battleLog;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::ScriptRecorder> recorder;
+    // The bot of --autoplay, owned by the input as one of its sources.
+    Autoplay::AutoplayInput* autoplay = nullptr;
+    // For --battles and --until-chapter.
+    std::int64_t battlesLeft = 0;
+    bool inResult = false;
+    void CheckGoals();
     engine::MinimisePause minimisePause;
     std::int64_t framesRun = 0;
     double lastClock = -1.0;
