@@ -18,6 +18,7 @@
 #include "App/Logic/FirstSceneLogic.h"
 #include "App/ScenesManager.h"
 #include "Autoplay/AutoplayInput.h"
+#include "Autoplay/PersonWatch.h"
 #include "Client/Controllers/GameController.h"
 #include "Client/GameStateMachine/PrepareGameState.h"
 #include "Client/GameStateMachine/ResultGameState.h"
@@ -78,32 +79,6 @@ engine::ScriptedInput::TapResolver TapsOn(engine::UiSystem& ui) {
         return engine::PointerPosition{at->x, at->y};
     };
 }
-
-// Passes the window's input on and notes the first press of a person (a key, a click, a touch):
-// the joystick the bot held is let go before that press arrives, so the person starts from rest.
-class PersonWatch final : public engine::IInputSink {
-public:
-    explicit PersonWatch(engine::IInputSink& to_) : to(to_) {}
-    void PushKeyDown(engine::KeyCode key) override {
-        Pressed();
-        to.PushKeyDown(key);
-    }
-    void PushKeyUp(engine::KeyCode key) override { to.PushKeyUp(key); }
-    void SetAxes(float horizontal, float vertical) override { to.SetAxes(horizontal, vertical); }
-    void SetPointer(float x, float y, bool pressed) override {
-        if (pressed) Pressed();
-        to.SetPointer(x, y, pressed);
-    }
-    bool PersonPressed() const { return pressed; }
-
-private:
-    void Pressed() {
-        if (!pressed) to.SetAxes(0.0f, 0.0f);
-        pressed = true;
-    }
-    engine::IInputSink& to;
-    bool pressed = false;
-};
 
 double Now() {
     using namespace std::chrono;
@@ -303,7 +278,7 @@ float Game::NextFrameTime() {
 void Game::Step() {
     if (window) {
         if (autoplay && !autoplay->HandedBack()) {
-            PersonWatch watch(world->System<engine::Input>());
+            Autoplay::PersonWatch watch(world->System<engine::Input>());
             window->PumpEvents(watch);
             if (watch.PersonPressed()) autoplay->HandBack();
         } else {

@@ -25,6 +25,8 @@
 #include "View/Characters/PlayerCharacter.h"
 #include "View/Environment/EnvironmentView.h"
 #include "View/Environment/GameplayCamera.h"
+#include "View/Characters/CharacterAnimation.h"
+#include "View/Characters/CharacterSkin.h"
 #include "View/Characters/CharacterTriggerInterval.h"
 #include "View/Environment/Merchant.h"
 #include "View/Pool/DamageAreasManager.h"
@@ -34,6 +36,7 @@
 #include "View/Weapons/ThrowingProjectile.h"
 #include "View/Weapons/Weapon.h"
 #include "engine/core/Layers.h"
+#include "engine/animation/Animation.h"
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 
@@ -74,6 +77,17 @@ const UI::PrepareScreen* Prepare() {
 bool Shown(const engine::Component* view) { return view && view->GetGameObject().ActiveInHierarchy(); }
 
 engine::LayerMask PlayerSide() { return engine::Layers::MaskOf(engine::Layers::NameToLayer("Player")); }
+
+// Whether a character is in (or going into) one of its attack animations: the wind-up a player
+// sees before the blow.
+bool Swinging(const View::Characters::Character& character) {
+    const View::Characters::CharacterSkin* skin = character.Skin();
+    const View::Characters::CharacterAnimation* animation = skin ? skin->Animation() : nullptr;
+    const engine::Animator* animator = animation ? animation->GetAnimator() : nullptr;
+    if (!animator) return false;
+    const auto attack = [](const std::string& state) { return state.rfind("Attack", 0) == 0; };
+    return attack(animator->CurrentStateName()) || (animator->IsInTransition() && attack(animator->NextStateName()));
+}
 
 // Where to walk to reach a merchant's zone: the zone itself from in front of the stall, else first
 // around the stall's side, as a person walks round a counter rather than into it.
@@ -160,6 +174,8 @@ void AutoplayInput::Think(std::int64_t frame) {
             visit = state;
             coinsBeforeTap = -1;
             refusedTaps = 0;
+            scrollTaps = 0;
+            focused.clear();
             doneShopping = false;
         }
         Hub(frame, *game);
@@ -183,6 +199,7 @@ std::optional<Sight> AutoplayInput::LookAtBattle(const Client::Controllers::Game
         if (!foe || foe->IsDead() || !foe->GetGameObject().ActiveInHierarchy()) continue;
         Sight::Foe seen{foe->GetTransform().Position()};
         if (const View::Weapons::Weapon* weapon = foe->CurrentWeapon()) seen.reach = weapon->AttackDistance();
+        seen.swinging = Swinging(*foe);
         sight.foes.push_back(seen);
     }
     const engine::LayerMask playerSide = PlayerSide();
@@ -296,8 +313,20 @@ void AutoplayInput::Hub(std::int64_t frame, const Client::Controllers::GameContr
         case Purchase::Kind::Health: control = "HealthButton"; break;
         case Purchase::Kind::Speed: control = "SpeedButton"; break;
         default:
-            if (weaponsShop->FocusedWeaponId() != next->weaponId) {
-                if (CanTap(frame, "NextButton")) Tap(frame, "NextButton", kScrollFrames);
+            if (weaponsShop->FocusedWeaponId() != focused) {
+                // A gliding carousel passes cards on its way: the bot reads it once it rests.
+                focused = weaponsShop->FocusedWeaponId();
+                nextTapFrame = std::max(nextTapFrame, frame + kScrollFrames);
+                return;
+            }
+            if (focused != next->weaponId) {
+                // The cards stand in the order the weapons are listed.
+                const auto& weapons = game.Config().Weapons();
+                const auto place = [&](const std::string& id) {
+                    return std::find_if(weapons.begin(), weapons.end(), [&](const auto& w) { return w->Id() == id; }) - weapons.begin();
+                };
+                const char* button = place(focused) < place(next->weaponId) ? "NextButton" : "PreviousButton";
+                if (CanTap(frame, button) && ++scrollTaps <= 2 * static_cast<int>(weapons.size())) Tap(frame, button, kScrollFrames);
                 else doneShopping = true;
                 return;
             }

@@ -74,6 +74,8 @@ private:
     const void* visit = nullptr;
     int coinsBeforeTap = -1;
     int refusedTaps = 0;
+    int scrollTaps = 0;
+    std::string focused; // the weapons carousel's card in the middle, as last seen
     bool doneShopping = false;
 };
 

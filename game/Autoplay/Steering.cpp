@@ -28,7 +28,7 @@ constexpr float kMaxKeptReach = 2.5f;
 // How much further than an enemy's reach it keeps away.
 constexpr float kReachMargin = 1.0f;
 // How close to an enemy's weapon reach it wants to stand: a little inside its own.
-constexpr float kOwnReachShare = 0.9f;
+constexpr float kOwnReachShare = 0.96f;
 // A shot is dodged while it would pass this close, up to this far ahead of it.
 constexpr float kShotClearance = 1.3f;
 constexpr float kShotLookAhead = 12.0f;
@@ -95,6 +95,12 @@ Vec3 Kite(const Sight& sight, const Vec3& p, float side) {
         const Vec3 off = p - Flat(foe.position);
         const float distance = off.Length();
         const Vec3 away = UnitOr(off, Across(p - Flat(sight.middle), side));
+        const float strike = std::min(foe.reach, kMaxKeptReach);
+        if (foe.swinging && foe.reach <= kMaxKeptReach && distance < strike + kReachMargin) {
+            // Straight out of reach before the blow lands: nothing else counts as much.
+            out += away * (3.0f + 3.0f * (strike + kReachMargin - distance));
+            continue;
+        }
         if (&foe == nearest) {
             // Held just inside its own weapon's reach: the weapon strikes, and a sword, a little
             // longer than a club, strikes first.
@@ -103,7 +109,7 @@ Vec3 Kite(const Sight& sight, const Vec3& p, float side) {
             if (distance < want + 1.0f) out += Across(away, side) * 0.5f;
             continue;
         }
-        const float keep = std::min(foe.reach, kMaxKeptReach) + kReachMargin;
+        const float keep = strike + kReachMargin;
         if (distance < keep) {
             const float closeness = (keep - distance) / keep;
             out += away * (0.5f + 2.0f * closeness) + Across(away, side) * 0.6f;

@@ -3,8 +3,10 @@
 //
 // In order of urgency: out of burning ground, away from where a thrown pot or bomb will land,
 // sideways out of the line of an incoming shot, then kiting: closer to the nearest enemy until the
-// weapon reaches it, away from every enemy whose reach it would enter, circling rather than
-// backing into a wall, and back toward the middle of the ground when it strays too far.
+// weapon reaches it, out of the reach of an enemy that winds up a strike (its hit lands a moment
+// after the swing starts, where it can no longer reach), away from every other enemy whose reach it
+// would enter, circling rather than backing into a wall, and back toward the middle of the ground
+// when it strays too far.
 #pragma once
 
 #include <vector>
@@ -18,6 +20,7 @@ struct Sight {
     struct Foe {
         engine::Vec3 position;
         float reach = 1.5f; // how far its weapon strikes
+        bool swinging = false; // in its attack's wind-up: its hit lands a moment later
     };
     struct Shot {
         engine::Vec3 position;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Autoplay/PersonWatch.h"
 #include "Autoplay/Steering.h"
 #include "BattleFixture.h"
 #include "Client/GameStateMachine/BattleGameState.h"
@@ -14,6 +15,7 @@
 #include "Configuration/WeaponConfig.h"
 #include "Model/RootModel.h"
 #include "View/Characters/PlayerCharacter.h"
+#include "engine/input/Input.h"
 #include "support/Text.h"
 
 namespace {
@@ -52,8 +54,7 @@ float HealthLostInFirstBattle(const std::string& policy, const engine::Json& wav
 
 TEST(AutoplayTest, AKitingBotTakesLessDamageThanAStandingOneFromTheSameMeleeWave) {
     const engine::Json waves = engine::Json::array(
-        {Wave(6, {Entry(1, {Chunk("Melee", "SP_1", 2)}), Entry(1, {Chunk("Melee", "SP_2", 2)}), Entry(1, {Chunk("Melee", "SP_3", 2)})},
-              kTwoCoins)});
+        {Wave(4, {Entry(3, {Chunk("Melee", "SP_1", 2)}), Entry(3, {Chunk("Melee", "SP_2", 2)})}, kTwoCoins)});
     const float standing = HealthLostInFirstBattle("stand", waves);
     const float kiting = HealthLostInFirstBattle("kite", waves);
     EXPECT_GT(standing, 0.0f);
@@ -136,9 +137,10 @@ TEST(AutoplayTest, RunsStopAfterTheirBattlesOrAtTheirChapter) {
         const Model::RootModel& model = game.Controller().Model();
         // Each battle was won, and each win is a chapter.
         EXPECT_EQ(model.Battle().ChapterLevel, c.battles);
-        if (std::string(c.what).starts_with("--battles"))
+        if (std::string(c.what).starts_with("--battles")) {
             EXPECT_NE(dynamic_cast<const Client::GameStateMachine::PrepareGameState*>(game.Controller().CurrentState()), nullptr)
                 << "stopped before the hub was back";
+        }
     }
 }
 
@@ -182,6 +184,35 @@ TEST(AutoplayTest, TheBotSidestepsAShotComingAtIt) {
     EXPECT_GT(std::abs(dodge.x), 0.9f) << "moves across the shot's line";
     sight.shots = {{{0.0f, 0.0f, 6.0f}, {0.0f, 0.0f, 1.0f}}};
     EXPECT_EQ(Autoplay::Steer(sight, memory, 0.02f).SqrLength(), 0.0f);
+}
+
+// In the window a person's first key or press takes over, and the bot's joystick is let go before
+// it: a key that is not a direction leaves the player standing, not walking on the bot's way.
+TEST(AutoplayTest, APersonsFirstKeyOrPressHandsBackAndLetsGoOfTheBotsJoystick) {
+    struct Case {
+        const char* what;
+        std::function<void(engine::IInputSink&)> act;
+        bool handsBack;
+        float horizontal; // afterwards
+    };
+    const Case cases[] = {
+        {"a key", [](engine::IInputSink& s) { s.PushKeyDown(engine::KeyCode::Space); }, true, 0.0f},
+        {"a click", [](engine::IInputSink& s) { s.SetPointer(10.0f, 10.0f, true); }, true, 0.0f},
+        {"the mouse moving over the window", [](engine::IInputSink& s) { s.SetPointer(10.0f, 10.0f, false); }, false, 0.5f},
+        {"a key let go", [](engine::IInputSink& s) { s.PushKeyUp(engine::KeyCode::Space); }, false, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::World world;
+        engine::Input& input = world.System<engine::Input>();
+        input.SetAxes(0.5f, 0.5f); // the bot walking
+        world.Frame(1.0f / 60.0f);
+        Autoplay::PersonWatch watch(input);
+        c.act(watch);
+        world.Frame(1.0f / 60.0f);
+        EXPECT_EQ(watch.PersonPressed(), c.handsBack);
+        EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), c.horizontal);
+    }
 }
 
 } // namespace
