@@ -60,6 +60,7 @@ void CheckArguments(Options& o) {
         }
     }
     if (!o.analyticsFile.empty()) CheckWritable("--analytics", o.analyticsFile);
+    if (!o.battleLogFile.empty()) CheckWritable("--battle-log", o.battleLogFile);
     if (!o.recordFile.empty()) {
         std::error_code same;
         if (!o.inputFile.empty() && fs::equivalent(o.inputFile, o.recordFile, same)) {

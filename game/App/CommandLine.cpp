@@ -1,5 +1,6 @@
 #include "App/CommandLine.h"
 
+#include "Autoplay/Policy.h"
 #include "Configuration/InputScheme.h"
 #include "engine/input/Input.h"
 
@@ -125,12 +126,28 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
             o.inputFile = path();
         } else if (a == "--analytics") {
             o.analyticsFile = path();
+        } else if (a == "--battle-log") {
+            o.battleLogFile = path();
         } else if (a == "--screenshot") {
             o.screenshotFile = path();
         } else if (a == "--record") {
             o.recordFile = path();
         } else if (a == "--audio-out") {
             o.audioOutFile = path();
+        } else if (a == "--autoplay") {
+            o.autoplay = value();
+            if (!Autoplay::PolicyFromName(o.autoplay)) {
+                std::string names;
+                for (const std::string& name : Autoplay::PolicyNames()) names += (names.empty() ? "" : ", ") + name;
+                throw std::invalid_argument("--autoplay: '" + o.autoplay + "' is not a policy (" + names + ")");
+            }
+        } else if (a == "--battles") {
+            o.battles = static_cast<std::int64_t>(
+                ParseCount(a, value(), static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()), "a number of battles"));
+            if (*o.battles < 1) throw std::invalid_argument("--battles: '0' is not a number of battles (at least 1)");
+        } else if (a == "--until-chapter") {
+            o.untilChapter = static_cast<int>(
+                ParseCount(a, value(), static_cast<std::uint64_t>(std::numeric_limits<int>::max()), "a chapter level"));
         } else if (a == "--screen") {
             o.screen = ParseScreenSize(a, value());
         } else if (a == "--safe-area") {
@@ -151,6 +168,9 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
         } else {
             throw std::invalid_argument("unknown option '" + a + "' (see --help)");
         }
+    }
+    if (!o.autoplay.empty() && !o.inputFile.empty()) {
+        throw std::invalid_argument("--autoplay plays by itself: it takes no --input script");
     }
     if (o.safeArea) {
         try {
@@ -215,10 +235,22 @@ std::string BuildUsageText() {
         "                      --headless --fixed-dt 0.0166667 --seed N --input FILE replays it frame\n"
         "                      for frame (without --seed one is picked; FILE's header names it)\n"
         "  --analytics FILE    append each analytics report to FILE as one JSON line\n"
+        "  --battle-log FILE   append one JSON line per battle once it is won or lost: battle (its number\n"
+        "                      in the run), chapter, wave, level, boss, won, seconds, bossSeconds, kills,\n"
+        "                      enemies, health, maxHealth, coinsBefore, coinsAfter, coinsEarned,\n"
+        "                      coinsSpent (in the hub so far), nextUpgradePrice (cheapest next health,\n"
+        "                      speed or weapon level on offer), weapon, weaponLevel, healthLevel,\n"
+        "                      speedLevel, chaptersCompleted, enemiesDamageMultiplier, gameSeconds\n"
         "  --screenshot FILE   write the last rendered frame as a PNG (offscreen when headless)\n"
         "  --audio-out FILE    write everything the run played, mixed at the sound volume, as one WAV file\n"
         "                      (16-bit PCM, mono, 44100 Hz) on the game's clock: a sound started at game\n"
         "                      time t starts at sample t * 44100\n"
+        "  --autoplay POLICY   the game plays itself, through the joystick and taps a person has; in the\n"
+        "                      window any key, click or touch hands it back. POLICY: stand (never moves,\n"
+        "                      buys nothing), kite (moves, buys nothing), greedy (moves, buys the cheapest\n"
+        "                      affordable upgrade), bow, staff, axe (buy that weapon, then upgrade it and health)\n"
+        "  --battles N         stop (exit 0) once N battles have ended and been left, back in the hub\n"
+        "  --until-chapter C   stop (exit 0) once the saved chapter level reaches C\n"
         "  --screen WxH        screen size of headless and offscreen runs (default 720x1280)\n"
         "  --safe-area X Y W H its safe area: four numbers, pixels from the bottom-left (default the\n"
         "                      whole screen)\n"

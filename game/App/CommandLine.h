@@ -28,11 +28,15 @@ struct Options {
     std::string inputFile;                // scripted input
     std::optional<std::string> inputText; // its text, once CheckArguments has read it (a pipe reads once)
     std::string analyticsFile;            // analytics reports, one JSON line each
+    std::string battleLogFile;            // one JSON line per decided battle
     std::string screenshotFile;           // the last rendered frame, as PNG
     std::string recordFile;               // the session's input, written as an --input script
     std::string audioOutFile;             // everything the run played, mixed, as a WAV file
     std::optional<ScreenSize> screen;     // headless and offscreen screen size (default 720x1280)
     std::optional<engine::ScreenRect> safeArea; // its safe area (default the whole screen)
+    std::string autoplay;                 // the bot's policy: the game plays itself
+    std::optional<std::int64_t> battles;  // stop once this many battles have ended and been left
+    std::optional<int> untilChapter;      // stop once the saved chapter level reaches this
     bool help = false;
 };
 
@@ -50,7 +54,7 @@ public:
 };
 
 // Checks what the options name on the disk, before anything is loaded: --content is a folder,
-// --input is read (into inputText), --screenshot, --audio-out, --analytics and --record can be
+// --input is read (into inputText), --screenshot, --audio-out, --analytics, --battle-log and --record can be
 // written and --record is not the --input script. Throws ArgumentError with one clear line.
 void CheckArguments(Options& options);
 

@@ -13,7 +13,16 @@
 
 #include "AnalyticsSystems/Analytics.h"
 #include "AnalyticsSystems/Implementations/FileAnalyticsSdk.h"
+#include "App/BattleLog.h"
 #include "App/Installer.h"
+#include "App/Logic/FirstSceneLogic.h"
+#include "App/ScenesManager.h"
+#include "Autoplay/AutoplayInput.h"
+#include "Autoplay/PersonWatch.h"
+#include "Client/Controllers/GameController.h"
+#include "Client/GameStateMachine/PrepareGameState.h"
+#include "Client/GameStateMachine/ResultGameState.h"
+#include "Model/RootModel.h"
 #include "App/RequiredScenes.h"
 #include "Configuration/GameConfig.h"
 #include "Model/Prefs.h"
@@ -111,6 +120,12 @@ Game::Game(const Options& opts) : options(opts) {
         script->SetTapResolver(world->System<engine::UiSystem>().TapResolver());
         input.AddSource(std::move(script));
     }
+    if (!options.autoplay.empty()) {
+        auto bot = std::make_unique<Autoplay::AutoplayInput>(*Autoplay::PolicyFromName(options.autoplay),
+                                                             world->System<engine::UiSystem>().TapResolver());
+        autoplay = bot.get();
+        input.AddSource(std::move(bot));
+    }
     // Taken once the script has been read, so that a bad one leaves no data folder behind, and
     // before anything is written: the recording, the analytics, and the store, whose opening clears
     // temporary files that may be another game's.
@@ -135,6 +150,14 @@ Game::Game(const Options& opts) : options(opts) {
             AnalyticsSystems::Analytics::SetSdk(std::make_shared<AnalyticsSystems::Implementations::FileAnalyticsSdk>(options.analyticsFile));
         } catch (const std::system_error& e) {
             throw ArgumentError(std::string("--analytics: ") + e.what());
+        }
+    }
+
+    if (!options.battleLogFile.empty()) {
+        try {
+            battleLog = std::make_unique<BattleLog>(options.battleLogFile);
+        } catch (const std::system_error& e) {
+            throw ArgumentError(std::string("--battle-log: ") + e.what());
         }
     }
 
@@ -246,7 +269,13 @@ float Game::NextFrameTime() {
 
 void Game::Step() {
     if (window) {
-        window->PumpEvents(world->System<engine::Input>());
+        if (autoplay && !autoplay->HandedBack()) {
+            Autoplay::PersonWatch watch(world->System<engine::Input>());
+            window->PumpEvents(watch);
+            if (watch.PersonPressed()) autoplay->HandBack();
+        } else {
+            window->PumpEvents(world->System<engine::Input>());
+        }
         if (window->QuitRequested()) quitRequested = true;
         const engine::MinimisePause::Step pause = minimisePause.Update(window->Minimised(), world->TimeScale());
         world->SetTimeScale(pause.timeScale);
@@ -261,8 +290,45 @@ void Game::Step() {
     }
     world->Frame(NextFrameTime());
     ++framesRun;
+    if (battleLog) WatchBattles();
+    CheckGoals();
     if (recorder) recorder->Flush();
     prefs->SyncIfDue();
+}
+
+namespace {
+
+// The gameplay scene's controller, once the scene has loaded and made it; null before.
+Client::Controllers::GameController* GameplayController() {
+    const ScenesManager* scenes = ScenesManager::Instance();
+    auto* logic = scenes ? dynamic_cast<Logic::FirstSceneLogic*>(scenes->CurrentLogic()) : nullptr;
+    return logic ? &logic->GameController() : nullptr;
+}
+
+} // namespace
+
+void Game::WatchBattles() {
+    // The gameplay scene makes its controller while it loads; the log starts listening at the end
+    // of that frame, long before the first battle can start.
+    if (Client::Controllers::GameController* game = GameplayController()) battleLog->Watch(*game);
+}
+
+void Game::CheckGoals() {
+    if (!options.battles && !options.untilChapter) return;
+    const Client::Controllers::GameController* found = GameplayController();
+    if (!found) return;
+    const Client::Controllers::GameController& game = *found;
+    const Client::GameStateMachine::GameState* state = game.CurrentState();
+    if (dynamic_cast<const Client::GameStateMachine::ResultGameState*>(state)) {
+        inResult = true;
+    } else if (inResult && dynamic_cast<const Client::GameStateMachine::PrepareGameState*>(state)) {
+        // Back in the hub: the battle's result is saved and left.
+        inResult = false;
+        ++battlesLeft;
+    }
+    if (options.battles && battlesLeft >= *options.battles) quitRequested = true;
+    // Every change of the chapter is saved as it is made.
+    if (options.untilChapter && game.Model().Battle().ChapterLevel >= *options.untilChapter) quitRequested = true;
 }
 
 void Game::Run() {

@@ -20,11 +20,16 @@ class IPreferenceStore;
 class DataFolderLock;
 } // namespace engine
 
+namespace Quorvane::Autoplay {
+class AutoplayInput;
+}
 namespace Quorvane::Configuration {
 class GameConfig;
 }
 
 namespace Quorvane::App {
+
+class BattleLog;
 
 class Game {
 public:
@@ -60,9 +65,15 @@ public:
     engine::ContentStore& Content() const { return *content; }
     const Configuration::GameConfig& Config() const { return *config; }
     std::int64_t FramesRun() const { return framesRun; }
+    // The --autoplay bot, or null.
+    Autoplay::AutoplayInput* Bot() const { return autoplay; }
+    // Battles ended and left for the hub so far (counted for --battles and --until-chapter).
+    std::int64_t BattlesLeft() const { return battlesLeft; }
 
 private:
     float NextFrameTime();
+    // Hands the --battle-log the gameplay scene's controller, once there is one.
+    void WatchBattles();
     // A window when there is a display and no --headless; offscreen drawing for --screenshot.
     void StartRendering();
 
@@ -72,8 +83,16 @@ private:
     std::unique_ptr<engine::DataFolderLock> dataLock;
     std::shared_ptr<engine::IPreferenceStore> prefs;
     std::unique_ptr<engine::Window> window;
+    // Declared before the world: it hears the game controller, which goes with the world.
+    std::unique_ptr<BattleLog> battleLog;
     std::unique_ptr<engine::World> world;
     std::unique_ptr<engine::ScriptRecorder> recorder;
+    // The bot of --autoplay, owned by the input as one of its sources.
+    Autoplay::AutoplayInput* autoplay = nullptr;
+    // For --battles and --until-chapter.
+    std::int64_t battlesLeft = 0;
+    bool inResult = false;
+    void CheckGoals();
     engine::MinimisePause minimisePause;
     std::int64_t framesRun = 0;
     double lastClock = -1.0;

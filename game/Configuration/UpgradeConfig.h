@@ -5,7 +5,9 @@
 // price can be paid. The callers check all three.
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
+#include <vector>
 
 #include "Model/Enums.h"
 #include "engine/core/Reflect.h"
@@ -61,5 +63,14 @@ private:
     int price = 0;
     Model::ItemType currency = Model::ItemType::None;
 };
+
+// The level that buying the one after `level` pays for, when that level exists and the player's
+// chapter has reached it; null otherwise. The price is the caller's to check.
+template <typename T>
+const UpgradeConfig<T>* NextLevel(const std::vector<UpgradeConfig<T>>& levels, int level, int chapterLevel) {
+    if (level < 0 || level + 1 >= static_cast<int>(levels.size())) return nullptr;
+    const UpgradeConfig<T>& next = levels[static_cast<std::size_t>(level) + 1];
+    return chapterLevel >= next.Chapter() ? &next : nullptr;
+}
 
 } // namespace Quorvane::Configuration

@@ -139,6 +139,13 @@ TEST_F(CommandLineRun, BadArgumentsExitWithOneClearLine) {
         {"--safe-area 0 0 800 100", "--safe-area"},
         {"--safe-area 1 2 3 --headless", "--safe-area takes four numbers, X Y W H"},
         {"--safe-area 1 2 3", "--safe-area takes four numbers"},
+        {"--autoplay dance", "--autoplay: 'dance' is not a policy (stand, kite, greedy, bow, staff, axe)"},
+        {"--autoplay", "--autoplay needs a value"},
+        {"--autoplay greedy --input " + Quote(d + "/played.txt"), "--autoplay plays by itself: it takes no --input script"},
+        {"--battles 0", "--battles: '0' is not a number of battles"},
+        {"--battles -1", "--battles: '-1' is not a number of battles"},
+        {"--until-chapter x", "--until-chapter: 'x' is not a chapter level"},
+        {"--until-chapter 99999999999", "--until-chapter: '99999999999' is not a chapter level"},
         {"--content /nonexistent", "--content: the folder '/nonexistent' does not exist"},
         {"--content " + Quote(d + "/played.txt"), "is not a folder"},
         {"--input /nonexistent/script", "--input: /nonexistent/script: cannot open the input script: No such file or directory"},
@@ -151,6 +158,8 @@ TEST_F(CommandLineRun, BadArgumentsExitWithOneClearLine) {
         {"--input " + Quote(d + "/played.txt") + " --record " + Quote(d + "/played.txt"), "is the --input script"},
         {"--analytics /nonexistent/a.jsonl", "--analytics: cannot write /nonexistent/a.jsonl: No such file or directory"},
         {"--analytics " + Quote(d), "--analytics: cannot write " + d + ": Is a directory"},
+        {"--battle-log /nonexistent/b.jsonl", "--battle-log: cannot write /nonexistent/b.jsonl: No such file or directory"},
+        {"--battle-log " + Quote(d), "--battle-log: cannot write " + d + ": Is a directory"},
         {"--screenshot /nonexistent/s.png", "--screenshot: cannot write /nonexistent/s.png"},
         {"--audio-out /nonexistent/a.wav", "--audio-out: cannot write /nonexistent/a.wav"},
     };
@@ -168,6 +177,7 @@ TEST_F(CommandLineRun, BadArgumentsExitWithOneClearLine) {
     const RunResult help = RunGame("--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--analytics"), std::string::npos);
+    EXPECT_NE(help.output.find("--battle-log FILE"), std::string::npos);
     for (const std::string& name : Quorvane::App::ScriptKeyNames()) {
         EXPECT_NE(help.output.find(" " + name), std::string::npos) << name;
     }

@@ -28,9 +28,11 @@ public:
     // waves: the waveConfigs of chapter 0, or an object of them by chapter ("0", "1", ...), or null
     // for the shipped ones. gameConfig: fields that
     // replace those of config/GameConfig.json. save: the stored player data to start from. script:
-    // an --input script, its frames counted from the first pass.
+    // an --input script, its frames counted from the first pass. options: changes to the run's
+    // options (--autoplay, --battles, ...).
     explicit BattleGame(const engine::Json& waves = nullptr, const engine::Json& gameConfig = engine::Json::object(),
-                        const std::string& save = "", const std::string& script = "") {
+                        const std::string& save = "", const std::string& script = "",
+                        const std::function<void(Quorvane::App::Options&)>& options = {}) {
         namespace fs = std::filesystem;
         const fs::path content = scratch.path / "content";
         fs::copy(QUORVANE_CONTENT_DIR, content, fs::copy_options::recursive);
@@ -59,6 +61,7 @@ public:
             WriteText(scratch.path / "input.txt", script);
             o.inputFile = (scratch.path / "input.txt").string();
         }
+        if (options) options(o);
         game = std::make_unique<Quorvane::App::Game>(o);
         game->Start();
         // The boot scene, the gameplay scene, then the frame whose end poses the hub.

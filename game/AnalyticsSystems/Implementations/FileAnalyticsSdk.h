@@ -5,26 +5,23 @@
 #include <string>
 
 #include "AnalyticsSystems/AnalyticsSdk.h"
+#include "Utils/AppendFile.h"
 
 namespace Quorvane::AnalyticsSystems::Implementations {
 
 class FileAnalyticsSdk final : public JsonLineAnalyticsSdk {
 public:
     // Opens path for appending, creating it when missing; throws std::system_error when it cannot.
-    explicit FileAnalyticsSdk(const std::string& path);
-    ~FileAnalyticsSdk() override;
-    FileAnalyticsSdk(const FileAnalyticsSdk&) = delete;
-    FileAnalyticsSdk& operator=(const FileAnalyticsSdk&) = delete;
+    explicit FileAnalyticsSdk(const std::string& path) : file(path, "analytics file") {}
 
-    const std::string& Path() const { return path; }
+    const std::string& Path() const { return file.Path(); }
 
 protected:
     // A line that cannot be written is logged as an error; the game goes on.
-    void WriteLine(const std::string& line) override;
+    void WriteLine(const std::string& line) override { file.WriteLine(line); }
 
 private:
-    std::string path;
-    int fd = -1;
+    Utils::AppendFile file;
 };
 
 } // namespace Quorvane::AnalyticsSystems::Implementations

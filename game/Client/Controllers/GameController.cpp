@@ -71,7 +71,9 @@ void GameController::ChangeState(std::unique_ptr<GameStateMachine::GameState> st
     }
     currentState = std::move(state);
     stateEnteredFrame = engine::World::Current().Time().frameCount;
-    currentState->Init();
+    GameStateMachine::GameState* entered = currentState.get();
+    entered->Init();
+    if (currentState.get() == entered) onStateChanged.Raise(*entered);
 }
 
 bool GameController::GetKeyDown(engine::KeyCode key) const {

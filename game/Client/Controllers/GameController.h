@@ -8,6 +8,7 @@
 
 #include "Client/Controllers/BattleController.h"
 #include "Client/GameStateMachine/GameState.h"
+#include "engine/core/Event.h"
 #include "engine/core/Object.h"
 #include "engine/di/Container.h"
 
@@ -40,6 +41,9 @@ public:
     bool GetKeyDown(engine::KeyCode key) const override;
 
     GameStateMachine::GameState* CurrentState() const { return currentState.get(); }
+    // Raised once a state has been entered (after its Init), with that state; not for a state that
+    // its own Init already left.
+    engine::Event<GameStateMachine::GameState&>& OnStateChanged() { return onStateChanged; }
 
     static void Injections(engine::InjectionList<GameController>& l);
 
@@ -57,6 +61,7 @@ private:
 
     // States left while one of their calls was on the stack; released after it returns.
     std::vector<std::unique_ptr<GameStateMachine::GameState>> retiredStates;
+    engine::Event<GameStateMachine::GameState&> onStateChanged;
     int updateDepth = 0;
     // The frame the current state was entered in, and the last frame whose continue press an
     // open popup took.

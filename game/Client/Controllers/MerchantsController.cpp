@@ -19,17 +19,9 @@
 
 namespace Quorvane::Client::Controllers {
 
-namespace {
+using Configuration::NextLevel;
 
-// The element that buying the level after `level` pays for, when that level exists and the
-// player's chapter has reached it; null otherwise.
-template <typename T>
-const Configuration::UpgradeConfig<T>* NextLevel(const std::vector<Configuration::UpgradeConfig<T>>& levels, int level,
-                                                 int chapterLevel) {
-    if (level < 0 || level + 1 >= static_cast<int>(levels.size())) return nullptr;
-    const Configuration::UpgradeConfig<T>& next = levels[static_cast<std::size_t>(level) + 1];
-    return chapterLevel >= next.Chapter() ? &next : nullptr;
-}
+namespace {
 
 // Whether the merchant's zone lists the player as standing in it.
 bool StandsIn(const View::Environment::Merchant* merchant, const View::Characters::PlayerCharacter* player) {

@@ -29,6 +29,8 @@ public:
     float Speed() const { return speed; }
     float RemainingDistance() const { return distance; }
     float Damage() const { return damage; }
+    // The side it hurts: what a player reads from who shot it.
+    HitMask Mask() const { return hitMask; }
     bool Fading() const { return fade.IsActive(); }
     bool IsStucking() const { return isStucking; }
     const engine::Prefab<engine::Transform>& StuckingPrefab() const { return stuckingPrefab; }

@@ -19,6 +19,8 @@ public:
 
     const engine::Vec3& Destination() const { return destination; }
     float Damage() const { return damage; }
+    // The side it hurts: what a player reads from who shot it.
+    HitMask Mask() const { return hitMask; }
     float FlyDuration() const { return flyDuration; }
     float ExplosionRadius() const { return explosionRadius; }
     const Utils::Curve& ExplosionPowerCurve() const { return explosionPowerCurve; }

@@ -1,4 +1,4 @@
-#include "AnalyticsSystems/Implementations/FileAnalyticsSdk.h"
+#include "Utils/AppendFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,20 +8,21 @@
 
 #include "engine/core/Log.h"
 
-namespace Quorvane::AnalyticsSystems::Implementations {
+namespace Quorvane::Utils {
 
-FileAnalyticsSdk::FileAnalyticsSdk(const std::string& p) : path(p) {
+AppendFile::AppendFile(const std::string& p, const std::string& w) : path(p), what(w) {
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open the analytics file " + path);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open the " + what + " " + path);
 }
 
-FileAnalyticsSdk::~FileAnalyticsSdk() {
+AppendFile::~AppendFile() {
     if (fd >= 0) ::close(fd);
 }
 
-void FileAnalyticsSdk::WriteLine(const std::string& line) {
+void AppendFile::WriteLine(const std::string& line) {
+    // One write call for the whole line: appenders never interleave inside it.
     const std::string text = line + "\n";
     std::size_t done = 0;
     while (done < text.size()) {
@@ -29,11 +30,11 @@ void FileAnalyticsSdk::WriteLine(const std::string& line) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             const int error = n < 0 ? errno : EIO;
-            engine::Log::Error("cannot write to the analytics file " + path + ": " + std::strerror(error));
+            engine::Log::Error("cannot write to the " + what + " " + path + ": " + std::strerror(error));
             return;
         }
         done += static_cast<std::size_t>(n);
     }
 }
 
-} // namespace Quorvane::AnalyticsSystems::Implementations
+} // namespace Quorvane::Utils
