@@ -21,6 +21,7 @@
 #include "support/AudioOut.h"
 #include "support/RunGame.h"
 #include "support/ScratchDir.h"
+#include "game/HubFixture.h"
 
 namespace fs = std::filesystem;
 using Quorvane::Client::Controllers::SoundKind;
@@ -32,26 +33,19 @@ using QuorvaneTest::Quote;
 using QuorvaneTest::RunResult;
 RunResult RunGame(const std::string& args) { return QuorvaneTest::RunGame(args, "ASAN_OPTIONS=detect_leaks=0 "); }
 
-class AudioOutRun : public ::testing::Test {
-protected:
-    QuorvaneTest::ScratchDir scratch{"quorvane-audio-out"};
-    const fs::path dir = scratch.path;
-};
+// Runs of the executable and of the game in this process share the scratch directory.
+using AudioOutRun = QuorvaneTest::HubFixture;
 
 TEST_F(AudioOutRun, ASoundAskedForInTheHubIsInTheFileFromTheSampleOfItsGameTime) {
-    Quorvane::App::Options o;
-    o.headless = true;
-    o.seed = 1;
-    o.dataDir = (dir / "data").string();
-    o.audioOutFile = (dir / "hub.wav").string();
-    auto game = std::make_unique<Quorvane::App::Game>(o);
-    game->Start();
-    for (int i = 0; i < 45; ++i) game->Step();
+    options.dataDir = (dir / "data").string();
+    options.audioOutFile = (dir / "hub.wav").string();
+    LaunchGame();
+    Frames(45);
     SoundManager* manager = SoundManager::Instance();
     ASSERT_NE(manager, nullptr) << "the gameplay scene has no sound manager";
     const double startTime = game->World().GameTime();
     manager->PlayWinSound();
-    for (int i = 0; i < 75; ++i) game->Step();
+    Frames(75);
     const double endTime = game->World().GameTime();
     const engine::AudioClip win = *manager->Clip(SoundKind::Win);
     game->WriteAudioOut();

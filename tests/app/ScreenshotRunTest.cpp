@@ -13,6 +13,7 @@
 #include "engine/core/World.h"
 #include "engine/render/Render.h"
 #include "support/ScratchDir.h"
+#include "game/HubFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -196,20 +197,14 @@ TEST(ScreenshotRun, AWriteThatFailsEndsTheRunWithTheErrorAndLeavesNoPartialFile)
     EXPECT_TRUE(fs::exists("/dev/full"));
 }
 
-TEST(ScreenshotRun, AHeadlessRunDrawsOnlyThePictureItWrites) {
-    QuorvaneTest::ScratchDir dir("quorvane-shot");
-    Quorvane::App::Options options;
-    options.headless = true;
+using ScreenshotInProcess = QuorvaneTest::HubFixture;
+
+TEST_F(ScreenshotInProcess, AHeadlessRunDrawsOnlyThePictureItWrites) {
+    options.seed.reset();
     options.frames = 20;
-    options.dataDir = (dir.path / "data").string();
-    options.screenshotFile = (dir.path / "hub.png").string();
-    std::unique_ptr<Quorvane::App::Game> game;
-    try {
-        game = std::make_unique<Quorvane::App::Game>(options);
-    } catch (const engine::RenderError& e) {
-        GTEST_SKIP() << "no offscreen GL here: " << e.what();
-    }
-    game->Start();
+    options.screenshotFile = (dir / "hub.png").string();
+    LaunchGame();
+    if (IsSkipped()) return;
     game->Run();
     const auto& render = game->World().System<engine::RenderSystem>();
     EXPECT_EQ(game->FramesRun(), 20);

@@ -19,11 +19,11 @@
 #include "View/Characters/EnemyCharacter.h"
 #include "View/Pool/Vfx.h"
 #include "View/Weapons/Weapon.h"
-#include "engine/content/Content.h"
-#include "engine/core/Layers.h"
 #include "engine/core/World.h"
 #include "engine/render/Render.h"
-#include "support/ScratchDir.h"
+#include "support/ContentWorld.h"
+#include "support/OffscreenRender.h"
+#include "game/HubFixture.h"
 
 using namespace engine;
 
@@ -70,15 +70,6 @@ void ExpectSamePicture(const Pictures& p, const std::string& name) {
     EXPECT_EQ(differing, 0u) << name << ": " << differing << " bytes differ, by up to " << largest;
 }
 
-bool Start(RenderSystem& render) {
-    try {
-        render.StartOffscreen();
-        return true;
-    } catch (const RenderError&) {
-        return false;
-    }
-}
-
 MaterialPtr Look(const Rgba& color, bool lit = true) {
     auto m = std::make_shared<Material>(color);
     m->lit = lit;
@@ -105,16 +96,8 @@ MeshRenderer& Put(World& world, const std::shared_ptr<Mesh>& mesh, const Vec3& p
 }
 
 void LightAndCamera(World& world, const Vec3& eye, const Quat& look) {
-    GameObject& camera = world.CreateObject("Camera");
-    camera.GetTransform().SetLocalPosition(eye);
-    camera.GetTransform().SetLocalRotation(look);
-    camera.AddComponent<Camera>().isMain = true;
-    GameObject& sun = world.CreateObject("Sun");
-    sun.GetTransform().SetLocalRotation(Quat::Euler(50, -30, 0));
-    sun.AddComponent<DirectionalLight>();
-    GameObject& ground = world.CreateObject("Ground");
-    ground.AddComponent<MeshFilter>().mesh = Mesh::Plane({30, 30});
-    ground.AddComponent<MeshRenderer>().SetSharedMaterial(Look({0.4f, 0.7f, 0.3f}));
+    QuorvaneTest::AddCameraAndSun(world, eye, look, Quat::Euler(50, -30, 0)).camera.isMain = true;
+    QuorvaneTest::DrawnGround(world, 30.0f, {0.4f, 0.7f, 0.3f});
 }
 
 struct SmallScene {
@@ -127,9 +110,9 @@ class BatchedPicture : public testing::TestWithParam<SmallScene> {};
 TEST_P(BatchedPicture, IsTheItemByItemPictureByteForByte) {
     World world;
     auto& render = world.System<RenderSystem>();
-    render.SetSize(180, 320);
     render.SetDrawEachFrame(false);
-    if (!Start(render)) GTEST_SKIP() << "no offscreen GL here";
+    const std::string unavailable = QuorvaneTest::StartOffscreen(render, 180, 320);
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
     GetParam().build(world);
     world.Frame(1.0f / 60.0f);
     ExpectSamePicture(DrawBothWays(render), GetParam().name);
@@ -197,45 +180,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SmallScene>& scene) { return std::string(scene.param.name); });
 
 // The game's own hub, as the game draws it at the phone size.
-TEST(BatchedPicture, OfTheHubIsTheItemByItemPicture) {
-    const QuorvaneTest::ScratchDir dir("batching-hub");
-    Quorvane::App::Options options;
-    options.headless = true;
-    options.dataDir = dir.path.string();
-    options.screenshotFile = (dir.path / "unused.png").string();
+using BatchedHubPicture = QuorvaneTest::HubFixture;
+
+TEST_F(BatchedHubPicture, IsTheItemByItemPicture) {
+    options.seed.reset();
+    options.screenshotFile = (dir / "unused.png").string();
     options.screen = Quorvane::App::ScreenSize{540, 960};
-    Quorvane::App::Game game(options);
-    try {
-        game.Start();
-    } catch (const RenderError&) {
-        GTEST_SKIP() << "no offscreen GL here";
-    }
-    for (int i = 0; i < 5; ++i) game.Step();
-    ExpectSamePicture(DrawBothWays(game.World().System<RenderSystem>()), "hub");
+    LaunchGame();
+    if (IsSkipped()) return;
+    Frames(5);
+    ExpectSamePicture(DrawBothWays(game->World().System<RenderSystem>()), "hub");
 }
 
 // A hundred of the game's figures, the enemy kinds mixed and armed, in the first chapter under the
 // game's camera, animated for half a second, with looping effects among them.
 TEST(BatchedPicture, OfAHundredArmedFiguresIsTheItemByItemPicture) {
-    Quorvane::App::RegisterGameTypes();
-    Layers::SetNames(Quorvane::App::GameLayerNames());
-    ContentStore content(QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames());
+    const auto content = QuorvaneTest::ShippedContent();
     World world;
-    Quorvane::App::ConfigurePhysicsLayers(world);
+    QuorvaneTest::UseGameLayers(world);
     auto& render = world.System<RenderSystem>();
-    render.SetSize(540, 960);
     render.SetDrawEachFrame(false);
-    if (!Start(render)) GTEST_SKIP() << "no offscreen GL here";
-    world.Instantiate(*content.LoadTemplate("templates/chapters/Chapter0.json"));
-    GameObject& cameraObject = world.CreateObject("MainCamera");
-    cameraObject.GetTransform().SetPosition({0, 21, -9.5f});
-    cameraObject.GetTransform().SetRotation(Quat::Euler(55, 0, 0));
-    auto& camera = cameraObject.AddComponent<Camera>();
+    const std::string unavailable = QuorvaneTest::StartOffscreen(render, 540, 960);
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    world.Instantiate(*content->LoadTemplate("templates/chapters/Chapter0.json"));
+    Camera& camera = QuorvaneTest::AddCameraAndSun(world, {0, 21, -9.5f}, Quat::Euler(55, 0, 0), Quat::Euler(52, -35, 0)).camera;
     camera.fieldOfView = 50;
     camera.isMain = true;
-    GameObject& sun = world.CreateObject("Sun");
-    sun.GetTransform().SetRotation(Quat::Euler(52, -35, 0));
-    sun.AddComponent<DirectionalLight>();
     const char* const kinds[5][2] = {{"EnemyMelee", "Sword"}, {"EnemyRange", "Bow"}, {"EnemyBig", "Axe"},
                                      {"EnemyBoss1", "Staff"}, {"EnemyBoss2", "Sword"}};
     std::vector<Quorvane::View::Characters::CharacterSkin*> skins;
@@ -245,14 +215,14 @@ TEST(BatchedPicture, OfAHundredArmedFiguresIsTheItemByItemPicture) {
         holder.GetTransform().SetPosition({static_cast<float>(i % 10) * 1.35f - 6.1f, 0, static_cast<float>(i / 10) * 1.7f - 3.5f});
         holder.GetTransform().SetRotation(Quat::Euler(0, static_cast<float>(i * 41 % 360), 0));
         auto& character = holder.AddComponent<Quorvane::View::Characters::EnemyCharacter>();
-        character.SetSkin(*content.LoadTemplate(std::string("templates/figures/") + kind[0] + ".json")
+        character.SetSkin(*content->LoadTemplate(std::string("templates/figures/") + kind[0] + ".json")
                                ->GetComponent<Quorvane::View::Characters::CharacterSkin>());
-        character.SetWeapon(*content.LoadTemplate(std::string("templates/weapons/") + kind[1] + ".json")
+        character.SetWeapon(*content->LoadTemplate(std::string("templates/weapons/") + kind[1] + ".json")
                                  ->GetComponent<Quorvane::View::Weapons::Weapon>());
         skins.push_back(character.Skin());
     }
     for (const char* vfx : {"Fire", "Dust"}) {
-        world.Instantiate(*content.LoadTemplate(std::string("templates/vfx/") + vfx + ".json"), Vec3{1, 0.2f, 3}, Quat::Identity());
+        world.Instantiate(*content->LoadTemplate(std::string("templates/vfx/") + vfx + ".json"), Vec3{1, 0.2f, 3}, Quat::Identity());
     }
     for (std::size_t i = 0; i < skins.size(); ++i) {
         if (i % 2 == 0) skins[i]->Animation()->SetVelocity({0, 0, 3.5f});

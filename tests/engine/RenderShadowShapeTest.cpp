@@ -13,6 +13,7 @@
 #include "engine/core/World.h"
 #include "engine/render/Render.h"
 #include "engine/render/detail/ShadowShape.h"
+#include "support/OffscreenRender.h"
 
 using namespace engine;
 
@@ -117,25 +118,14 @@ struct Shots {
 Shots DrawRow(float radius, bool* started) {
     World world;
     auto& render = world.System<RenderSystem>();
-    render.SetSize(360, 640);
     render.SetDrawEachFrame(false);
-    try {
-        render.StartOffscreen();
-    } catch (const RenderError&) {
-        *started = false;
-        return {};
-    }
-    *started = true;
-    GameObject& camera = world.CreateObject("Camera");
-    camera.GetTransform().SetLocalPosition({0, 8, -6});
-    camera.GetTransform().SetLocalRotation(Quat::Euler(55, 0, 0));
-    camera.AddComponent<Camera>().isMain = true;
-    GameObject& sunObject = world.CreateObject("Sun");
-    sunObject.GetTransform().SetLocalRotation(Quat::Euler(40, -30, 0));
-    auto& sun = sunObject.AddComponent<DirectionalLight>();
-    GameObject& ground = world.CreateObject("Ground");
-    ground.AddComponent<MeshFilter>().mesh = Mesh::Plane({30, 30});
-    ground.AddComponent<MeshRenderer>().SetSharedMaterial(std::make_shared<Material>(Rgba{0.4f, 0.7f, 0.3f}));
+    const QuorvaneTest::LitOffscreen view =
+        QuorvaneTest::StartLitOffscreen(world, 360, 640, {0, 8, -6}, Quat::Euler(55, 0, 0), Quat::Euler(40, -30, 0));
+    *started = view.unavailable.empty();
+    if (!*started) return {};
+    view.camera->isMain = true;
+    QuorvaneTest::DrawnGround(world, 30.0f, {0.4f, 0.7f, 0.3f});
+    DirectionalLight& sun = *view.sun;
     const auto capsule = Mesh::Capsule(radius, radius * 6.0f, 8);
     const auto sphere = Mesh::Sphere(radius * 1.5f, 8, 6);
     for (int i = 0; i < 6; ++i) {
@@ -192,25 +182,13 @@ struct PartShots {
 PartShots DrawParts(float radius, bool* started) {
     World world;
     auto& render = world.System<RenderSystem>();
-    render.SetSize(360, 640);
     render.SetDrawEachFrame(false);
-    try {
-        render.StartOffscreen();
-    } catch (const RenderError&) {
-        *started = false;
-        return {};
-    }
-    *started = true;
-    GameObject& camera = world.CreateObject("Camera");
-    camera.GetTransform().SetLocalPosition({0, 8, -6});
-    camera.GetTransform().SetLocalRotation(Quat::Euler(55, 0, 0));
-    camera.AddComponent<Camera>().isMain = true;
-    GameObject& sun = world.CreateObject("Sun");
-    sun.GetTransform().SetLocalRotation(Quat::Euler(40, -30, 0));
-    sun.AddComponent<DirectionalLight>();
-    GameObject& ground = world.CreateObject("Ground");
-    ground.AddComponent<MeshFilter>().mesh = Mesh::Plane({30, 30});
-    ground.AddComponent<MeshRenderer>().SetSharedMaterial(std::make_shared<Material>(Rgba{0.4f, 0.7f, 0.3f}));
+    const QuorvaneTest::LitOffscreen view =
+        QuorvaneTest::StartLitOffscreen(world, 360, 640, {0, 8, -6}, Quat::Euler(55, 0, 0), Quat::Euler(40, -30, 0));
+    *started = view.unavailable.empty();
+    if (!*started) return {};
+    view.camera->isMain = true;
+    QuorvaneTest::DrawnGround(world, 30.0f, {0.4f, 0.7f, 0.3f});
     auto outline = std::make_shared<Material>();
     outline->outlineWidth = radius * 0.3f;
     outline->outlineColor = {0.08f, 0.06f, 0.1f, 1};

@@ -15,6 +15,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Render.h"
 #include "engine/ui/Ui.h"
+#include "support/OffscreenRender.h"
 #include "support/ScratchDir.h"
 
 using namespace engine;
@@ -1410,12 +1411,8 @@ TEST_F(UiTest, FittersAndLayoutGroupsRunWhereverTheyCameFrom) {
 
 TEST_F(UiTest, ALabelIsDrawnByTheGlBackEndInsideItsRectangle) {
     RenderSystem& render = world.System<RenderSystem>();
-    render.SetSize(240, 120);
-    try {
-        render.StartOffscreen();
-    } catch (const RenderError& e) {
-        GTEST_SKIP() << "no offscreen GL here: " << e.what();
-    }
+    const std::string unavailable = QuorvaneTest::StartOffscreen(render, 240, 120);
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
     ui.SetScreenSize(240, 120);
     Camera& camera = world.CreateObject("Camera").AddComponent<Camera>();
     camera.clearColor = {0, 0, 1, 1};
@@ -1467,12 +1464,8 @@ TEST_F(UiTest, AnElementsCanvasIsTheNearestOneThatIsNotBeingDestroyed) {
 TEST_F(UiTest, ATestCanvasIsDrawnWhereItsElementsAre) {
     constexpr int kW = 360, kH = 640;
     RenderSystem& render = world.System<RenderSystem>();
-    render.SetSize(kW, kH);
-    try {
-        render.StartOffscreen();
-    } catch (const RenderError& e) {
-        GTEST_SKIP() << "no offscreen GL here: " << e.what();
-    }
+    const std::string unavailable = QuorvaneTest::StartOffscreen(render, kW, kH);
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
     render.SetContentRoot(QUORVANE_CONTENT_DIR);
     ui.SetScreenSize(kW, kH);
     ContentStore shipped{QUORVANE_CONTENT_DIR};

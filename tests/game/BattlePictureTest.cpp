@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "App/Game.h"
-#include "App/Logic/FirstSceneLogic.h"
-#include "App/ScenesManager.h"
 #include "Client/Battle/EnemiesManager.h"
 #include "Client/Controllers/GameController.h"
 #include "UI/OffScreen/OffScreenPointers.h"
@@ -28,7 +25,7 @@
 #include "engine/core/World.h"
 #include "engine/render/Render.h"
 #include "engine/ui/Ui.h"
-#include "support/ScratchDir.h"
+#include "HubFixture.h"
 
 using namespace Quorvane;
 using View::Characters::EnemyCharacter;
@@ -46,32 +43,21 @@ Colour At(const engine::FrameImage& image, const engine::Vec2& screenPoint) {
     return {p[0], p[1], p[2]};
 }
 
-class BattlePictureTest : public ::testing::Test {
+class BattlePictureTest : public QuorvaneTest::HubFixture {
 protected:
     void SetUp() override {
         const char* keep = std::getenv("QUORVANE_PICTURE_DIR");
-        dir = keep ? std::filesystem::path(keep) : scratch.path;
-        App::Options o;
-        o.headless = true;
-        o.dataDir = scratch.path.string();
-        o.seed = 5;
-        o.screenshotFile = (dir / "battle.png").string();
-        try {
-            game = std::make_unique<App::Game>(o);
-            game->Start();
-        } catch (const engine::RenderError& e) {
-            GTEST_SKIP() << "no offscreen GL here: " << e.what();
-        }
+        pictures = keep ? std::filesystem::path(keep) : dir;
+        options.seed = 5;
+        options.screenshotFile = (pictures / "battle.png").string();
+        LaunchGame();
+        if (IsSkipped()) return;
         Frames(4);
-        auto* logic = dynamic_cast<App::Logic::FirstSceneLogic*>(App::ScenesManager::Instance()->CurrentLogic());
-        environment = logic->GameController().Environment();
+        environment = Environment();
     }
     void TearDown() override {
         manager.reset();
         game.reset();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) game->Step();
     }
     const EnemyCharacter& Template(const char* kind) const {
         return *game->Content().LoadTemplate(std::string("templates/enemies/") + kind + ".json")->GetComponent<EnemyCharacter>();
@@ -84,13 +70,11 @@ protected:
     engine::FrameImage Draw(const std::string& file) {
         engine::RenderSystem& render = game->World().System<engine::RenderSystem>();
         render.DrawNow();
-        render.Screenshot(dir / file);
+        render.Screenshot(pictures / file);
         return render.ReadFrame();
     }
 
-    QuorvaneTest::ScratchDir scratch{"quorvane-battle-picture"};
-    std::filesystem::path dir;
-    std::unique_ptr<App::Game> game;
+    std::filesystem::path pictures;
     View::Environment::EnvironmentView* environment = nullptr;
     std::unique_ptr<Client::Battle::EnemiesManager> manager;
 };

@@ -9,10 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Game.h"
 #include "Configuration/GameConfig.h"
-#include "App/Logic/FirstSceneLogic.h"
-#include "App/ScenesManager.h"
 #include "Client/Battle/EnemiesManager.h"
 #include "Client/Controllers/GameController.h"
 #include "Service/BattleService.h"
@@ -32,7 +29,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Render.h"
 #include "engine/ui/Ui.h"
-#include "support/ScratchDir.h"
+#include "HubFixture.h"
 
 using namespace Quorvane;
 using Client::Battle::EnemiesManager;
@@ -42,15 +39,11 @@ using View::Characters::EnemyCharacter;
 
 namespace {
 
-class BattleScreenTest : public ::testing::Test {
+class BattleScreenTest : public QuorvaneTest::HubFixture {
 protected:
     void SetUp() override {
-        App::Options o;
-        o.headless = true;
-        o.dataDir = scratch.path.string();
-        o.seed = 3;
-        game = std::make_unique<App::Game>(o);
-        game->Start();
+        options.seed = 3;
+        LaunchGame();
         Frames(4);
         ASSERT_EQ(game->World().SceneName(), "FirstScene");
         environment = Controller().Environment();
@@ -62,14 +55,6 @@ protected:
         game.reset();
     }
 
-    Client::Controllers::GameController& Controller() const {
-        auto* logic = dynamic_cast<App::Logic::FirstSceneLogic*>(App::ScenesManager::Instance()->CurrentLogic());
-        return logic->GameController();
-    }
-    UI::ScreenController& Screens() const { return *UI::ScreenController::Instance(); }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) game->Step();
-    }
     const EnemyCharacter& Template(const char* kind) const {
         return *game->Content().LoadTemplate(std::string("templates/enemies/") + kind + ".json")->GetComponent<EnemyCharacter>();
     }
@@ -92,8 +77,6 @@ protected:
     }
     const std::string& FirstSpawnPoint() const { return environment->SpawnPoints().front()->Id(); }
 
-    QuorvaneTest::ScratchDir scratch{"quorvane-battle-screen"};
-    std::unique_ptr<App::Game> game;
     View::Environment::EnvironmentView* environment = nullptr;
     std::unique_ptr<EnemiesManager> manager;
 };

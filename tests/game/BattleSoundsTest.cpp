@@ -12,26 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "App/Game.h"
 #include "Client/Controllers/SoundManager.h"
-#include "Model/RootModel.h"
 #include "View/Characters/EnemyCharacter.h"
 #include "View/Characters/PlayerCharacter.h"
-#include "View/Pool/DamageAreasManager.h"
 #include "View/Pool/ProjectilesManager.h"
-#include "View/Pool/VfxManager.h"
 #include "View/Weapons/CharacterAttackController.h"
 #include "View/Weapons/Projectile.h"
 #include "View/Weapons/Weapon.h"
 #include "engine/audio/Audio.h"
-#include "engine/content/Content.h"
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
-#include "engine/di/Container.h"
-#include "engine/navigation/Navigation.h"
-#include "engine/physics/Physics.h"
+#include "FightFixture.h"
 #include "support/AudioOut.h"
-#include "support/UpdateTicker.h"
 
 using namespace Quorvane::View;
 using Characters::Character;
@@ -39,7 +31,6 @@ using Characters::EnemyCharacter;
 using Characters::PlayerCharacter;
 using Quorvane::Client::Controllers::SoundKind;
 using Quorvane::Client::Controllers::SoundManager;
-using engine::Quat;
 using engine::Vec3;
 
 namespace {
@@ -60,50 +51,23 @@ struct SoundCase {
 
 void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.name; }
 
-class BattleSoundsTest : public ::testing::TestWithParam<SoundCase> {
+class BattleSoundsTest : public QuorvaneTest::FightFixture<SoundCase> {
 protected:
     void SetUp() override {
-        Quorvane::App::RegisterGameTypes();
-        engine::RegisterType<QuorvaneTest::UpdateTicker>();
-        engine::Layers::SetNames(Quorvane::App::GameLayerNames());
-        Quorvane::App::ConfigurePhysicsLayers(world);
-        engine::Container::Global().BindInstance(std::make_shared<Quorvane::Model::RootModel>());
-        engine::GameObject& pools = world.CreateObject("Pools");
-        pools.AddComponent<Pool::VfxManager>();
-        pools.AddComponent<Pool::ProjectilesManager>();
-        pools.AddComponent<Pool::DamageAreasManager>();
-        const engine::GameObject* sounds = store.SceneObjects("scenes/FirstScene.json").FindChild("Sounds");
+        FightFixture::SetUp();
+        if (HasFatalFailure()) return;
+        const engine::GameObject* sounds = store->SceneObjects("scenes/FirstScene.json").FindChild("Sounds");
         ASSERT_NE(sounds, nullptr);
-        world.Instantiate(*sounds);
+        world->Instantiate(*sounds);
         ASSERT_NE(SoundManager::Instance(), nullptr);
         audio.StartCapture();
+    }
+    void TearDown() override { attack.reset(); }
 
-        engine::GameObject& level = world.CreateObject("Level");
-        engine::GameObject& floor = world.CreateObject("Floor", &level.GetTransform());
-        floor.GetTransform().SetPosition({0.0f, -0.5f, 0.0f});
-        floor.AddComponent<engine::BoxCollider>().size = {60.0f, 1.0f, 60.0f};
-        ASSERT_TRUE(level.AddComponent<engine::NavMeshSurface>().BuildNavMesh());
-    }
-    void TearDown() override {
-        attack.reset();
-        engine::Container::Global().Clear();
-    }
-
-    PlayerCharacter& SpawnPlayer(const std::string& weapon) {
-        const engine::GameObject* environment = store.LoadTemplate("templates/Environment.json");
-        engine::GameObject& object = world.Instantiate(*environment->FindChild("Player"), Vec3{}, Quat::Identity());
-        PlayerCharacter& player = *object.GetComponent<PlayerCharacter>();
-        player.Setup();
-        if (!weapon.empty()) {
-            player.SetWeapon(*store.LoadTemplate("templates/weapons/" + weapon + ".json")->GetComponent<Weapons::Weapon>());
-        }
-        return player;
-    }
+    PlayerCharacter& SpawnPlayer(const std::string& weapon) { return ArmedPlayer(weapon); }
 
     EnemyCharacter& SpawnEnemy(const std::string& kind, const Vec3& at) {
-        engine::GameObject& object = world.Instantiate(*store.LoadTemplate("templates/enemies/" + kind + ".json"), at,
-                                                       Quat::LookRotation(-at.Normalized(), Vec3::Up()));
-        EnemyCharacter& enemy = *object.GetComponent<EnemyCharacter>();
+        EnemyCharacter& enemy = PlaceEnemy(kind, at);
         enemy.Setup("SP_1");
         return enemy;
     }
@@ -122,9 +86,7 @@ protected:
         flights = std::move(now);
     }
 
-    engine::ContentStore store{QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames()};
-    engine::World world;
-    engine::AudioSystem& audio = world.System<engine::AudioSystem>();
+    engine::AudioSystem& audio = world->System<engine::AudioSystem>();
     Weapons::CharacterList attackers, targets;
     std::unique_ptr<Weapons::CharacterAttackController> attack;
     std::map<const Weapons::Projectile*, bool> flights;
@@ -137,22 +99,22 @@ TEST_P(BattleSoundsTest, TheMixHoldsTheAttackFromItsSampleAndEachHitOnceFromItsS
     EnemyCharacter& enemy = SpawnEnemy(c.enemy, c.enemyAt);
     Character& attacker = playerAttacks ? static_cast<Character&>(player) : enemy;
     Weapons::IDamagable& target = playerAttacks ? static_cast<Weapons::IDamagable&>(enemy) : player;
-    world.Frame(kDt);
+    world->Frame(kDt);
 
     targets.emplace_back(playerAttacks ? static_cast<Character*>(&enemy) : &player);
     attack = std::make_unique<Weapons::CharacterAttackController>(attacker, targets, engine::Layers::GetMask({playerAttacks ? "Enemy" : "Player"}));
     if (playerAttacks) attack->ActivatePlayerAiming();
     else attack->SetThrowingProjectilesMark(true);
-    world.CreateObject("Battle").AddComponent<QuorvaneTest::UpdateTicker>().tick = [this] { attack->Update(); };
+    TickEachFrame([this] { attack->Update(); });
 
     std::vector<std::int64_t> attacks, hits, landings;
     ASSERT_NE(attacker.CurrentWeapon(), nullptr);
     attacker.CurrentWeapon()->Attacked.Subscribe([&] { attacks.push_back(audio.SampleClock()); });
     float firstAttack = -1.0f;
     int lastHp = target.Hp();
-    while (world.GameTime() < 10.0f && (firstAttack < 0.0f || world.GameTime() < firstAttack + c.window)) {
-        world.Frame(kDt);
-        if (firstAttack < 0.0f && !attacks.empty()) firstAttack = world.GameTime();
+    while (world->GameTime() < 10.0f && (firstAttack < 0.0f || world->GameTime() < firstAttack + c.window)) {
+        world->Frame(kDt);
+        if (firstAttack < 0.0f && !attacks.empty()) firstAttack = world->GameTime();
         if (c.hitsByHealth && target.Hp() < lastHp) hits.push_back(audio.SampleClock());
         lastHp = target.Hp();
         const std::size_t landed = landings.size();

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "App/Game.h"
 #include "View/Characters/CharacterAnimation.h"
 #include "View/Characters/CharacterSkin.h"
 #include "View/Characters/EnemyCharacter.h"
@@ -22,6 +21,7 @@
 #include "engine/core/World.h"
 #include "engine/render/Render.h"
 #include "support/ScratchDir.h"
+#include "support/ContentWorld.h"
 #include "tests/fixtures/config/ConfigFixture.h"
 
 using namespace Quorvane::View::Characters;
@@ -34,13 +34,9 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-class FigureTest : public ::testing::Test {
+class FigureTest : public QuorvaneTest::ContentWorldTest<> {
 protected:
-    void SetUp() override {
-        Quorvane::App::RegisterGameTypes();
-        store = std::make_unique<engine::ContentStore>(QUORVANE_CONTENT_DIR, QuorvaneTest::GameLayerNames());
-        world = std::make_unique<engine::World>();
-    }
+    FigureTest() { step = kDt; }
 
     EnemyCharacter& Spawn(const std::string& path = "templates/enemies/Melee.json") {
         engine::GameObject& object = world->Instantiate(*store->LoadTemplate(path));
@@ -53,13 +49,7 @@ protected:
     const Weapon& WeaponTemplate(const std::string& name) {
         return *store->LoadTemplate("templates/weapons/" + name + ".json")->GetComponent<Weapon>();
     }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) world->Frame(kDt);
-    }
     static engine::Animator& AnimatorOf(const Character& c) { return *c.Skin()->GetAnimator(); }
-
-    std::unique_ptr<engine::ContentStore> store;
-    std::unique_ptr<engine::World> world;
 };
 
 // --- weapons on the mounts ---

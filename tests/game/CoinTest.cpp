@@ -10,18 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "App/Game.h"
 #include "Model/Enums.h"
-#include "Model/RootModel.h"
 #include "View/Characters/PlayerCharacter.h"
 #include "View/Items/Coin.h"
 #include "View/Pool/VfxManager.h"
-#include "engine/content/Content.h"
-#include "engine/core/Layers.h"
 #include "engine/core/World.h"
-#include "engine/di/Container.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Render.h"
+#include "support/ContentWorld.h"
+#include "support/OffscreenRender.h"
 
 using Quorvane::Model::ItemType;
 using Quorvane::View::Coin;
@@ -30,8 +27,6 @@ using engine::Quat;
 using engine::Vec3;
 
 namespace {
-
-constexpr float kDt = 1.0f / 64.0f;
 
 struct Shipped {
     const char* path;
@@ -42,48 +37,23 @@ struct Shipped {
 const Shipped kCoins[] = {{"templates/items/CoinSoft.json", ItemType::Soft, "Views/Soft", "Views/Hard"},
                           {"templates/items/CoinHard.json", ItemType::Hard, "Views/Hard", "Views/Soft"}};
 
-class CoinContentTest : public ::testing::Test {
+class CoinContentTest : public QuorvaneTest::ContentWorldTest<> {
 protected:
     void SetUp() override {
-        Quorvane::App::RegisterGameTypes();
-        engine::Layers::SetNames(Quorvane::App::GameLayerNames());
-        store = std::make_unique<engine::ContentStore>(QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames());
-        world = std::make_unique<engine::World>();
-        Quorvane::App::ConfigurePhysicsLayers(*world);
-        engine::Container::Global().BindInstance(std::make_shared<Quorvane::Model::RootModel>());
-        world->CreateObject("Pools").AddComponent<Quorvane::View::Pool::VfxManager>();
-        engine::GameObject& floor = world->CreateObject("Floor");
-        floor.GetTransform().SetPosition({0.0f, -0.5f, 0.0f});
-        floor.AddComponent<engine::BoxCollider>().size = {40.0f, 1.0f, 40.0f};
-    }
-    void TearDown() override {
-        world.reset();
-        engine::Container::Global().Clear();
+        BindModel();
+        VfxPool();
+        Floor(40.0f);
     }
 
     Coin& Drop(const char* path, const Vec3& at) {
-        Coin& coin = world->Instantiate(*store->LoadTemplate(path)->GetComponent<Coin>());
+        Coin& coin = world->Instantiate(*Template(path).GetComponent<Coin>());
         coin.GetTransform().SetPosition(at);
         return coin;
-    }
-    PlayerCharacter& SpawnPlayer(const Vec3& at) {
-        const engine::GameObject* environment = store->LoadTemplate("templates/Environment.json");
-        engine::GameObject& object = world->Instantiate(*environment->FindChild("Player"), at, Quat::Identity());
-        PlayerCharacter& player = *object.GetComponent<PlayerCharacter>();
-        player.Setup();
-        return player;
-    }
-    void RunFor(float seconds) {
-        const float end = world->GameTime() + seconds;
-        while (world->GameTime() < end) world->Frame(kDt);
     }
     int CoinsLeft() const { return static_cast<int>(world->FindObjectsOfType<Coin>(true).size()); }
     int EffectsPlaying() const {
         return static_cast<int>(Quorvane::View::Pool::VfxManager::Instance()->GetPool().Active().size());
     }
-
-    std::unique_ptr<engine::ContentStore> store;
-    std::unique_ptr<engine::World> world;
 };
 
 TEST_F(CoinContentTest, EachCoinShowsOnlyTheLookOfItsCurrencyAndStartsAtItsDefaultValue) {
@@ -185,26 +155,16 @@ TEST_F(CoinContentTest, CollectingAllCoinsPullsInEveryActiveCoinOfEveryCurrencyW
 }
 
 // The gameplay camera's angle (55 degrees down), closer in; the scene's sun.
-TEST(CoinLook, FromTheGameplayCameraTheSoftCoinIsAGoldDiscAndTheHardOneAVioletGem) {
-    Quorvane::App::RegisterGameTypes();
-    engine::ContentStore store(QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames());
-    engine::World world;
-    auto& render = world.System<engine::RenderSystem>();
-    render.SetSize(480, 320);
-    try {
-        render.StartOffscreen();
-    } catch (const engine::RenderError& e) {
-        GTEST_SKIP() << "no offscreen GL here: " << e.what();
-    }
-    engine::GameObject& cameraObject = world.CreateObject("Camera");
-    cameraObject.GetTransform().SetPosition({0, 3.2f, -2.1f});
-    cameraObject.GetTransform().SetRotation(Quat::Euler(55, 0, 0));
-    auto& camera = cameraObject.AddComponent<engine::Camera>();
+using CoinLook = QuorvaneTest::ContentWorldTest<>;
+
+TEST_F(CoinLook, FromTheGameplayCameraTheSoftCoinIsAGoldDiscAndTheHardOneAVioletGem) {
+    const QuorvaneTest::LitOffscreen view =
+        QuorvaneTest::StartLitOffscreen(*world, 480, 320, {0, 3.2f, -2.1f}, Quat::Euler(55, 0, 0), Quat::Euler(52, -35, 0));
+    if (!view.unavailable.empty()) GTEST_SKIP() << view.unavailable;
+    engine::RenderSystem& render = view.render;
+    engine::Camera& camera = *view.camera;
     camera.clearColor = {0.56f, 0.77f, 0.91f, 1};
-    engine::GameObject& sun = world.CreateObject("Sun");
-    sun.GetTransform().SetRotation(Quat::Euler(52, -35, 0));
-    sun.AddComponent<engine::DirectionalLight>();
-    engine::GameObject& ground = world.CreateObject("Ground");
+    engine::GameObject& ground = world->CreateObject("Ground");
     ground.GetTransform().SetPosition({0, -0.05f, 0});
     ground.AddComponent<engine::MeshFilter>().mesh = engine::Mesh::Box({10, 0.1f, 10});
     ground.AddComponent<engine::MeshRenderer>().SetSharedMaterials(
@@ -212,11 +172,11 @@ TEST(CoinLook, FromTheGameplayCameraTheSoftCoinIsAGoldDiscAndTheHardOneAVioletGe
 
     std::vector<Coin*> coins;
     for (int i = 0; i < 2; ++i) {
-        Coin& coin = world.Instantiate(*store.LoadTemplate(kCoins[i].path)->GetComponent<Coin>());
+        Coin& coin = world->Instantiate(*Template(kCoins[i].path).GetComponent<Coin>());
         coin.GetTransform().SetPosition({i == 0 ? -0.7f : 0.7f, 0, 0});
         coins.push_back(&coin);
     }
-    world.Frame(1.0f / 60.0f);
+    world->Frame(1.0f / 60.0f);
     const engine::FrameImage image = render.ReadFrame();
     if (const char* keep = std::getenv("QUORVANE_COINS_PNG")) render.Screenshot(keep);
 
@@ -228,7 +188,7 @@ TEST(CoinLook, FromTheGameplayCameraTheSoftCoinIsAGoldDiscAndTheHardOneAVioletGe
     // The disc's rim, beside its raised centre: gold is red over green over blue, with little blue.
     const engine::Transform& disc = *coins[0]->GetTransform().Find("Views/Soft/Disc");
     const auto rim = [&] {
-        engine::GameObject& probe = world.CreateObject("Probe", const_cast<engine::Transform*>(&disc));
+        engine::GameObject& probe = world->CreateObject("Probe", const_cast<engine::Transform*>(&disc));
         probe.GetTransform().SetLocalPosition({0.245f, 0.05f, 0});
         return pixel(probe.GetTransform());
     }();

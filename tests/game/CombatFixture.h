@@ -24,6 +24,7 @@
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
+#include "support/ContentWorld.h"
 
 namespace QuorvaneTest {
 
@@ -94,7 +95,6 @@ private:
 class CombatTest : public ::testing::Test {
 protected:
     CombatTest() {
-        engine::Layers::SetNames(Quorvane::App::GameLayerNames());
         engine::RegisterPhysicsTypes();
         engine::RegisterType<TestFigure>();
         engine::RegisterType<Quorvane::View::Weapons::HitTrigger>();
@@ -102,7 +102,7 @@ protected:
         engine::RegisterType<Quorvane::View::Pool::Vfx>();
         engine::RegisterType<Quorvane::View::Pool::VfxManager>();
         engine::RegisterType<Quorvane::View::Pool::DamageAreasManager>();
-        Quorvane::App::ConfigurePhysicsLayers(world);
+        UseGameLayers(world);
         world.CreateObject("Vfx").AddComponent<Quorvane::View::Pool::VfxManager>();
         world.CreateObject("Areas").AddComponent<Quorvane::View::Pool::DamageAreasManager>();
     }

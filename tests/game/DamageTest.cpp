@@ -10,6 +10,7 @@
 #include "View/Weapons/Explosion.h"
 #include "engine/content/Content.h"
 #include "tests/game/CombatFixture.h"
+#include "support/ContentWorld.h"
 
 using namespace QuorvaneTest;
 using Quorvane::View::Weapons::DamageArea;
@@ -350,9 +351,8 @@ TEST_F(CombatTest, AnExplosionTakesAnyPowerFunction) {
 // --- the shipped burning ground ---
 
 TEST_F(CombatTest, TheBurningGroundIsAFlatZoneThatSetsItsTargetsAlight) {
-    Quorvane::App::RegisterGameTypes();
-    engine::ContentStore store(QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames());
-    engine::GameObject* root = store.LoadTemplate("templates/damage/BurningGround.json");
+    const auto store = QuorvaneTest::ShippedContent();
+    engine::GameObject* root = store->LoadTemplate("templates/damage/BurningGround.json");
     ASSERT_TRUE(root);
     EXPECT_EQ(root->Layer(), GameLayers::Zone);
     const DamageArea* area = root->GetComponent<DamageArea>();

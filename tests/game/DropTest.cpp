@@ -9,21 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "App/Game.h"
 #include "Model/Enums.h"
-#include "Model/RootModel.h"
 #include "View/Characters/EnemyCharacter.h"
 #include "View/Characters/PlayerCharacter.h"
 #include "View/Items/Coin.h"
 #include "View/Items/RandomDropper.h"
-#include "View/Pool/VfxManager.h"
 #include "View/Weapons/DamageHit.h"
-#include "engine/content/Content.h"
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
-#include "engine/di/Container.h"
 #include "engine/navigation/Navigation.h"
 #include "engine/physics/Physics.h"
+#include "support/ContentWorld.h"
 
 using Quorvane::Model::ItemType;
 using Quorvane::View::Coin;
@@ -39,27 +35,14 @@ constexpr float kDt = 1.0f / 64.0f;
 
 float Horizontal(const Vec3& v) { return std::hypot(v.x, v.z); }
 
-class DropTest : public ::testing::Test {
+class DropTest : public QuorvaneTest::ContentWorldTest<> {
 protected:
     void SetUp() override {
-        Quorvane::App::RegisterGameTypes();
-        engine::Layers::SetNames(Quorvane::App::GameLayerNames());
-        store = std::make_unique<engine::ContentStore>(QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames());
-        world = std::make_unique<engine::World>();
-        Quorvane::App::ConfigurePhysicsLayers(*world);
-        engine::Container::Global().BindInstance(std::make_shared<Quorvane::Model::RootModel>());
-        world->CreateObject("Pools").AddComponent<Quorvane::View::Pool::VfxManager>();
-        engine::GameObject& level = world->CreateObject("Level");
-        engine::GameObject& floor = world->CreateObject("Floor", &level.GetTransform());
-        floor.GetTransform().SetPosition({0.0f, -0.5f, 0.0f});
-        floor.AddComponent<engine::BoxCollider>().size = {60.0f, 1.0f, 60.0f};
-        ASSERT_TRUE(level.AddComponent<engine::NavMeshSurface>().BuildNavMesh());
-        soft = store->LoadTemplate("templates/items/CoinSoft.json")->GetComponent<Coin>();
-        hard = store->LoadTemplate("templates/items/CoinHard.json")->GetComponent<Coin>();
-    }
-    void TearDown() override {
-        world.reset();
-        engine::Container::Global().Clear();
+        BindModel();
+        VfxPool();
+        ASSERT_TRUE(NavigableFloor(60.0f));
+        soft = Template("templates/items/CoinSoft.json").GetComponent<Coin>();
+        hard = Template("templates/items/CoinHard.json").GetComponent<Coin>();
     }
 
     // Set up as the enemies manager does it, standing (no chase), and, on its death, handled as
@@ -82,17 +65,6 @@ protected:
         hit.Damage = 10000.0f;
         enemy.Damage(hit);
     }
-    PlayerCharacter& SpawnPlayer(const Vec3& at) {
-        const engine::GameObject* environment = store->LoadTemplate("templates/Environment.json");
-        engine::GameObject& object = world->Instantiate(*environment->FindChild("Player"), at, Quat::Identity());
-        PlayerCharacter& player = *object.GetComponent<PlayerCharacter>();
-        player.Setup();
-        return player;
-    }
-    void RunFor(float seconds) {
-        const float end = world->GameTime() + seconds;
-        while (world->GameTime() < end) world->Frame(kDt);
-    }
     std::vector<Coin*> Coins() const { return world->FindObjectsOfType<Coin>(); }
     // The drop areas of an enemy and where they are (they move and turn with it).
     struct Area {
@@ -112,8 +84,6 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<engine::ContentStore> store;
-    std::unique_ptr<engine::World> world;
     const Coin* soft = nullptr;
     const Coin* hard = nullptr;
     std::vector<EnemyCharacter::CoinReward> rewards = [] {

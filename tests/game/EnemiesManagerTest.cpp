@@ -9,20 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "App/Game.h"
 #include "Client/Battle/EnemiesManager.h"
-#include "Model/RootModel.h"
 #include "View/Battle/ChapterView.h"
 #include "View/Battle/SpawnPoint.h"
 #include "View/Characters/BotInputHandler.h"
 #include "View/Characters/EnemyCharacter.h"
 #include "View/Characters/PlayerCharacter.h"
 #include "View/Environment/EnvironmentView.h"
-#include "View/Pool/VfxManager.h"
-#include "engine/content/Content.h"
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
-#include "engine/di/Container.h"
+#include "support/ContentWorld.h"
 
 using Quorvane::Client::Battle::EnemiesManager;
 using Quorvane::View::Battle::ChapterView;
@@ -34,19 +30,12 @@ using engine::Vec3;
 
 namespace {
 
-constexpr float kDt = 1.0f / 64.0f;
-
-class EnemiesManagerTest : public ::testing::Test {
+class EnemiesManagerTest : public QuorvaneTest::ContentWorldTest<> {
 protected:
     void SetUp() override {
-        Quorvane::App::RegisterGameTypes();
-        engine::Layers::SetNames(Quorvane::App::GameLayerNames());
-        store = std::make_unique<engine::ContentStore>(QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames());
-        world = std::make_unique<engine::World>();
         world->Rng().Seed(7);
-        Quorvane::App::ConfigurePhysicsLayers(*world);
-        engine::Container::Global().BindInstance(std::make_shared<Quorvane::Model::RootModel>());
-        world->CreateObject("Vfx").AddComponent<Quorvane::View::Pool::VfxManager>();
+        BindModel();
+        VfxPool("Vfx");
 
         const std::string chapterPath = "templates/chapters/Chapter0.json";
         environment = world->Instantiate(*store->LoadTemplate("templates/Environment.json")).GetComponent<EnvironmentView>();
@@ -56,11 +45,7 @@ protected:
         ASSERT_NE(environment->ChapterView(), nullptr);
         ASSERT_GE(environment->SpawnPoints().size(), 2u);
     }
-    void TearDown() override {
-        manager.reset();
-        world.reset();
-        engine::Container::Global().Clear();
-    }
+    void TearDown() override { manager.reset(); }
 
     const EnemyCharacter& Template(const std::string& name) const {
         return *store->LoadTemplate("templates/enemies/" + name + ".json")->GetComponent<EnemyCharacter>();
@@ -73,12 +58,7 @@ protected:
     static EnemyCharacter& At(const EnemiesManager& m, std::size_t i) {
         return *static_cast<EnemyCharacter*>(m.Enemies().at(i).Get());
     }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) world->Frame(kDt);
-    }
 
-    std::unique_ptr<engine::ContentStore> store;
-    std::unique_ptr<engine::World> world;
     EnvironmentView* environment = nullptr;
     std::unique_ptr<EnemiesManager> manager;
 };

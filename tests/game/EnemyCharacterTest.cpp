@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "App/Game.h"
 #include "Model/RootModel.h"
 #include "View/Characters/BotInputHandler.h"
 #include "View/Characters/EnemyCharacter.h"
@@ -18,13 +17,12 @@
 #include "View/Pool/Vfx.h"
 #include "View/Pool/VfxManager.h"
 #include "View/Weapons/HitTrigger.h"
-#include "engine/content/Content.h"
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
-#include "engine/di/Container.h"
 #include "engine/navigation/Navigation.h"
 #include "engine/physics/Physics.h"
 #include "engine/tasks/Task.h"
+#include "support/ContentWorld.h"
 
 using namespace Quorvane::View::Characters;
 using Quorvane::View::Coin;
@@ -45,32 +43,16 @@ constexpr const char* kMelee = "templates/enemies/Melee.json";
 
 float Horizontal(const Vec3& v) { return std::hypot(v.x, v.z); }
 
-class EnemyTest : public ::testing::Test {
+class EnemyTest : public QuorvaneTest::ContentWorldTest<> {
 protected:
     void SetUp() override {
-        Quorvane::App::RegisterGameTypes();
-        engine::Layers::SetNames(Quorvane::App::GameLayerNames());
-        store = std::make_unique<engine::ContentStore>(QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames());
-        world = std::make_unique<engine::World>();
-        Quorvane::App::ConfigurePhysicsLayers(*world);
-        model = std::make_shared<Quorvane::Model::RootModel>();
-        engine::Container::Global().BindInstance(model);
-        world->CreateObject("Vfx").AddComponent<VfxManager>();
-
-        engine::GameObject& level = world->CreateObject("Level");
-        engine::GameObject& floor = world->CreateObject("Floor", &level.GetTransform());
-        floor.GetTransform().SetPosition({0.0f, -0.1f, 0.0f});
-        floor.AddComponent<engine::BoxCollider>().size = {40.0f, 0.2f, 40.0f};
-        ASSERT_TRUE(level.AddComponent<engine::NavMeshSurface>().BuildNavMesh());
+        model = BindModel();
+        VfxPool("Vfx");
+        ASSERT_TRUE(NavigableFloor(40.0f, 0.2f));
 
         target = &world->CreateObject("Target").GetTransform();
         target->SetPosition({8.0f, 0.0f, 0.0f});
     }
-    void TearDown() override {
-        world.reset();
-        engine::Container::Global().Clear();
-    }
-
     // As the enemies manager does it: instanced, set up, chasing the target.
     EnemyCharacter& Spawn(const std::string& path = kMelee, const Vec3& at = {}) {
         engine::GameObject& object = world->Instantiate(*store->LoadTemplate(path), at, Quat::Identity());
@@ -80,13 +62,6 @@ protected:
         enemy->SetInputHandler(std::make_unique<BotInputHandler>(enemy->GetTransform(), *target));
         enemy->OnDead().Subscribe([this](Quorvane::View::Weapons::IDamagable&) { ++deaths; });
         return *enemy;
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) world->Frame(kDt);
-    }
-    void RunFor(float seconds) {
-        const float end = world->GameTime() + seconds;
-        while (world->GameTime() < end) world->Frame(kDt);
     }
     // Runs until the enemy's knock-back has ended, at most `limit` seconds.
     void RunUntilSettled(const EnemyCharacter& enemy, float limit = 3.0f) {
@@ -121,8 +96,6 @@ protected:
     }
     std::vector<Coin*> Coins() const { return world->FindObjectsOfType<Coin>(); }
 
-    std::unique_ptr<engine::ContentStore> store;
-    std::unique_ptr<engine::World> world;
     std::shared_ptr<Quorvane::Model::RootModel> model;
     engine::Transform* target = nullptr;
     int deaths = 0;

@@ -16,39 +16,29 @@
 #include <string>
 #include <vector>
 
-#include "App/Game.h"
-#include "Model/RootModel.h"
 #include "View/Characters/BotInputHandler.h"
 #include "View/Characters/CharacterSkin.h"
 #include "View/Characters/EnemyCharacter.h"
 #include "View/Characters/PlayerCharacter.h"
 #include "View/Characters/Ragdoll.h"
-#include "View/Pool/DamageAreasManager.h"
 #include "View/Pool/ProjectilesManager.h"
-#include "View/Pool/VfxManager.h"
 #include "View/Weapons/CharacterAttackController.h"
 #include "View/Weapons/MeleeWeapon.h"
 #include "View/Weapons/ShootingProjectile.h"
 #include "View/Weapons/ShootingWeapon.h"
 #include "View/Weapons/Weapon.h"
-#include "engine/content/Content.h"
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
-#include "engine/di/Container.h"
-#include "engine/navigation/Navigation.h"
 #include "engine/physics/Physics.h"
-#include "support/UpdateTicker.h"
+#include "FightFixture.h"
 
 using namespace Quorvane::View;
 using Characters::EnemyCharacter;
 using Characters::PlayerCharacter;
-using engine::Quat;
 using engine::Vec3;
 
 namespace {
 
-// A power of two: game time adds up exactly.
-constexpr float kDt = 1.0f / 64.0f;
 constexpr int kEnemies = 5;
 // Every weapon's fight ends well inside this (the slowest, the bow, took about 10.3 s on this
 // set-up): five enemies of 40 health walking in from 7 to 23 m away, one after another.
@@ -61,41 +51,16 @@ struct Death {
     float standingHeadHeight;
 };
 
-class FightTest : public ::testing::TestWithParam<const char*> {
+class FightTest : public QuorvaneTest::FightFixture<const char*> {
 protected:
-    void SetUp() override {
-        Quorvane::App::RegisterGameTypes();
-        engine::RegisterType<QuorvaneTest::UpdateTicker>();
-        engine::Layers::SetNames(Quorvane::App::GameLayerNames());
-        store = std::make_unique<engine::ContentStore>(QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames());
-        world = std::make_unique<engine::World>();
-        Quorvane::App::ConfigurePhysicsLayers(*world);
-        engine::Container::Global().BindInstance(std::make_shared<Quorvane::Model::RootModel>());
-        engine::GameObject& pools = world->CreateObject("Pools");
-        pools.AddComponent<Pool::VfxManager>();
-        pools.AddComponent<Pool::ProjectilesManager>();
-        pools.AddComponent<Pool::DamageAreasManager>();
-
-        engine::GameObject& level = world->CreateObject("Level");
-        engine::GameObject& floor = world->CreateObject("Floor", &level.GetTransform());
-        floor.GetTransform().SetPosition({0.0f, -0.5f, 0.0f});
-        floor.AddComponent<engine::BoxCollider>().size = {60.0f, 1.0f, 60.0f};
-        ASSERT_TRUE(level.AddComponent<engine::NavMeshSurface>().BuildNavMesh());
-    }
     void TearDown() override {
         playerAttack.reset();
         enemiesAttack.clear();
-        world.reset();
-        engine::Container::Global().Clear();
     }
 
     // The hub's player, set up as the environment does and armed with `weapon`; no input: it stands.
     PlayerCharacter& SpawnPlayer(const std::string& weapon) {
-        const engine::GameObject* environment = store->LoadTemplate("templates/Environment.json");
-        engine::GameObject& object = world->Instantiate(*environment->FindChild("Player"), Vec3{}, Quat::Identity());
-        PlayerCharacter& player = *object.GetComponent<PlayerCharacter>();
-        player.Setup();
-        player.SetWeapon(*store->LoadTemplate("templates/weapons/" + weapon + ".json")->GetComponent<Weapons::Weapon>());
+        PlayerCharacter& player = ArmedPlayer(weapon);
         player.CurrentWeapon()->Attacked.Subscribe([this] { ++playerAttacks; });
         return player;
     }
@@ -103,9 +68,7 @@ protected:
     // As the enemies manager and the battle state do it: instanced, set up, chasing the player,
     // with an attack controller aimed at it.
     EnemyCharacter& SpawnEnemy(PlayerCharacter& player, const Vec3& at, const std::string& kind = "Melee") {
-        engine::GameObject& object = world->Instantiate(*store->LoadTemplate("templates/enemies/" + kind + ".json"), at,
-                                                        Quat::LookRotation(-at.Normalized(), Vec3::Up()));
-        EnemyCharacter& enemy = *object.GetComponent<EnemyCharacter>();
+        EnemyCharacter& enemy = PlaceEnemy(kind, at);
         enemy.Setup("SP_1");
         enemy.SetInputHandler(std::make_unique<Characters::BotInputHandler>(enemy.GetTransform(), player.GetTransform()));
         living.emplace_back(&enemy);
@@ -126,7 +89,7 @@ protected:
         playerList.emplace_back(&player);
         playerAttack = std::make_unique<Weapons::CharacterAttackController>(player, living, engine::Layers::GetMask({"Enemy"}));
         playerAttack->ActivatePlayerAiming();
-        world->CreateObject("Battle").AddComponent<QuorvaneTest::UpdateTicker>().tick = [this] { UpdateAttack(); };
+        TickEachFrame([this] { UpdateAttack(); });
     }
 
     void UpdateAttack() {
@@ -173,8 +136,6 @@ protected:
         return *enemy.Skin()->GetTransform().Find("Hips/Spine/Head");
     }
 
-    std::unique_ptr<engine::ContentStore> store;
-    std::unique_ptr<engine::World> world;
     Weapons::CharacterList living;     // the live list of living enemies
     Weapons::CharacterList playerList; // what each enemy aims at
     std::unique_ptr<Weapons::CharacterAttackController> playerAttack;
@@ -193,7 +154,7 @@ TEST_P(FightTest, TheStandingPlayerKillsFiveMeleeEnemiesThatWoundItAndTheyFallAn
         const float distance = 7.0f + 4.0f * static_cast<float>(i);
         enemies.push_back(&SpawnEnemy(player, {std::sin(angle) * distance, 0.0f, std::cos(angle) * distance}));
     }
-    world->Frame(kDt);
+    Frames(1);
     for (EnemyCharacter* enemy : enemies) headHeight[enemy] = Head(*enemy).Position().y;
     const float triggerTop = HitTriggerTop(*enemies.front());
     StartBattle(player);
@@ -234,7 +195,7 @@ TEST_P(FightTest, TheStandingPlayerKillsFiveMeleeEnemiesThatWoundItAndTheyFallAn
         }
     };
     while (world->GameTime() < kFightBound && static_cast<int>(deaths.size()) < kEnemies && !player.IsDead()) {
-        world->Frame(kDt);
+        Frames(1);
         observe();
     }
     const float fightTime = world->GameTime();
@@ -259,7 +220,7 @@ TEST_P(FightTest, TheStandingPlayerKillsFiveMeleeEnemiesThatWoundItAndTheyFallAn
     // Each fallen body is checked two seconds after its death; then its removal is watched.
     const float lastDeath = deaths.back().time;
     while (world->GameTime() < lastDeath + kDisposeDelay + 0.1f) {
-        world->Frame(kDt);
+        Frames(1);
         observe();
     }
     EXPECT_TRUE(enemiesAttack.empty()) << "a dead enemy's attack controller is dropped at the next update";
@@ -287,19 +248,17 @@ TEST_P(StaffFightTest, TheStaffsBoltsHitAndBurnAStandingEnemyOfEachKind) {
     const std::string kind = GetParam();
     // Close enough to stay in range when a bolt knocks it back.
     const Vec3 at{0.5f, 0.0f, 2.5f};
-    engine::GameObject& object = world->Instantiate(*store->LoadTemplate("templates/enemies/" + kind + ".json"), at,
-                                                    Quat::LookRotation(-at.Normalized(), Vec3::Up()));
-    EnemyCharacter& enemy = *object.GetComponent<EnemyCharacter>();
+    EnemyCharacter& enemy = PlaceEnemy(kind, at);
     enemy.Setup("SP_1");
     living.emplace_back(&enemy);
-    world->Frame(kDt);
+    Frames(1);
     const float top = HitTriggerTop(enemy);
     StartBattle(player);
 
     int bolts = 0, burnTicks = 0;
     float last = enemy.Health();
     while (world->GameTime() < 5.0f) {
-        world->Frame(kDt);
+        Frames(1);
         for (const auto& flying : Pool::ProjectilesManager::Instance()->GetPool().Active()) {
             const auto* bolt = dynamic_cast<const Weapons::ShootingProjectile*>(flying.Get());
             if (!bolt || bolt->IsDestroyed()) continue;
@@ -357,7 +316,7 @@ TEST_P(CrowdFightTest, EnemiesCrowdedAroundAStandingPlayerSwingFacingIt) {
     float last = player.Health();
     while (world->GameTime() < kSwingTime + 1.0f) {
         if (world->GameTime() >= kSwingTime) playerList.clear(); // no swing starts any more
-        world->Frame(kDt);
+        Frames(1);
         taken += last - player.Health();
         last = player.Health();
     }

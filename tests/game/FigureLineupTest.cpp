@@ -9,15 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "App/Game.h"
 #include "View/Characters/CharacterSkin.h"
 #include "View/Characters/EnemyCharacter.h"
 #include "View/Characters/PlayerCharacter.h"
 #include "View/Weapons/Weapon.h"
-#include "engine/content/Content.h"
 #include "engine/core/World.h"
 #include "engine/render/Render.h"
-#include "tests/fixtures/config/ConfigFixture.h"
+#include "support/ContentWorld.h"
+#include "support/OffscreenRender.h"
 
 using namespace Quorvane::View::Characters;
 using engine::Quat;
@@ -34,25 +33,15 @@ struct Figure {
     float x;
 };
 
-TEST(FigureLineup, EveryKindLooksItsOwnAndTheBigOnesStandTaller) {
-    Quorvane::App::RegisterGameTypes();
-    engine::ContentStore store(QUORVANE_CONTENT_DIR, QuorvaneTest::GameLayerNames());
-    engine::World world;
-    auto& render = world.System<engine::RenderSystem>();
-    render.SetSize(1200, 600);
-    try {
-        render.StartOffscreen();
-    } catch (const engine::RenderError& e) {
-        GTEST_SKIP() << "no offscreen GL here: " << e.what();
-    }
-    engine::GameObject& cameraObject = world.CreateObject("Camera");
-    cameraObject.GetTransform().SetPosition({0, 2.8f, 10.5f});
-    cameraObject.GetTransform().SetRotation(Quat::LookRotation({0, -0.05f, -1}));
-    auto& camera = cameraObject.AddComponent<engine::Camera>();
+using FigureLineup = QuorvaneTest::ContentWorldTest<>;
+
+TEST_F(FigureLineup, EveryKindLooksItsOwnAndTheBigOnesStandTaller) {
+    const QuorvaneTest::LitOffscreen view = QuorvaneTest::StartLitOffscreen(*world, 1200, 600, {0, 2.8f, 10.5f}, Quat::LookRotation({0, -0.05f, -1}),
+                                                                            Quat::LookRotation({0.3f, -0.6f, -1}));
+    if (!view.unavailable.empty()) GTEST_SKIP() << view.unavailable;
+    engine::RenderSystem& render = view.render;
+    engine::Camera& camera = *view.camera;
     camera.clearColor = {0.85f, 0.9f, 0.95f, 1};
-    engine::GameObject& sun = world.CreateObject("Sun");
-    sun.GetTransform().SetRotation(Quat::LookRotation({0.3f, -0.6f, -1}));
-    sun.AddComponent<engine::DirectionalLight>();
 
     const Figure figures[] = {
         {"Player", "Player", "Sword", "templates/Environment.json", "Player", 8.0f},
@@ -64,19 +53,19 @@ TEST(FigureLineup, EveryKindLooksItsOwnAndTheBigOnesStandTaller) {
     std::vector<CharacterSkin*> skins;
     for (const Figure& f : figures) {
         // The size the game gives the character, so that a figure scaled in the content is seen here.
-        const engine::Transform& root = store.LoadTemplate(f.character)->GetTransform();
+        const engine::Transform& root = store->LoadTemplate(f.character)->GetTransform();
         const engine::Transform* sized = *f.object ? root.Find(f.object) : &root;
         ASSERT_NE(sized, nullptr) << f.character << " has no " << f.object;
-        engine::GameObject& holder = world.CreateObject(f.name);
+        engine::GameObject& holder = world->CreateObject(f.name);
         holder.GetTransform().SetPosition({f.x, 0, 0});
         holder.GetTransform().SetLocalScale(sized->LossyScale());
         auto& character = holder.AddComponent<EnemyCharacter>();
-        character.SetSkin(*store.LoadTemplate(std::string("templates/figures/") + f.figure + ".json")->GetComponent<CharacterSkin>());
-        character.SetWeapon(*store.LoadTemplate(std::string("templates/weapons/") + f.weapon + ".json")
+        character.SetSkin(*store->LoadTemplate(std::string("templates/figures/") + f.figure + ".json")->GetComponent<CharacterSkin>());
+        character.SetWeapon(*store->LoadTemplate(std::string("templates/weapons/") + f.weapon + ".json")
                                  ->GetComponent<Quorvane::View::Weapons::Weapon>());
         skins.push_back(character.Skin());
     }
-    for (int i = 0; i < 50; ++i) world.Frame(1.0f / 50.0f);
+    for (int i = 0; i < 50; ++i) world->Frame(1.0f / 50.0f);
     const engine::FrameImage image = render.ReadFrame();
     if (const char* keep = std::getenv("QUORVANE_LINEUP_PNG")) render.Screenshot(keep);
 

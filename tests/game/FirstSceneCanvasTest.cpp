@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <memory>
 
-#include "App/Game.h"
 #include "UI/ScreenController.h"
 #include "UI/Tools/CanvasTools.h"
 #include "UI/Common/BaseScreen.h"
@@ -13,7 +12,7 @@
 #include "engine/core/World.h"
 #include "engine/render/Render.h"
 #include "engine/ui/Ui.h"
-#include "support/ScratchDir.h"
+#include "HubFixture.h"
 
 using namespace Quorvane;
 
@@ -21,15 +20,11 @@ namespace {
 
 class NeverAuthoredScreen : public UI::Common::BaseScreen {};
 
-TEST(FirstSceneCanvasTest, ScreensHeaderAndPopupsHaveTheirPlacesOnTheCanvas) {
-    QuorvaneTest::ScratchDir scratch{"quorvane-firstscene-canvas"};
-    App::Options o;
-    o.headless = true;
-    o.dataDir = scratch.path.string();
-    o.seed = 1;
-    auto game = std::make_unique<App::Game>(o);
-    game->Start();
-    for (int i = 0; i < 3; ++i) game->Step();
+using FirstSceneCanvasTest = QuorvaneTest::HubFixture;
+
+TEST_F(FirstSceneCanvasTest, ScreensHeaderAndPopupsHaveTheirPlacesOnTheCanvas) {
+    LaunchGame();
+    Frames(3);
     ASSERT_EQ(game->World().SceneName(), "FirstScene");
 
     UI::ScreenController* screens = UI::ScreenController::Instance();

@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "App/Game.h"
 #include "View/Battle/ChapterView.h"
-#include "engine/content/Content.h"
-#include "engine/core/Layers.h"
 #include "engine/core/World.h"
 #include "engine/navigation/Navigation.h"
+#include "support/ContentWorld.h"
 
 using Quorvane::View::Battle::ChapterView;
 using engine::Vec3;
@@ -24,22 +22,15 @@ constexpr float kDt = 1.0f / 32.0f;
 
 float Horizontal(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
-class HubChaptersTest : public ::testing::TestWithParam<const char*> {
+class HubChaptersTest : public QuorvaneTest::ContentWorldTest<::testing::TestWithParam<const char*>> {
 protected:
     void SetUp() override {
-        Quorvane::App::RegisterGameTypes();
-        engine::Layers::SetNames(Quorvane::App::GameLayerNames());
-        store = std::make_unique<engine::ContentStore>(QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames());
-        world = std::make_unique<engine::World>();
-        Quorvane::App::ConfigurePhysicsLayers(*world);
-        engine::GameObject& made = world->Instantiate(*store->LoadTemplate(std::string("templates/chapters/") + GetParam() + ".json"));
+        engine::GameObject& made = world->Instantiate(Template(std::string("templates/chapters/") + GetParam() + ".json"));
         chapter = made.GetComponent<ChapterView>();
         ASSERT_NE(chapter, nullptr);
         ASSERT_NE(chapter->NavigationSurface(), nullptr);
         ASSERT_TRUE(chapter->NavigationSurface()->BuildNavMesh());
     }
-    void TearDown() override { world.reset(); }
-
     // A walker of the enemies' size, from `from` toward `to`; true when it got within `reach`.
     bool Walks(const Vec3& from, const Vec3& to, float reach, float seconds = 20.0f) {
         engine::GameObject& object = world->CreateObject("Walker");
@@ -58,8 +49,6 @@ protected:
         return arrived;
     }
 
-    std::unique_ptr<engine::ContentStore> store;
-    std::unique_ptr<engine::World> world;
     ChapterView* chapter = nullptr;
 };
 

@@ -10,10 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "App/Game.h"
-#include "App/Logic/FirstSceneLogic.h"
-#include "App/ScenesManager.h"
-#include "Client/Controllers/GameController.h"
 #include "Configuration/GameConfig.h"
 #include "Model/RootModel.h"
 #include "Service/EnvironmentService.h"
@@ -32,7 +28,7 @@
 #include "View/Weapons/DamageHit.h"
 #include "engine/core/World.h"
 #include "engine/di/Container.h"
-#include "support/ScratchDir.h"
+#include "HubFixture.h"
 
 namespace fs = std::filesystem;
 using namespace Quorvane;
@@ -41,24 +37,16 @@ using engine::Vec3;
 
 namespace {
 
-class HubEnvironmentTest : public ::testing::Test {
+class HubEnvironmentTest : public QuorvaneTest::HubFixture {
 protected:
-    void TearDown() override { game.reset(); }
+    HubEnvironmentTest() { options.fixedDt = kDt; }
 
+    // A fresh game on the data directory as it stands, the hub posed.
     void StartGame() {
         game.reset();
-        App::Options o;
-        o.headless = true;
-        o.dataDir = dir.string();
-        o.seed = 1;
-        o.fixedDt = kDt;
-        game = std::make_unique<App::Game>(o);
-        game->Start();
-        Frames(3);
+        HubFixture::StartGame();
+        Frames(1);
         ASSERT_NE(Environment(), nullptr);
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) game->Step();
     }
     void RunFor(float seconds) {
         const float end = Now() + seconds;
@@ -66,10 +54,6 @@ protected:
     }
     float Now() const { return game->World().GameTime(); }
 
-    View::Environment::EnvironmentView* Environment() const {
-        auto* logic = dynamic_cast<App::Logic::FirstSceneLogic*>(App::ScenesManager::Instance()->CurrentLogic());
-        return logic ? logic->GameController().Environment() : nullptr;
-    }
     View::Battle::ChapterView& Chapter() const { return *Environment()->ChapterView(); }
     View::Characters::PlayerCharacter& Player() const { return *Environment()->Player(); }
     EnvironmentSeller& Seller(int i) const { return *Chapter().Sellers()[static_cast<std::size_t>(i)]; }
@@ -98,9 +82,6 @@ protected:
     }
 
     static constexpr float kDt = 1.0f / 60.0f;
-    QuorvaneTest::ScratchDir scratch{"quorvane-hub"};
-    const fs::path dir = scratch.path;
-    std::unique_ptr<App::Game> game;
 };
 
 TEST_F(HubEnvironmentTest, ASellerTakesOnePaymentEachIntervalWhileThePlayerStandsOnItAndNoneOnceThePlayerWalksOff) {

@@ -32,7 +32,7 @@ Vec3 Flat(const Vec3& v) { return {v.x, 0.0f, v.z}; }
 class MerchantStallTest : public QuorvaneTest::HubFixture {
 protected:
     // A small step, so that a walk stops within a few centimetres of where it is meant to.
-    MerchantStallTest() { fixedDt = 0.005f; }
+    MerchantStallTest() { options.fixedDt = 0.005f; }
 
     View::Environment::EnvironmentView& Environment() const { return *Controller().Environment(); }
     View::Characters::PlayerCharacter& Player() const { return *Environment().Player(); }
@@ -41,7 +41,7 @@ protected:
     UI::PrepareScreen& Screen() const {
         return *dynamic_cast<Client::GameStateMachine::PrepareGameState*>(Controller().CurrentState())->Screen();
     }
-    void RunFor(float seconds) { Frames(static_cast<int>(seconds / *fixedDt + 0.5f)); }
+    void RunFor(float seconds) { Frames(static_cast<int>(seconds / *options.fixedDt + 0.5f)); }
 
     // Pushes the stick so that the player walks along the flat world direction `way` (as the camera
     // turns it), until `arrived` or `seconds` are over; then lets go. Answers the highest the

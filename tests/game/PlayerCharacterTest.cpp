@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "App/Game.h"
 #include "View/Characters/Character.h"
 #include "View/Characters/CharacterSkin.h"
 #include "View/Characters/CharacterTriggerInterval.h"
@@ -21,10 +20,10 @@
 #include "View/Pool/VfxManager.h"
 #include "View/Weapons/CharacterAttackController.h"
 #include "View/Weapons/HitTrigger.h"
-#include "engine/content/Content.h"
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Render.h"
+#include "support/ContentWorld.h"
 
 using namespace Quorvane::View;
 using Characters::CharacterTriggerInterval;
@@ -81,28 +80,16 @@ struct CountedConfig final : Effects::EffectConfig {
     int killOnUpdate;
 };
 
-class PlayerTest : public ::testing::Test {
+class PlayerTest : public QuorvaneTest::ContentWorldTest<> {
 protected:
     PlayerTest() {
-        Quorvane::App::RegisterGameTypes();
-        engine::Layers::SetNames(Quorvane::App::GameLayerNames());
-        store = std::make_unique<engine::ContentStore>(QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames());
-        world = std::make_unique<engine::World>();
-        Quorvane::App::ConfigurePhysicsLayers(*world);
-        world->CreateObject("Pools").AddComponent<Pool::VfxManager>();
-        engine::GameObject& floor = world->CreateObject("Floor");
-        floor.GetTransform().SetPosition({0, -0.5f, 0});
-        floor.AddComponent<engine::BoxCollider>().size = {400, 1, 400};
+        VfxPool();
+        Floor(400.0f);
     }
 
     // The player of the shipped hub template, set up as the environment does, holding `stick`.
     PlayerCharacter& SpawnPlayer(const Vec3& at = {}) {
-        const engine::GameObject* environment = store->LoadTemplate("templates/Environment.json");
-        const engine::GameObject* player = environment->FindChild("Player");
-        EXPECT_NE(player, nullptr);
-        engine::GameObject& object = world->Instantiate(*player, at, Quat::Identity());
-        PlayerCharacter& character = *object.GetComponent<PlayerCharacter>();
-        character.Setup();
+        PlayerCharacter& character = ContentWorldTest::SpawnPlayer(at);
         character.SetInputHandler(std::make_unique<HeldStick>(stick));
         Frames(3); // settled on the floor
         return character;
@@ -118,9 +105,6 @@ protected:
         }
         return nullptr;
     }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) world->Frame(kDt);
-    }
     float Now() const { return world->GameTime(); }
     static std::vector<engine::Rgba> Colours(const PlayerCharacter& player) {
         std::vector<engine::Rgba> colours;
@@ -128,8 +112,6 @@ protected:
         return colours;
     }
 
-    std::unique_ptr<engine::ContentStore> store;
-    std::unique_ptr<engine::World> world;
     Vec3 stick;
 };
 

@@ -6,10 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "App/Game.h"
-#include "App/Logic/FirstSceneLogic.h"
-#include "App/ScenesManager.h"
-#include "Client/Controllers/GameController.h"
 #include "View/Characters/PlayerCharacter.h"
 #include "View/Characters/UserInputHandler.h"
 #include "View/Environment/EnvironmentView.h"
@@ -18,35 +14,16 @@
 #include "engine/input/Input.h"
 #include "engine/render/Render.h"
 #include "engine/ui/Ui.h"
-#include "support/ScratchDir.h"
+#include "HubFixture.h"
 
 using namespace Quorvane;
 using engine::Vec3;
 
 namespace {
 
-class PlayerWalkTest : public ::testing::Test {
+class PlayerWalkTest : public QuorvaneTest::HubFixture {
 protected:
-    void StartGame(const std::string& script) {
-        QuorvaneTest::WriteText(scratch.path / "input.txt", script);
-        App::Options o;
-        o.inputFile = (scratch.path / "input.txt").string();
-        o.headless = true;
-        o.dataDir = scratch.path.string();
-        o.seed = 1;
-        game = std::make_unique<App::Game>(o);
-        game->Start();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) game->Step();
-    }
-    View::Characters::PlayerCharacter& Player() const {
-        auto* logic = dynamic_cast<App::Logic::FirstSceneLogic*>(App::ScenesManager::Instance()->CurrentLogic());
-        return *logic->GameController().Environment()->Player();
-    }
-
-    QuorvaneTest::ScratchDir scratch{"quorvane-walk"};
-    std::unique_ptr<App::Game> game;
+    View::Characters::PlayerCharacter& Player() const { return *Environment()->Player(); }
 };
 
 TEST_F(PlayerWalkTest, ThePlayerWalksWhereTheStickPointsAsTheCameraSeesIt) {
@@ -63,7 +40,7 @@ TEST_F(PlayerWalkTest, ThePlayerWalksWhereTheStickPointsAsTheCameraSeesIt) {
         {"a drag released before it is measured", "10 pointer down 360 400\n11 pointer move 420 460\n12 pointer up 420 460\n", 0, 0},
     };
     for (const Case& c : cases) {
-        StartGame(c.script);
+        LaunchGame(c.script);
         Frames(15);
         ASSERT_NE(dynamic_cast<View::Characters::UserInputHandler*>(Player().GetInputHandler()), nullptr)
             << "the prepare state gives the player the joystick";
@@ -97,7 +74,7 @@ TEST_F(PlayerWalkTest, ThePlayerWalksWhereTheStickPointsAsTheCameraSeesIt) {
 }
 
 TEST_F(PlayerWalkTest, TheJoystickShowsWhereTheHeldPointerPressed) {
-    StartGame("10 pointer down 360 400\n11 pointer move 420 460\n");
+    LaunchGame("10 pointer down 360 400\n11 pointer move 420 460\n");
     Frames(20);
     const auto* stick = game->World().FindObjectOfType<engine::FloatingJoystick>();
     ASSERT_NE(stick, nullptr);

@@ -19,6 +19,7 @@
 #include "engine/core/World.h"
 #include "support/ScratchDir.h"
 #include "tests/fixtures/config/ConfigFixture.h"
+#include "HubFixture.h"
 
 using namespace Quorvane::View::Pool;
 using engine::Quat;
@@ -372,17 +373,14 @@ TEST_P(PoolIdContentTest, RejectsTheTemplateNamingFileFieldAndProblem) {
 INSTANTIATE_TEST_SUITE_P(PoolIds, PoolIdContentTest, ::testing::ValuesIn(PoolIdCases()),
                          [](const auto& p) { return p.param.name; });
 
-TEST(PoolIdGameTest, TheGameRefusesShippedContentWithACopiedEffectTemplate) {
-    QuorvaneTest::ScratchDir scratch{"quorvane-poolids-game"};
-    const std::filesystem::path content = scratch.path / "content";
-    std::filesystem::copy(QUORVANE_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+using PoolIdGameTest = QuorvaneTest::HubFixture;
+
+TEST_F(PoolIdGameTest, TheGameRefusesShippedContentWithACopiedEffectTemplate) {
+    const std::filesystem::path content = CopyContent();
     std::filesystem::copy_file(content / "templates/vfx/Hit.json", content / "templates/vfx/HitCopy.json");
-    Quorvane::App::Options o;
-    o.headless = true;
-    o.contentDir = content.string();
-    o.dataDir = (scratch.path / "data").string();
+    options.seed.reset();
     try {
-        Quorvane::App::Game game(o);
+        MakeGame();
         FAIL() << "started";
     } catch (const engine::ContentError& e) {
         EXPECT_EQ(e.file, "templates/vfx/HitCopy.json") << e.what();

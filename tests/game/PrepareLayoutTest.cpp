@@ -156,8 +156,8 @@ protected:
         game.reset();
         std::filesystem::remove_all(dir);
         StoreSave(R"({"battle":{"ChapterLevel":)" + std::to_string(chapter) + R"(,"WaveLevel":0}})");
-        screen = shape.screen;
-        safeArea = shape.safe;
+        options.screen = shape.screen;
+        options.safeArea = shape.safe;
         StartGame();
         // The camera has caught up with the player and every label sits where it shows.
         Frames(30);

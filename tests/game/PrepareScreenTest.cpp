@@ -50,8 +50,8 @@ TEST_F(PrepareScreenTest, IsTheCurrentScreenOfTheHubWithItsControlsInsideTheSafe
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.screen.width << "x" << c.screen.height);
         game.reset();
-        screen = c.screen;
-        safeArea = c.safe;
+        options.screen = c.screen;
+        options.safeArea = c.safe;
         StartGame();
         EXPECT_EQ(Screens().CurrentScreen(), &Screen());
         Frames(1);

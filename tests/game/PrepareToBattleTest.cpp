@@ -4,13 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "App/Game.h"
-#include "App/Logic/FirstSceneLogic.h"
-#include "App/ScenesManager.h"
-#include "Client/Controllers/GameController.h"
 #include "Client/GameStateMachine/BattleGameState.h"
 #include "Client/GameStateMachine/PrepareGameState.h"
-#include "support/ScratchDir.h"
+#include "HubFixture.h"
 
 using namespace Quorvane;
 using Client::GameStateMachine::BattleGameState;
@@ -18,34 +14,13 @@ using Client::GameStateMachine::PrepareGameState;
 
 namespace {
 
-class PrepareToBattleTest : public ::testing::Test {
+class PrepareToBattleTest : public QuorvaneTest::HubFixture {
 protected:
-    void TearDown() override { game.reset(); }
-
-    void StartGame(const std::string& inputScript) {
-        QuorvaneTest::WriteText(scratch.path / "input.txt", inputScript);
-        App::Options o;
-        o.inputFile = (scratch.path / "input.txt").string();
-        o.headless = true;
-        o.dataDir = scratch.path.string();
-        o.seed = 1;
-        game = std::make_unique<App::Game>(o);
-        game->Start();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) game->Step();
-    }
-    Client::GameStateMachine::GameState* State() const {
-        auto* logic = dynamic_cast<App::Logic::FirstSceneLogic*>(App::ScenesManager::Instance()->CurrentLogic());
-        return logic ? logic->GameController().CurrentState() : nullptr;
-    }
-
-    QuorvaneTest::ScratchDir scratch{"quorvane-prepare"};
-    std::unique_ptr<App::Game> game;
+    Client::GameStateMachine::GameState* State() const { return Logic() ? Controller().CurrentState() : nullptr; }
 };
 
 TEST_F(PrepareToBattleTest, TheContinueKeyInTheHubStartsABattle) {
-    StartGame("# the hub is up from the second frame on\n6 key continue\n");
+    LaunchGame("# the hub is up from the second frame on\n6 key continue\n");
     Frames(5);
     EXPECT_NE(dynamic_cast<PrepareGameState*>(State()), nullptr) << "no battle before the key";
     Frames(1);
@@ -57,7 +32,7 @@ TEST_F(PrepareToBattleTest, TheContinueKeyInTheHubStartsABattle) {
 }
 
 TEST_F(PrepareToBattleTest, OtherKeysLeaveThePlayerInTheHub) {
-    StartGame("6 key damagePlayer\n7 key uiSwitch\n8 axis 1 0\n");
+    LaunchGame("6 key damagePlayer\n7 key uiSwitch\n8 axis 1 0\n");
     Frames(10);
     EXPECT_NE(dynamic_cast<PrepareGameState*>(State()), nullptr);
 }

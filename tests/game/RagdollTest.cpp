@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "App/Game.h"
 #include "View/Characters/CharacterSkin.h"
 #include "View/Characters/EnemyCharacter.h"
 #include "View/Characters/PlayerCharacter.h"
 #include "View/Characters/Ragdoll.h"
 #include "engine/animation/Animation.h"
-#include "engine/content/Content.h"
 #include "engine/core/World.h"
+#include "engine/content/Content.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Render.h"
-#include "tests/fixtures/config/ConfigFixture.h"
+#include "support/ContentWorld.h"
+#include "support/OffscreenRender.h"
 
 using namespace Quorvane::View::Characters;
 using engine::Quat;
@@ -120,13 +120,20 @@ const Case kCases[] = {
 
 class RagdollTest : public ::testing::Test {
 protected:
+    // The world is made here, not in the constructor as ContentWorldTest makes its own: made there,
+    // with nothing else changed, the second falls of EachFigureFalls... and the limbs of
+    // ARagdollFallsThroughItsOwnCharactersBody come out differently and those tests fail. Why is
+    // not known yet.
     void SetUp() override {
-        Quorvane::App::RegisterGameTypes();
-        store = std::make_unique<engine::ContentStore>(QUORVANE_CONTENT_DIR, QuorvaneTest::GameLayerNames());
+        store = QuorvaneTest::ShippedContent();
         world = std::make_unique<engine::World>();
+        QuorvaneTest::UseGameLayers(*world);
         engine::GameObject& ground = world->CreateObject("Ground");
         ground.GetTransform().SetPosition({0, -0.5f, 0});
         ground.AddComponent<engine::BoxCollider>().size = {60, 1, 60};
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) world->Frame(kDt);
     }
 
     // The figure of a case standing at x, with its animation set up as its character does it.
@@ -151,9 +158,6 @@ protected:
         }
         skin->Setup();
         return *skin;
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) world->Frame(kDt);
     }
 
     static std::vector<JointRest> Joints(const Ragdoll& ragdoll) {
@@ -350,24 +354,13 @@ TEST_F(RagdollTest, ARagdollFallsThroughItsOwnCharactersBody) {
 
 // A fallen figure beside a standing one, drawn offscreen: the fallen one's top is drawn far lower.
 TEST_F(RagdollTest, AFallenFigureLiesLowBesideAStandingOne) {
-    auto& render = world->System<engine::RenderSystem>();
-    render.SetSize(640, 400);
-    try {
-        render.StartOffscreen();
-    } catch (const engine::RenderError& e) {
-        GTEST_SKIP() << "no offscreen GL here: " << e.what();
-    }
-    engine::GameObject& cameraObject = world->CreateObject("Camera");
-    cameraObject.GetTransform().SetPosition({0, 2.2f, 5.5f});
-    cameraObject.GetTransform().SetRotation(Quat::LookRotation({0, -0.25f, -1}));
-    auto& camera = cameraObject.AddComponent<engine::Camera>();
+    const QuorvaneTest::LitOffscreen view = QuorvaneTest::StartLitOffscreen(*world, 640, 400, {0, 2.2f, 5.5f}, Quat::LookRotation({0, -0.25f, -1}),
+                                                                            Quat::LookRotation({0.3f, -0.6f, -1}));
+    if (!view.unavailable.empty()) GTEST_SKIP() << view.unavailable;
+    engine::RenderSystem& render = view.render;
+    engine::Camera& camera = *view.camera;
     camera.clearColor = {0.85f, 0.9f, 0.95f, 1};
-    engine::GameObject& sun = world->CreateObject("Sun");
-    sun.GetTransform().SetRotation(Quat::LookRotation({0.3f, -0.6f, -1}));
-    sun.AddComponent<engine::DirectionalLight>();
-    engine::GameObject& floor = world->CreateObject("Floor"); // the ground's top, drawn
-    floor.AddComponent<engine::MeshFilter>().mesh = engine::Mesh::Plane({12, 12});
-    floor.AddComponent<engine::MeshRenderer>().SetSharedMaterial(std::make_shared<engine::Material>(engine::Rgba{0.55f, 0.6f, 0.5f}));
+    QuorvaneTest::DrawnGround(*world, 12.0f, {0.55f, 0.6f, 0.5f}); // the floor's top, drawn
 
     CharacterSkin& standing = Place(kCases[1], -1.0f);
     CharacterSkin& fallen = Place(kCases[1], 1.0f);

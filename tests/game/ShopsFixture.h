@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "App/Game.h"
 #include "Client/Controllers/MerchantsController.h"
 #include "Client/Controllers/UpgradeController.h"
 #include "Client/Controllers/WeaponPicker.h"
@@ -29,13 +28,13 @@
 #include "UI/Shops/WeaponsShopScreen.h"
 #include "View/Characters/PlayerCharacter.h"
 #include "View/Environment/EnvironmentView.h"
-#include "engine/content/Content.h"
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
 #include "engine/di/Container.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/Ui.h"
+#include "support/ContentWorld.h"
 
 namespace QuorvaneTest {
 
@@ -60,21 +59,17 @@ private:
     engine::GameObject& root;
 };
 
-class ShopsFixture : public ::testing::Test {
+class ShopsFixture : public ContentWorldTest<> {
 protected:
     using ItemType = Quorvane::Model::ItemType;
 
     ShopsFixture() {
-        Quorvane::App::RegisterGameTypes();
-        engine::Layers::SetNames(Quorvane::App::GameLayerNames());
-        store = std::make_unique<engine::ContentStore>(QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames());
         config = store->LoadAsset<Quorvane::Configuration::GameConfig>("config/GameConfig.json");
         prefs = std::make_shared<engine::MemoryPreferenceStore>();
         Quorvane::Model::Prefs::SetStore(prefs);
-        model = std::make_shared<Quorvane::Model::RootModel>();
         engine::Container& c = engine::Container::Global();
         c.BindInstance(std::const_pointer_cast<Quorvane::Configuration::GameConfig>(config));
-        c.BindInstance(model);
+        model = BindModel();
         c.BindLazy<Quorvane::Service::InventoryService, Quorvane::Model::RootModel>();
         c.BindLazy<Quorvane::Service::UpgradeService, Quorvane::Model::RootModel>();
         c.BindLazy<Quorvane::Service::PlayerCharacterService, Quorvane::Model::RootModel>();
@@ -82,8 +77,6 @@ protected:
         // The game controller's fall-back: a new player holds the first weapon.
         model->PlayerCharacter().SetPickedWeaponId(config->Weapons().front()->Id());
 
-        world = std::make_unique<engine::World>();
-        Quorvane::App::ConfigurePhysicsLayers(*world);
         ui = &world->System<engine::UiSystem>();
         input = &world->System<engine::Input>();
     }
@@ -92,8 +85,8 @@ protected:
         merchants.reset();
         upgrades.reset();
         picker.reset();
+        // The world's objects may still write to the preferences as they go.
         world.reset();
-        engine::Container::Global().Clear();
         Quorvane::Model::Prefs::SetStore(nullptr);
     }
 
@@ -142,9 +135,6 @@ protected:
         Frames(1);
     }
 
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) world->Frame(kDt);
-    }
     // A press and release on the centre of the control named `name`, as a finger would.
     void Tap(const std::string& name) {
         const std::optional<engine::Vec2> at = ui->TapPoint(name);
@@ -182,13 +172,9 @@ protected:
         return t ? &t->GetGameObject() : nullptr;
     }
 
-    static constexpr float kDt = 1.0f / 64.0f;
-
-    std::unique_ptr<engine::ContentStore> store;
     std::shared_ptr<const Quorvane::Configuration::GameConfig> config;
     std::shared_ptr<engine::MemoryPreferenceStore> prefs;
     std::shared_ptr<Quorvane::Model::RootModel> model;
-    std::unique_ptr<engine::World> world;
     engine::UiSystem* ui = nullptr;
     engine::Input* input = nullptr;
     engine::GameObject* canvasObject = nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/render/Render.h"
+#include "support/OffscreenRender.h"
 #include "tests/game/ShopsFixture.h"
 
 namespace {
@@ -17,25 +18,16 @@ using QuorvaneTest::ShopsFixture;
 class ShopsRenderTest : public ShopsFixture {
 protected:
     void SetUp() override {
-        render = &world->System<engine::RenderSystem>();
-        render->SetSize(1080, 1920);
-        render->SetContentRoot(QUORVANE_CONTENT_DIR);
-        try {
-            render->StartOffscreen();
-        } catch (const engine::RenderError& e) {
-            GTEST_SKIP() << "no offscreen GL here: " << e.what();
-        }
+        world->System<engine::RenderSystem>().SetContentRoot(QUORVANE_CONTENT_DIR);
         // The gameplay camera of the hub, which also draws the interface.
-        engine::GameObject& cameraObject = world->CreateObject("Camera");
-        cameraObject.GetTransform().SetPosition({0, 21, -13.5f});
-        cameraObject.GetTransform().SetRotation(engine::Quat::Euler(55, 0, 0));
-        engine::Camera& camera = cameraObject.AddComponent<engine::Camera>();
+        const QuorvaneTest::LitOffscreen view = QuorvaneTest::StartLitOffscreen(*world, 1080, 1920, {0, 21, -13.5f}, engine::Quat::Euler(55, 0, 0),
+                                                                                engine::Quat::Euler(52, -35, 0));
+        if (!view.unavailable.empty()) GTEST_SKIP() << view.unavailable;
+        render = &view.render;
+        engine::Camera& camera = *view.camera;
         camera.fieldOfView = 50;
         camera.isMain = true;
         camera.clearColor = {0.56f, 0.77f, 0.91f, 1};
-        engine::GameObject& sun = world->CreateObject("Sun");
-        sun.GetTransform().SetRotation(engine::Quat::Euler(52, -35, 0));
-        sun.AddComponent<engine::DirectionalLight>();
         BuildHub();
         environment->Setup(config->Battle().GetChapterView(0));
         Frames(1);

@@ -27,7 +27,7 @@ namespace {
 
 class SightLineTest : public QuorvaneTest::HubFixture {
 protected:
-    SightLineTest() { fixedDt = kDt; }
+    SightLineTest() { options.fixedDt = kDt; }
 
     View::Environment::EnvironmentView& Environment() const { return *Controller().Environment(); }
     FadingScenery& Piece(const std::string& path) const {

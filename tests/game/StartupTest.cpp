@@ -11,10 +11,7 @@
 
 #include "AnalyticsSystems/Analytics.h"
 #include "AnalyticsSystems/IAnalytics.h"
-#include "App/Game.h"
-#include "App/Logic/FirstSceneLogic.h"
 #include "App/ScenesManager.h"
-#include "Client/Controllers/GameController.h"
 #include "Client/GameStateMachine/PrepareGameState.h"
 #include "Configuration/GameConfig.h"
 #include "Model/RootModel.h"
@@ -30,47 +27,22 @@
 #include "engine/json/Json.h"
 #include "engine/content/Content.h"
 #include "support/ScratchDir.h"
+#include "HubFixture.h"
 
 namespace fs = std::filesystem;
 using namespace Quorvane;
 
 namespace {
 
-class StartupTest : public ::testing::Test {
+class StartupTest : public QuorvaneTest::HubFixture {
 protected:
-    void TearDown() override { game.reset(); }
-
-    void StartGame(const std::string& inputScript = "") {
-        App::Options o;
-        if (!inputScript.empty()) {
-            QuorvaneTest::WriteText(dir / "input.txt", inputScript);
-            o.inputFile = (dir / "input.txt").string();
-        }
-        o.headless = true;
-        o.dataDir = dir.string();
-        o.seed = 1;
-        game = std::make_unique<App::Game>(o);
-        game->Start();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) game->Step();
-    }
-    void StoreSave(const std::string& text) { QuorvaneTest::WriteText(dir / "prefs/PlayerData", text); }
-
-    App::Logic::FirstSceneLogic* Logic() const {
-        return dynamic_cast<App::Logic::FirstSceneLogic*>(App::ScenesManager::Instance()->CurrentLogic());
-    }
-    Client::Controllers::GameController& Controller() const { return Logic()->GameController(); }
     const Configuration::WeaponConfig& FirstWeapon() const { return *game->Config().Weapons().front(); }
 
-    QuorvaneTest::ScratchDir scratch{"quorvane-startup"};
-    const fs::path dir = scratch.path;
     std::vector<std::string> stateLog;
-    std::unique_ptr<App::Game> game;
 };
 
 TEST_F(StartupTest, GameLogicStartsOnlyOnceTheGameplaySceneHasLoaded) {
-    StartGame();
+    LaunchGame();
     ASSERT_NE(App::ScenesManager::Instance(), nullptr);
     Frames(1); // the boot scene's first frame asks for the load, which completes at its end
     EXPECT_EQ(App::ScenesManager::Instance()->CurrentLogic(), nullptr);
@@ -81,7 +53,7 @@ TEST_F(StartupTest, GameLogicStartsOnlyOnceTheGameplaySceneHasLoaded) {
 }
 
 TEST_F(StartupTest, ScriptedInputReachesTheGameByInputSchemeNames) {
-    StartGame("# the continue key, then the joystick\n3 key continue\n5 axis 0.5 -1\n");
+    LaunchGame("# the continue key, then the joystick\n3 key continue\n5 axis 0.5 -1\n");
     engine::Input& input = game->World().System<engine::Input>();
     Frames(2);
     EXPECT_FALSE(input.GetKeyDown(game->Config().InputScheme().Continue()));
@@ -97,7 +69,7 @@ TEST_F(StartupTest, ScriptedInputReachesTheGameByInputSchemeNames) {
 }
 
 TEST_F(StartupTest, OnlyTheListedBootObjectsSurviveTheLoad) {
-    StartGame();
+    LaunchGame();
     EXPECT_NE(game->World().FindRoot("BootSplash"), nullptr);
     Frames(2);
     engine::World& world = game->World();
@@ -108,7 +80,7 @@ TEST_F(StartupTest, OnlyTheListedBootObjectsSurviveTheLoad) {
 }
 
 TEST_F(StartupTest, ContainerHandsOutOneInstanceOfEachSharedObject) {
-    StartGame();
+    LaunchGame();
     Frames(2);
     engine::Container& c = engine::Container::Global();
     EXPECT_EQ(&c.Resolve<Service::InventoryService>(), &c.Resolve<Service::InventoryService>());
@@ -118,7 +90,7 @@ TEST_F(StartupTest, ContainerHandsOutOneInstanceOfEachSharedObject) {
 }
 
 TEST_F(StartupTest, FreshSaveEndsWithTheFirstWeaponPickedSavedAndHeld) {
-    StartGame();
+    LaunchGame();
     Frames(2);
     EXPECT_EQ(Controller().Model().PlayerCharacter().PickedWeaponId(), FirstWeapon().Id());
     const std::string saved = QuorvaneTest::ReadText(dir / "prefs/PlayerData");
@@ -133,7 +105,7 @@ TEST_F(StartupTest, FreshSaveEndsWithTheFirstWeaponPickedSavedAndHeld) {
 
 TEST_F(StartupTest, SavedWeaponThatNoLongerExistsFallsBackToTheFirst) {
     StoreSave(R"({"playerCharacter":{"pickedWeaponId":"retired-weapon","boughtWeapons":[]}})");
-    StartGame();
+    LaunchGame();
     Frames(2);
     EXPECT_EQ(Controller().Model().PlayerCharacter().PickedWeaponId(), FirstWeapon().Id());
 }
@@ -142,7 +114,7 @@ TEST_F(StartupTest, SavedLevelsPastTheConfigurationAreBroughtIntoRangeWithAWarni
     StoreSave(R"({"upgrade":{"playerCharacterUpgrade":{"healthLevel":99,"movementSpeedLevel":0}},)"
               R"("battle":{"ChapterLevel":1,"WaveLevel":99,"EnemiesInputDamageMultiplier":1}})");
     engine::LogCapture log;
-    StartGame();
+    LaunchGame();
     const auto& config = game->Config();
     auto& model = engine::Container::Global().Resolve<Model::RootModel>();
     const int lastWave = static_cast<int>(config.Battle().GetChapterConfig(1).WaveConfigs().size()) - 1;
@@ -157,7 +129,7 @@ TEST_F(StartupTest, SavedLevelsPastTheConfigurationAreBroughtIntoRangeWithAWarni
 
 TEST_F(StartupTest, EnvironmentIsBuiltForTheSavedChapterAndPosedAtTheEndOfTheFrame) {
     StoreSave(R"({"battle":{"ChapterLevel":1,"WaveLevel":0,"EnemiesInputDamageMultiplier":1}})");
-    StartGame();
+    LaunchGame();
     Frames(2);
     auto* env = Controller().Environment();
     ASSERT_NE(env, nullptr);
@@ -175,7 +147,7 @@ TEST_F(StartupTest, EnvironmentIsBuiltForTheSavedChapterAndPosedAtTheEndOfTheFra
 }
 
 TEST_F(StartupTest, SecondRegenerationReplacesTheEnvironmentAtOnceAndRemovesTheOldAtFrameEnd) {
-    StartGame();
+    LaunchGame();
     Frames(2);
     engine::Ref<View::Environment::EnvironmentView> old(Controller().Environment());
     Controller().RegenerateEnvironment();
@@ -207,7 +179,7 @@ public:
 };
 
 TEST_F(StartupTest, ChangeStateDisposesTheOldBeforeInitialisingTheNewAndReleasesItAfterItsCall) {
-    StartGame();
+    LaunchGame();
     Frames(2);
     std::vector<std::string>& log = stateLog; // outlives the game: the last state is released at teardown
     auto a = std::make_unique<ProbeState>(Controller(), log, "a");
@@ -221,7 +193,7 @@ TEST_F(StartupTest, ChangeStateDisposesTheOldBeforeInitialisingTheNewAndReleases
 }
 
 TEST_F(StartupTest, LoadingTheGameplaySceneAgainMakesANewController) {
-    StartGame();
+    LaunchGame();
     Frames(2);
     auto* first = Logic();
     App::ScenesManager::Instance()->LoadFirstScene();
@@ -311,20 +283,13 @@ std::vector<StartupContentCase> StartupContentCases() {
     };
 }
 
-class StartupContentTest : public ::testing::TestWithParam<StartupContentCase> {};
+class StartupContentTest : public QuorvaneTest::HubFixture, public ::testing::WithParamInterface<StartupContentCase> {};
 
 TEST_P(StartupContentTest, GameRefusesTheContentNamingFileFieldAndProblem) {
     const StartupContentCase& c = GetParam();
-    QuorvaneTest::ScratchDir scratch{"quorvane-startup-content"};
-    const fs::path content = scratch.path / "content";
-    fs::copy(QUORVANE_CONTENT_DIR, content, fs::copy_options::recursive);
-    c.edit(content);
-    App::Options o;
-    o.headless = true;
-    o.dataDir = (scratch.path / "data").string();
-    o.contentDir = content.string();
+    c.edit(CopyContent());
     try {
-        App::Game game(o);
+        MakeGame();
         FAIL() << "the game started";
     } catch (const engine::ContentError& e) {
         EXPECT_EQ(e.file, c.file) << e.what();
@@ -365,12 +330,8 @@ TEST_P(StartupProfileTest, EverySaveOfTheLoadIsReportedWithTheModelTheGameUses) 
     if (!c.storedSave.empty()) StoreSave(c.storedSave);
     auto recorder = std::make_shared<ProfileRecorder>();
     AnalyticsSystems::Analytics::SetAnalyticsImpl(recorder);
-    App::Options o;
-    o.headless = true;
-    o.dataDir = dir.string();
-    o.analyticsFile = (dir / "analytics.jsonl").string();
-    o.seed = 1;
-    game = std::make_unique<App::Game>(o);
+    options.analyticsFile = (dir / "analytics.jsonl").string();
+    MakeGame();
     ASSERT_EQ(recorder->profiles.size(), c.profiles);
     auto& model = engine::Container::Global().Resolve<Model::RootModel>();
     for (const Model::RootModel* profile : recorder->profiles) EXPECT_EQ(profile, &model);
@@ -408,7 +369,7 @@ class ControllerTeardownTest : public StartupTest, public ::testing::WithParamIn
 // A state is disposed only when it is left; one that is current when its controller goes dies with
 // it, undisposed, since what its Dispose would unhook goes with the scene.
 TEST_P(ControllerTeardownTest, TheCurrentStateIsReleasedWithoutItsDispose) {
-    StartGame();
+    LaunchGame();
     Frames(2);
     std::vector<std::string>& log = stateLog; // outlives the game
     Controller().ChangeState(std::make_unique<ProbeState>(Controller(), log, "current"));

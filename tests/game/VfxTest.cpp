@@ -15,6 +15,8 @@
 #include "engine/content/Content.h"
 #include "engine/core/World.h"
 #include "engine/render/Render.h"
+#include "support/ContentWorld.h"
+#include "support/OffscreenRender.h"
 #include "tests/fixtures/config/ConfigFixture.h"
 
 using namespace Quorvane::View::Pool;
@@ -111,20 +113,15 @@ struct ShippedCase {
     bool loops;
 };
 
-class ShippedVfxTest : public ::testing::TestWithParam<ShippedCase> {
-protected:
-    void SetUp() override { QuorvaneTest::RegisterConfigTypes(); }
-    engine::ContentStore store{QUORVANE_CONTENT_DIR, QuorvaneTest::GameLayerNames()};
-    engine::World world;
-};
+using ShippedVfxTest = QuorvaneTest::ContentWorldTest<::testing::TestWithParam<ShippedCase>>;
 
 TEST_P(ShippedVfxTest, PlaysParticlesAndEndsWithinItsLifetime) {
     const ShippedCase& c = GetParam();
-    const engine::GameObject* root = store.LoadTemplate(c.path);
+    const engine::GameObject* root = store->LoadTemplate(c.path);
     ASSERT_NE(root, nullptr);
     const Vfx* prefab = root->GetComponent<Vfx>();
     ASSERT_NE(prefab, nullptr);
-    VfxManager& manager = world.CreateObject("Vfx").AddComponent<VfxManager>();
+    VfxManager& manager = world->CreateObject("Vfx").AddComponent<VfxManager>();
     Vfx& vfx = manager.Create(*prefab, {0, 1, 0});
     std::vector<engine::ParticleEmitter*> emitters;
     vfx.GetGameObject().GetComponentsInChildren(emitters);
@@ -135,12 +132,12 @@ TEST_P(ShippedVfxTest, PlaysParticlesAndEndsWithinItsLifetime) {
         for (const auto* e : emitters) n += e->ParticleCount();
         return n;
     };
-    world.Frame(kDt);
+    world->Frame(kDt);
     EXPECT_GT(alive(), 0u) << "shows something in its first frame";
     std::size_t peak = 0;
     bool anyEmitting = true;
     while (!vfx.IsDestroyed()) {
-        world.Frame(kDt);
+        world->Frame(kDt);
         peak = std::max(peak, alive());
         anyEmitting = false;
         for (const auto* e : emitters) anyEmitting = anyEmitting || e->IsEmitting();
@@ -173,42 +170,32 @@ INSTANTIATE_TEST_SUITE_P(Templates, ShippedVfxTest,
 
 // The shipped effects in a small scene, drawn offscreen. Set QUORVANE_PICTURE_DIR to keep the
 // picture (effects.png) for a look.
-TEST(ShippedVfxPictureTest, EffectsShowTheirColoursOverTheGround) {
-    QuorvaneTest::RegisterConfigTypes();
-    engine::World world;
-    auto& system = world.System<engine::RenderSystem>();
-    system.SetSize(360, 640);
-    try {
-        system.StartOffscreen();
-    } catch (const engine::RenderError& e) {
-        GTEST_SKIP() << "no offscreen GL here: " << e.what();
-    }
-    engine::ContentStore store{QUORVANE_CONTENT_DIR, QuorvaneTest::GameLayerNames()};
-    engine::GameObject& cam = world.CreateObject("Camera");
-    cam.GetTransform().SetLocalPosition({0, 5.5f, -7.5f});
-    cam.GetTransform().SetLocalRotation(engine::Quat::Euler(30, 0, 0));
-    engine::Camera& camera = cam.AddComponent<engine::Camera>();
+using ShippedVfxPictureTest = QuorvaneTest::ContentWorldTest<>;
+
+TEST_F(ShippedVfxPictureTest, EffectsShowTheirColoursOverTheGround) {
+    const QuorvaneTest::LitOffscreen view = QuorvaneTest::StartLitOffscreen(*world, 360, 640, {0, 5.5f, -7.5f}, engine::Quat::Euler(30, 0, 0),
+                                                                            engine::Quat::Euler(50, -30, 0));
+    if (!view.unavailable.empty()) GTEST_SKIP() << view.unavailable;
+    engine::RenderSystem& system = view.render;
+    engine::Camera& camera = *view.camera;
     camera.isMain = true;
     camera.clearColor = {0.19f, 0.30f, 0.47f, 1.0f};
-    world.CreateObject("Sun").AddComponent<engine::DirectionalLight>().GetTransform().SetLocalRotation(engine::Quat::Euler(50, -30, 0));
-    engine::GameObject& ground = world.CreateObject("Ground");
-    ground.AddComponent<engine::MeshFilter>().mesh = engine::Mesh::Plane({20, 20});
-    ground.AddComponent<engine::MeshRenderer>().SetSharedMaterial(std::make_shared<engine::Material>(engine::Rgba{0.35f, 0.55f, 0.3f}));
+    QuorvaneTest::DrawnGround(*world, 20.0f, {0.35f, 0.55f, 0.3f});
 
-    VfxManager& manager = world.CreateObject("Vfx").AddComponent<VfxManager>();
+    VfxManager& manager = world->CreateObject("Vfx").AddComponent<VfxManager>();
     const auto play = [&](const char* path, const engine::Vec3& at) -> Vfx& {
-        return manager.Create(*store.LoadTemplate(path)->GetComponent<Vfx>(), at);
+        return manager.Create(*store->LoadTemplate(path)->GetComponent<Vfx>(), at);
     };
     const engine::Vec3 fireAt{-1.6f, 0, 2.5f};
     const engine::Vec3 coinAt{1.6f, 0.8f, 0.0f};
     play("templates/vfx/Fire.json", fireAt);
-    for (int i = 0; i < 60; ++i) world.Frame(kDt);
+    for (int i = 0; i < 60; ++i) world->Frame(kDt);
     play("templates/vfx/Explosion.json", {1.6f, 0.0f, 2.5f});
     play("templates/vfx/Death.json", {-1.6f, 0.3f, -0.2f});
     play("templates/vfx/Dust.json", {0.0f, 0.0f, -1.2f});
-    for (int i = 0; i < 6; ++i) world.Frame(kDt);
+    for (int i = 0; i < 6; ++i) world->Frame(kDt);
     // A sword swing's swoosh sweeping round in front.
-    engine::GameObject& blade = world.CreateObject("Blade");
+    engine::GameObject& blade = world->CreateObject("Blade");
     engine::TrailRenderer& trail = blade.AddComponent<engine::TrailRenderer>();
     trail.time = 0.25f;
     trail.width = 0.35f;
@@ -220,13 +207,13 @@ TEST(ShippedVfxPictureTest, EffectsShowTheirColoursOverTheGround) {
     };
     for (int i = 0; i < 8; ++i) {
         swing(i);
-        world.Frame(kDt);
+        world->Frame(kDt);
     }
     play("templates/vfx/Hit.json", {0.0f, 1.2f, 1.0f});
     play("templates/vfx/CoinBurst.json", coinAt);
     for (int i = 8; i < 12; ++i) {
         swing(i);
-        world.Frame(kDt);
+        world->Frame(kDt);
     }
 
     const engine::FrameImage image = system.ReadFrame();

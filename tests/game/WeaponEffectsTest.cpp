@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "App/Game.h"
 #include "View/Characters/Character.h"
 #include "View/Effects/BurningEffect.h"
 #include "View/Effects/EffectsController.h"
@@ -27,10 +26,10 @@
 #include "View/Weapons/ShootingWeapon.h"
 #include "View/Weapons/ThrowingProjectile.h"
 #include "View/Weapons/ThrowingWeapon.h"
-#include "engine/content/Content.h"
 #include "engine/core/World.h"
 #include "engine/json/Json.h"
 #include "game/CombatFixture.h"
+#include "support/ContentWorld.h"
 
 using namespace Quorvane::View;
 using namespace Quorvane::View::Weapons;
@@ -110,19 +109,11 @@ std::vector<float> Times(const std::vector<Dummy::Taken>& taken) {
     return times;
 }
 
-class WeaponEffectsTest : public ::testing::Test {
+class WeaponEffectsTest : public QuorvaneTest::ContentWorldTest<> {
 protected:
     WeaponEffectsTest() {
-        Quorvane::App::RegisterGameTypes();
         engine::RegisterType<Dummy>();
-        engine::Layers::SetNames(Quorvane::App::GameLayerNames());
-        store = std::make_unique<engine::ContentStore>(QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames());
-        world = std::make_unique<engine::World>();
-        Quorvane::App::ConfigurePhysicsLayers(*world);
-        engine::GameObject& pools = world->CreateObject("Pools");
-        pools.AddComponent<Pool::ProjectilesManager>();
-        pools.AddComponent<Pool::VfxManager>();
-        pools.AddComponent<Pool::DamageAreasManager>();
+        WeaponPools();
         // The hit trigger the shipped enemies stand on.
         std::ifstream file(std::string(QUORVANE_CONTENT_DIR) + "/templates/enemies/Melee.json");
         const Json enemy = Json::parse(file);
@@ -160,10 +151,6 @@ protected:
             world->Frame(kCombatDt);
         }
     }
-    void RunFor(float seconds) {
-        const float end = world->GameTime() + seconds;
-        while (world->GameTime() < end) world->Frame(kCombatDt);
-    }
     std::vector<DamageArea*> Areas() const {
         std::vector<DamageArea*> areas;
         for (const auto& a : Pool::DamageAreasManager::Instance()->GetPool().Active()) {
@@ -173,8 +160,6 @@ protected:
     }
     static HitMask Mask(const char* layer) { return engine::Layers::GetMask({layer}); }
 
-    std::unique_ptr<engine::ContentStore> store;
-    std::unique_ptr<engine::World> world;
     Json enemyTrigger;
     std::vector<std::unique_ptr<engine::GameObject>> templates;
 };

@@ -9,29 +9,19 @@
 #include <string>
 #include <tuple>
 
-#include "App/Game.h"
-#include "Model/RootModel.h"
 #include "View/Characters/EnemyCharacter.h"
 #include "View/Characters/PlayerCharacter.h"
-#include "View/Pool/DamageAreasManager.h"
-#include "View/Pool/ProjectilesManager.h"
-#include "View/Pool/VfxManager.h"
 #include "View/Weapons/CharacterAttackController.h"
 #include "View/Weapons/MeleeWeapon.h"
 #include "View/Weapons/ShootingWeapon.h"
 #include "View/Weapons/ThrowingWeapon.h"
-#include "engine/content/Content.h"
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
-#include "engine/di/Container.h"
-#include "engine/navigation/Navigation.h"
-#include "engine/physics/Physics.h"
-#include "support/UpdateTicker.h"
+#include "FightFixture.h"
 
 using namespace Quorvane::View;
 using Characters::EnemyCharacter;
 using Characters::PlayerCharacter;
-using engine::Quat;
 using engine::Vec3;
 
 namespace {
@@ -57,54 +47,25 @@ struct Step {
     float dt;
 };
 
-class WeaponFrameRateTest : public ::testing::TestWithParam<std::tuple<const char*, Step>> {
+class WeaponFrameRateTest : public QuorvaneTest::FightFixture<std::tuple<const char*, Step>> {
 protected:
-    void SetUp() override {
-        Quorvane::App::RegisterGameTypes();
-        engine::RegisterType<QuorvaneTest::UpdateTicker>();
-        engine::Layers::SetNames(Quorvane::App::GameLayerNames());
-        store = std::make_unique<engine::ContentStore>(QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames());
-        world = std::make_unique<engine::World>();
-        Quorvane::App::ConfigurePhysicsLayers(*world);
-        engine::Container::Global().BindInstance(std::make_shared<Quorvane::Model::RootModel>());
-        engine::GameObject& pools = world->CreateObject("Pools");
-        pools.AddComponent<Pool::VfxManager>();
-        pools.AddComponent<Pool::ProjectilesManager>();
-        pools.AddComponent<Pool::DamageAreasManager>();
-        engine::GameObject& level = world->CreateObject("Level");
-        engine::GameObject& floor = world->CreateObject("Floor", &level.GetTransform());
-        floor.GetTransform().SetPosition({0.0f, -0.5f, 0.0f});
-        floor.AddComponent<engine::BoxCollider>().size = {30.0f, 1.0f, 30.0f};
-        ASSERT_TRUE(level.AddComponent<engine::NavMeshSurface>().BuildNavMesh());
-    }
-    void TearDown() override {
-        attack.reset();
-        world.reset();
-        engine::Container::Global().Clear();
-    }
+    WeaponFrameRateTest() : FightFixture(30.0f) {}
+    void TearDown() override { attack.reset(); }
 
-    std::unique_ptr<engine::ContentStore> store;
-    std::unique_ptr<engine::World> world;
     Weapons::CharacterList living;
     std::unique_ptr<Weapons::CharacterAttackController> attack;
 };
 
 TEST_P(WeaponFrameRateTest, EveryAttackOnATargetInReachLands) {
     const auto& [weapon, step] = GetParam();
-    const engine::GameObject* environment = store->LoadTemplate("templates/Environment.json");
-    PlayerCharacter& player =
-        *world->Instantiate(*environment->FindChild("Player"), Vec3{}, Quat::Identity()).GetComponent<PlayerCharacter>();
-    player.Setup();
-    player.SetWeapon(*store->LoadTemplate(std::string("templates/weapons/") + weapon + ".json")->GetComponent<Weapons::Weapon>());
+    PlayerCharacter& player = ArmedPlayer(weapon);
     int attacks = 0;
     player.CurrentWeapon()->Attacked.Subscribe([&attacks] { ++attacks; });
 
     // Within the sword's reach, a little to one side, so the player turns to it first. Unarmed, it
     // never chases; it cannot die in this time, and its knock-backs do not move it.
     const Vec3 at{0.4f, 0.0f, 1.3f};
-    engine::GameObject& object = world->Instantiate(*store->LoadTemplate("templates/enemies/Melee.json"), at,
-                                                    Quat::LookRotation(-at.Normalized(), Vec3::Up()));
-    EnemyCharacter& target = *object.GetComponent<EnemyCharacter>();
+    EnemyCharacter& target = PlaceEnemy("Melee", at);
     target.weaponPrefab = {};
     target.maxHealth = 100000.0f;
     target.pushRatio = 0.0f;
@@ -114,7 +75,7 @@ TEST_P(WeaponFrameRateTest, EveryAttackOnATargetInReachLands) {
     world->Frame(step.dt);
     attack = std::make_unique<Weapons::CharacterAttackController>(player, living, engine::Layers::GetMask({"Enemy"}));
     attack->ActivatePlayerAiming();
-    world->CreateObject("Battle").AddComponent<QuorvaneTest::UpdateTicker>().tick = [this] { attack->Update(); };
+    TickEachFrame([this] { attack->Update(); });
 
     int hits = 0;
     float last = target.Health();

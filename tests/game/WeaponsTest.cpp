@@ -29,6 +29,7 @@
 #include "engine/core/World.h"
 #include "engine/json/Json.h"
 #include "engine/render/Render.h"
+#include "support/ContentWorld.h"
 #include "support/ScratchDir.h"
 
 using namespace Quorvane::View;
@@ -80,7 +81,6 @@ protected:
         Quorvane::App::RegisterGameTypes();
         engine::RegisterType<Target>();
         engine::RegisterType<Wand>();
-        engine::Layers::SetNames(Quorvane::App::GameLayerNames());
         Write("templates/Target.json",
               {{"kind", "template"},
                {"root",
@@ -100,7 +100,7 @@ protected:
         Write("templates/Pattern5.json", Pattern({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}));
         store = std::make_unique<engine::ContentStore>(scratch.path, Quorvane::App::GameLayerNames());
         world = std::make_unique<engine::World>();
-        Quorvane::App::ConfigurePhysicsLayers(*world);
+        QuorvaneTest::UseGameLayers(*world);
         engine::GameObject& pools = world->CreateObject("Pools");
         pools.AddComponent<Pool::ProjectilesManager>();
         pools.AddComponent<Pool::VfxManager>();
@@ -695,8 +695,7 @@ namespace {
 // The shipped weapons: each template is of the class its kind needs, with its pooled projectiles
 // carrying ids of their own.
 TEST(ShippedWeaponsTest, EveryWeaponTemplateLoadsAsItsKind) {
-    Quorvane::App::RegisterGameTypes();
-    engine::ContentStore store{QUORVANE_CONTENT_DIR, Quorvane::App::GameLayerNames()};
+    const auto store = QuorvaneTest::ShippedContent();
     struct Case {
         const char* path;
         WeaponFormat format;
@@ -715,7 +714,7 @@ TEST(ShippedWeaponsTest, EveryWeaponTemplateLoadsAsItsKind) {
     std::vector<std::string> ids;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const engine::GameObject* root = store.LoadTemplate(c.path);
+        const engine::GameObject* root = store->LoadTemplate(c.path);
         ASSERT_NE(root, nullptr);
         const Weapon* weapon = root->GetComponent<Weapon>();
         ASSERT_NE(weapon, nullptr);
@@ -744,15 +743,15 @@ TEST(ShippedWeaponsTest, EveryWeaponTemplateLoadsAsItsKind) {
     }
     for (const std::string& id : ids) EXPECT_TRUE(Pool::IsPoolId(id)) << id;
 
-    const auto& sword = dynamic_cast<const MeleeWeapon&>(*store.LoadTemplate("templates/weapons/Sword.json")->GetComponent<Weapon>());
+    const auto& sword = dynamic_cast<const MeleeWeapon&>(*store->LoadTemplate("templates/weapons/Sword.json")->GetComponent<Weapon>());
     ASSERT_NE(sword.Trail(), nullptr);
     EXPECT_FALSE(sword.Trail()->ActiveSelf());
     EXPECT_NE(sword.Trail()->GetComponent<engine::TrailRenderer>(), nullptr);
-    const auto& bow = dynamic_cast<const ShootingWeapon&>(*store.LoadTemplate("templates/weapons/Bow.json")->GetComponent<Weapon>());
+    const auto& bow = dynamic_cast<const ShootingWeapon&>(*store->LoadTemplate("templates/weapons/Bow.json")->GetComponent<Weapon>());
     EXPECT_TRUE(bow.ProjectileTemplate()->IsStucking());
     EXPECT_TRUE(bow.ProjectileTemplate()->StuckingPrefab());
     // Every pooled template loaded so far has an id no other shares.
-    EXPECT_NO_THROW(Pool::CheckPoolIds(store));
+    EXPECT_NO_THROW(Pool::CheckPoolIds(*store));
 }
 
 } // namespace
