@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -101,7 +102,16 @@ private:
 inline engine::Json Chunk(const std::string& enemy, const std::string& spawnPoint, int count) {
     return {{"enemyPrefab", "templates/enemies/" + enemy + ".json"}, {"spawnPointId", spawnPoint}, {"count", count}};
 }
-inline engine::Json Entry(float delay, engine::Json chunks) { return {{"delayTime", delay}, {"chunksConfig", std::move(chunks)}}; }
+// A JSON array of the listed values. A braced list of one JSON value passed as a JSON parameter is
+// that value itself for clang and an array of it for g++; lists of helpers' results go through here.
+inline engine::Json ArrayOf(std::initializer_list<engine::Json> items) {
+    engine::Json array = engine::Json::array();
+    for (const engine::Json& item : items) array.push_back(item);
+    return array;
+}
+inline engine::Json Entry(float delay, std::initializer_list<engine::Json> chunks) {
+    return {{"delayTime", delay}, {"chunksConfig", ArrayOf(chunks)}};
+}
 // One reward option per weight, each paying its amounts ({currency, value} pairs).
 inline engine::Json Option(float weight, engine::Json amounts) {
     engine::Json rewards = engine::Json::array();
@@ -116,6 +126,10 @@ inline engine::Json Wave(int maxUnits, engine::Json entries, engine::Json meleeO
             {"enemiesRewards", engine::Json::array({{{"enemyType", 1}, {"rewards", std::move(meleeOptions)}}})},
             {"waveReward", reward},
             {"isBoss", false}};
+}
+inline engine::Json Wave(int maxUnits, std::initializer_list<engine::Json> entries, engine::Json meleeOptions,
+                         engine::Json waveReward = engine::Json::array()) {
+    return Wave(maxUnits, ArrayOf(entries), std::move(meleeOptions), std::move(waveReward));
 }
 
 } // namespace QuorvaneTest
