@@ -16,7 +16,7 @@
 #include "Configuration/GameConfig.h"
 #include "Configuration/WeaponConfig.h"
 #include "Model/RootModel.h"
-#include "UI/ScreenController.h"
+#include "UI/Common/ScreenController.h"
 #include "UI/Screens/PrepareScreen.h"
 #include "UI/Shops/PlayerUpgradesShopScreen.h"
 #include "UI/Shops/WeaponsShopScreen.h"
@@ -70,7 +70,7 @@ const Client::Controllers::GameController* Game() {
 }
 
 const UI::PrepareScreen* Prepare() {
-    const UI::ScreenController* screens = UI::ScreenController::Instance();
+    const UI::Common::ScreenController* screens = UI::Common::ScreenController::Instance();
     return screens ? dynamic_cast<const UI::PrepareScreen*>(screens->CurrentScreen()) : nullptr;
 }
 
