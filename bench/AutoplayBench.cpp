@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Bench.h"
+#include "BenchFiles.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -37,32 +38,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void Write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
+using quorvane_bench::Controller;
+using Scratch = quorvane_bench::Scratch;
+constexpr const char* kScratch = "quorvane-autoplay-bench";
 
-struct Scratch {
-    fs::path path;
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "quorvane-autoplay-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch directory");
-        path = pattern;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-Quorvane::Client::Controllers::GameController& Controller() {
-    auto* logic = dynamic_cast<Quorvane::App::Logic::FirstSceneLogic*>(Quorvane::App::ScenesManager::Instance()->CurrentLogic());
-    return quorvane_bench::Need(logic, "the game did not start in its first scene").GameController();
-}
 
 Quorvane::App::Options BotOptions(const fs::path& data, const std::string& content, const char* policy, float dt) {
     Quorvane::App::Options o;
@@ -75,14 +54,6 @@ Quorvane::App::Options BotOptions(const fs::path& data, const std::string& conte
     return o;
 }
 
-void SetField(const fs::path& file, const std::string& field, const std::string& value) {
-    std::string text = Read(file);
-    const auto at = text.find("\"" + field + "\"");
-    if (at == std::string::npos) throw quorvane_bench::MissingContent("no " + field + " in " + file.string());
-    const auto end = text.find_first_of(",}", at);
-    text.replace(at, end - at, "\"" + field + "\": " + value);
-    Write(file, text);
-}
 
 // Reports nothing anywhere.
 struct NoSink final : engine::IInputSink {
@@ -93,33 +64,9 @@ struct NoSink final : engine::IInputSink {
 };
 
 void BotShareOfBattleFrame20(benchmark::State& state) {
-    Scratch scratch;
+    Scratch scratch(kScratch);
     const fs::path content = scratch.path / "content";
-    fs::copy(quorvane_bench::ContentDir(), content, fs::copy_options::recursive);
-    for (const char* kind : {"Melee", "Range", "Big"}) SetField(content / ("templates/enemies/" + std::string(kind) + ".json"), "maxHealth", "100000000");
-    SetField(content / "templates/Environment.json", "maxHealth", "100000000");
-    {
-        const fs::path file = content / "config/PlayerCharacter.json";
-        engine::Json player = engine::Json::parse(Read(file));
-        for (auto& level : player["fields"]["healthLevels"]) level["value"] = 100000000;
-        Write(file, player.dump(1));
-    }
-    engine::Json battle = engine::Json::parse(Read(content / "config/Battle.json"));
-    engine::Json& wave = battle["fields"]["chapters"]["Values"][0]["waveConfigs"][0];
-    wave["maxUnits"] = 20;
-    engine::Json chunks = engine::Json::array();
-    const char* kinds[] = {"Melee", "Range", "Big"};
-    const char* points[] = {"SP_1", "SP_2", "SP_3"};
-    for (int i = 0; i < 3; ++i) {
-        chunks.push_back({{"enemyPrefab", std::string("templates/enemies/") + kinds[i] + ".json"}, {"spawnPointId", points[i]}, {"count", i == 0 ? 8 : 6}});
-    }
-    wave["spawnConfig"] = engine::Json::array({{{"delayTime", 4}, {"chunksConfig", chunks}}});
-    engine::Json rewards = engine::Json::array();
-    for (int type : {1, 2, 3}) {
-        rewards.push_back({{"enemyType", type}, {"rewards", engine::Json::array({{{"weight", 1}, {"rewards", engine::Json::array({{{"type", 1}, {"value", 1}}})}}})}});
-    }
-    wave["enemiesRewards"] = rewards;
-    Write(content / "config/Battle.json", battle.dump(1));
+    quorvane_bench::EndlessBattleContent(content, 20, {8, 6, 6});
 
     auto game = std::make_unique<Quorvane::App::Game>(BotOptions(scratch.path / "data", content.string(), "kite", 1.0f / 60.0f));
     game->Start();
@@ -158,7 +105,7 @@ void GreedyCampaignChapter1(benchmark::State& state) {
     std::int64_t battles = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Scratch scratch;
+        Scratch scratch(kScratch);
         Quorvane::App::Options o = BotOptions(scratch.path / "data", quorvane_bench::ContentDir(), "greedy", 0.02f);
         o.untilChapter = 1;
         // A campaign that cannot get past a wave stops here all the same.

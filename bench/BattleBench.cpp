@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Bench.h"
+#include "BenchFiles.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,32 +36,10 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void Write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
+using quorvane_bench::Controller;
+using Scratch = quorvane_bench::Scratch;
+constexpr const char* kScratch = "quorvane-battle-bench";
 
-struct Scratch {
-    fs::path path;
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "quorvane-battle-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch directory");
-        path = pattern;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-Quorvane::Client::Controllers::GameController& Controller() {
-    auto* logic = dynamic_cast<Quorvane::App::Logic::FirstSceneLogic*>(Quorvane::App::ScenesManager::Instance()->CurrentLogic());
-    return quorvane_bench::Need(logic, "the game did not start in its first scene").GameController();
-}
 
 std::unique_ptr<Quorvane::App::Game> StartGame(const fs::path& data, const fs::path& content) {
     Quorvane::App::Options o;
@@ -84,7 +63,7 @@ void FirstWaveSimulation(benchmark::State& state) {
     double simulated = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        Scratch scratch;
+        Scratch scratch(kScratch);
         auto game = StartGame(scratch.path / "data", quorvane_bench::ContentDir());
         StartBattle();
         state.ResumeTiming();
@@ -107,51 +86,9 @@ QUORVANE_BENCHMARK(FirstWaveSimulation)->Unit(benchmark::kMillisecond)->Iteratio
 QUORVANE_BENCHMARK(FirstWaveSimulation)->Name("FirstWaveSimulationWall")->Unit(benchmark::kMillisecond)->Iterations(quorvane_bench::Repeats(3))->UseRealTime();
 
 void BattleFrame200(benchmark::State& state) {
-    Scratch scratch;
+    Scratch scratch(kScratch);
     const fs::path content = scratch.path / "content";
-    fs::copy(quorvane_bench::ContentDir(), content, fs::copy_options::recursive);
-    // Everyone lives through the measurement: the fight goes on at full strength.
-    for (const char* kind : {"Melee", "Range", "Big"}) {
-        const fs::path file = content / ("templates/enemies/" + std::string(kind) + ".json");
-        std::string text = Read(file);
-        const auto at = text.find("\"maxHealth\"");
-        const auto end = text.find_first_of(",}", at);
-        text.replace(at, end - at, "\"maxHealth\": 100000000");
-        Write(file, text);
-    }
-    {
-        const fs::path file = content / "templates/Environment.json";
-        std::string text = Read(file);
-        const auto at = text.find("\"maxHealth\"");
-        const auto end = text.find_first_of(",}", at);
-        text.replace(at, end - at, "\"maxHealth\": 100000000");
-        Write(file, text);
-    }
-    {
-        // The hub applies the health level's figure over the template's on entry.
-        const fs::path file = content / "config/PlayerCharacter.json";
-        engine::Json player = engine::Json::parse(Read(file));
-        for (auto& level : player["fields"]["healthLevels"]) level["value"] = 100000000;
-        Write(file, player.dump(1));
-    }
-    engine::Json battle = engine::Json::parse(Read(content / "config/Battle.json"));
-    engine::Json& wave = battle["fields"]["chapters"]["Values"][0]["waveConfigs"][0];
-    wave["maxUnits"] = 200;
-    engine::Json chunks = engine::Json::array();
-    const char* kinds[] = {"Melee", "Range", "Big"};
-    const char* points[] = {"SP_1", "SP_2", "SP_3"};
-    for (int i = 0; i < 3; ++i) {
-        chunks.push_back({{"enemyPrefab", std::string("templates/enemies/") + kinds[i] + ".json"},
-                          {"spawnPointId", points[i]},
-                          {"count", i == 0 ? 68 : 66}});
-    }
-    wave["spawnConfig"] = engine::Json::array({{{"delayTime", 4}, {"chunksConfig", chunks}}});
-    engine::Json rewards = engine::Json::array();
-    for (int type : {1, 2, 3}) {
-        rewards.push_back({{"enemyType", type}, {"rewards", engine::Json::array({{{"weight", 1}, {"rewards", engine::Json::array({{{"type", 1}, {"value", 1}}})}}})}});
-    }
-    wave["enemiesRewards"] = rewards;
-    Write(content / "config/Battle.json", battle.dump(1));
+    quorvane_bench::EndlessBattleContent(content, 200, {68, 66, 66});
 
     auto game = StartGame(scratch.path / "data", content);
     StartBattle();

@@ -160,16 +160,18 @@ void AutoplayInput::Stick(std::int64_t frame, const Vec3& ground) {
 void AutoplayInput::Think(std::int64_t frame) {
     const Client::Controllers::GameController* game = Game();
     if (!game || !game->Environment()) return;
-    // The chapter's popup covers whatever state is under it.
+    const Client::GameStateMachine::GameState* state = game->CurrentState();
+    if (dynamic_cast<const Client::GameStateMachine::BattleGameState*>(state)) {
+        Battle(frame, *game);
+        return;
+    }
+    // The chapter's popup comes up over the hub, before anything there can be pressed.
     if (CanTap(frame, "Continue")) {
         Stick(frame, {});
         Tap(frame, "Continue", kTapFrames);
         return;
     }
-    const Client::GameStateMachine::GameState* state = game->CurrentState();
-    if (dynamic_cast<const Client::GameStateMachine::BattleGameState*>(state)) {
-        Battle(frame, *game);
-    } else if (dynamic_cast<const Client::GameStateMachine::PrepareGameState*>(state)) {
+    if (dynamic_cast<const Client::GameStateMachine::PrepareGameState*>(state)) {
         if (state != visit) {
             visit = state;
             coinsBeforeTap = -1;

@@ -23,7 +23,8 @@ Vec3 UnitOr(const Vec3& v, const Vec3& otherwise) {
 }
 
 // Enemies that shoot strike from afar anyway: keeping out of their reach would mean running all
-// battle long, so only a strike's reach is kept away from; their shots are dodged instead.
+// battle long, so only the reach of those that strike (no longer than this) is kept away from;
+// shots are dodged instead.
 constexpr float kMaxKeptReach = 2.5f;
 // How much further than an enemy's reach it keeps away.
 constexpr float kReachMargin = 1.0f;
@@ -34,6 +35,11 @@ constexpr float kShotClearance = 1.3f;
 constexpr float kShotLookAhead = 12.0f;
 constexpr float kLandingMargin = 0.8f;
 constexpr float kFireMargin = 0.6f;
+// Slower than this while it means to move, for kStuckTime, it is held up: it steps aside for
+// kDetourTime.
+constexpr float kStuckSpeed = 1.0f;
+constexpr float kStuckTime = 0.3f;
+constexpr float kDetourTime = 0.6f;
 // Below this push it stands: no dithering about a balanced spot.
 constexpr float kDeadPush = 0.2f;
 
@@ -109,8 +115,9 @@ Vec3 Kite(const Sight& sight, const Vec3& p, float side) {
             if (distance < want + 1.0f) out += Across(away, side) * 0.5f;
             continue;
         }
+        // An enemy that shoots is no danger up close (its shots are dodged); one that strikes is.
         const float keep = strike + kReachMargin;
-        if (distance < keep) {
+        if (foe.reach <= kMaxKeptReach && distance < keep) {
             const float closeness = (keep - distance) / keep;
             out += away * (0.5f + 2.0f * closeness) + Across(away, side) * 0.6f;
         }
@@ -118,11 +125,16 @@ Vec3 Kite(const Sight& sight, const Vec3& p, float side) {
     return out;
 }
 
+// Back toward the middle once past the roaming distance, or past the enemy furthest out: an
+// enemy that stays by the edge is still gone after.
 Vec3 KeepToTheGround(const Sight& sight, const Vec3& p) {
-    const Vec3 home = Flat(sight.middle) - p;
+    const Vec3 middle = Flat(sight.middle);
+    float roam = sight.roam;
+    for (const Sight::Foe& foe : sight.foes) roam = std::max(roam, (Flat(foe.position) - middle).Length() + 1.0f);
+    const Vec3 home = middle - p;
     const float distance = home.Length();
-    if (distance <= sight.roam) return {};
-    return home / distance * std::min(1.5f, 0.3f + (distance - sight.roam) * 0.5f);
+    if (distance <= roam) return {};
+    return home / distance * std::min(1.5f, 0.3f + (distance - roam) * 0.5f);
 }
 
 Vec3 Unit(const Vec3& push) { return push.Length() < kDeadPush ? Vec3{} : push.Normalized(); }
@@ -142,14 +154,18 @@ Vec3 Steer(const Sight& sight, SteerMemory& memory, float dt) {
         return Unit(out + KeepToTheGround(sight, p) * 0.5f);
 
     const Vec3 push = DodgeShots(sight, p, memory.circling) + Kite(sight, p, memory.circling) + KeepToTheGround(sight, p);
-    const Vec3 move = Unit(push);
-    // Pressed against a wall or a crowd: circle the other way.
+    Vec3 move = Unit(push);
+    // Pressed against a tree, a fence or a crowd: a step aside, to one side and then the other.
     const float moved = (p - Flat(memory.lastPosition)).Length();
-    if (move.SqrLength() > 0.0f && dt > 0.0f && moved < 0.2f * dt) {
+    if (memory.detourTime > 0.0f) {
+        memory.detourTime -= dt;
+        if (move.SqrLength() > 0.0f) move = Unit(Across(move, memory.circling) + move * 0.3f);
+    } else if (move.SqrLength() > 0.0f && dt > 0.0f && moved < kStuckSpeed * dt) {
         memory.stuckTime += dt;
-        if (memory.stuckTime > 0.4f) {
+        if (memory.stuckTime > kStuckTime) {
             memory.circling = -memory.circling;
             memory.stuckTime = 0.0f;
+            memory.detourTime = kDetourTime;
         }
     } else {
         memory.stuckTime = 0.0f;

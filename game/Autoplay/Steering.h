@@ -51,6 +51,7 @@ struct SteerMemory {
     float circling = 1.0f; // which way it circles its enemies: +1 or -1
     engine::Vec3 lastPosition;
     float stuckTime = 0.0f;
+    float detourTime = 0.0f; // seconds left of a step aside
 };
 
 // A direction on the ground (x, z) of length at most 1; zero to stand.
