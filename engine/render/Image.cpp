@@ -13,8 +13,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "engine/render/Render.h"
 
@@ -24,6 +29,30 @@ namespace {
 
 std::string CannotWrite(const std::filesystem::path& file, int error) {
     return "cannot write " + file.string() + (error ? std::string(": ") + std::strerror(error) : std::string());
+}
+
+std::uint32_t BigEndian32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+}
+
+// Whether every chunk up to the end marker lies inside the file. The decoder grows its buffer to
+// the length a data chunk claims before it reads it, so a file of a hundred bytes that claims a
+// gigabyte would cost that much memory only to fail.
+bool ChunksFitTheFile(const std::string& bytes) {
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0) return false;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t at = sizeof kSignature;
+    while (bytes.size() - at >= 8) {
+        const std::uint64_t length = BigEndian32(data + at);
+        const bool end = std::memcmp(data + at + 4, "IEND", 4) == 0;
+        at += 8;
+        // The data and the checksum after it.
+        if (length + 4 > bytes.size() - at) return false;
+        at += static_cast<std::size_t>(length) + 4;
+        if (end) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -90,8 +119,13 @@ FrameImage ReadPng(const std::filesystem::path& file) {
     int w = 0;
     int h = 0;
     int channels = 0;
-    unsigned char* data = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
     FrameImage image;
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof()) return image;
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX) || !ChunksFitTheFile(bytes)) return image;
+    unsigned char* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
+                                                &w, &h, &channels, 4);
     if (!data) return image;
     image.width = w;
     image.height = h;
