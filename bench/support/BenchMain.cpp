@@ -2,6 +2,8 @@
 // reported an error, which would let a broken benchmark pass the suite unseen.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,6 +14,7 @@ namespace {
 template <typename Base>
 class ErrorCounting : public Base {
 public:
+    using Base::Base;
     int errors = 0;
     void ReportRuns(const std::vector<benchmark::BenchmarkReporter::Run>& runs) override {
         for (const auto& run : runs) {
@@ -26,22 +29,28 @@ struct Display {
     const int* errors = nullptr;
 };
 
-template <typename Base>
-Display Make() {
-    auto r = std::make_unique<ErrorCounting<Base>>();
+template <typename Base, typename... Args>
+Display Make(Args... args) {
+    auto r = std::make_unique<ErrorCounting<Base>>(args...);
     const int* errors = &r->errors;
     return {std::move(r), errors};
 }
 
-// Our reporter replaces the library's, so the output format is read here as the library would
-// (console or json; the library's csv is deprecated).
+// Our reporter replaces the library's, so the output format and colours are read here as the
+// library would (console or json, the library's csv being deprecated; colour when asked, or by
+// default on a terminal).
 Display ForFormat(int argc, char** argv) {
     const char* format = "console";
+    const char* color = "auto";
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0) format = argv[i] + 19;
+        if (std::strncmp(argv[i], "--benchmark_color=", 18) == 0) color = argv[i] + 18;
     }
     if (std::strcmp(format, "json") == 0) return Make<benchmark::JSONReporter>();
-    return Make<benchmark::ConsoleReporter>();
+    const bool colored = std::strcmp(color, "auto") == 0 ? ::isatty(STDOUT_FILENO) != 0
+                                                         : std::strcmp(color, "true") == 0 || std::strcmp(color, "yes") == 0;
+    return Make<benchmark::ConsoleReporter>(colored ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                    : benchmark::ConsoleReporter::OO_Tabular);
 }
 
 } // namespace
