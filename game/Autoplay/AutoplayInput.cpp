@@ -16,7 +16,7 @@
 #include "Configuration/GameConfig.h"
 #include "Configuration/WeaponConfig.h"
 #include "Model/RootModel.h"
-#include "UI/ScreenController.h"
+#include "UI/Common/ScreenController.h"
 #include "UI/Screens/PrepareScreen.h"
 #include "UI/Shops/PlayerUpgradesShopScreen.h"
 #include "UI/Shops/WeaponsShopScreen.h"
