@@ -70,7 +70,7 @@ const Client::Controllers::GameController* Game() {
 }
 
 const UI::PrepareScreen* Prepare() {
-    const UI::ScreenController* screens = UI::ScreenController::Instance();
+    const UI::Common::ScreenController* screens = UI::Common::ScreenController::Instance();
     return screens ? dynamic_cast<const UI::PrepareScreen*>(screens->CurrentScreen()) : nullptr;
 }
 
