@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -86,11 +87,10 @@ void WritePng(const FrameImage& image, const std::filesystem::path& file) {
     }
 }
 
-FrameImage ReadPng(const std::filesystem::path& file) {
-    int w = 0;
-    int h = 0;
-    int channels = 0;
-    unsigned char* data = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
+namespace {
+
+// Takes stb's pixels, and frees them.
+FrameImage TakePixels(unsigned char* data, int w, int h) {
     FrameImage image;
     if (!data) return image;
     image.width = w;
@@ -98,6 +98,27 @@ FrameImage ReadPng(const std::filesystem::path& file) {
     image.rgba.assign(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     stbi_image_free(data);
     return image;
+}
+
+} // namespace
+
+FrameImage ReadPng(const std::filesystem::path& file) {
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    unsigned char* data = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
+    return TakePixels(data, w, h);
+}
+
+FrameImage DecodePng(std::string_view bytes) {
+    // stb takes the length as an int; a file that large is no sprite.
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) return {};
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    unsigned char* data =
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    return TakePixels(data, w, h);
 }
 
 } // namespace engine
