@@ -18,6 +18,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/content/Content.h"
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
 #include "engine/render/Render.h"
@@ -36,9 +37,10 @@ struct Bar {
     Text* label;
 };
 
-AssetRef<Sprite> MakeSprite(const char* path) {
+// The shipped sprite, pixels and all, as a loaded canvas would hold it.
+AssetRef<Sprite> MakeSprite(ContentStore& content, const char* path) {
     AssetRef<Sprite> s;
-    s.asset = std::make_shared<Sprite>(Sprite{path, 64, 32});
+    s.asset = content.LoadAsset<Sprite>(path);
     s.path = path;
     return s;
 }
@@ -57,8 +59,9 @@ std::vector<Bar> BuildBars(World& world, int count) {
     screenRect.SetAnchorMax({1, 1});
     screenRect.SetSizeDelta({0, 0});
 
-    const auto back = MakeSprite("sprites/ui/bar_bg.png");
-    const auto front = MakeSprite("sprites/ui/bar_fill.png");
+    ContentStore content{quorvane_bench::ContentDir()};
+    const auto back = MakeSprite(content, "sprites/ui/bar_bg.png");
+    const auto front = MakeSprite(content, "sprites/ui/bar_fill.png");
     std::vector<Bar> bars;
     for (int i = 0; i < count; ++i) {
         GameObject& bar = world.CreateObject("HealthBar", &screen.GetTransform());
@@ -250,12 +253,11 @@ void BM_ElementRect_Of(benchmark::State& state) {
 QUORVANE_BENCHMARK(BM_ElementRect_Of)->Unit(benchmark::kMicrosecond);
 
 // Whole frames drawn offscreen by the GL back end (Mesa's software renderer here): the bars over a
-// cleared picture, the shipped sprites read from the content.
+// cleared picture, with the shipped sprites' pixels.
 void BM_HealthBars_OffscreenFrame(benchmark::State& state) {
     Scene scene;
     RenderSystem& render = scene.world.System<RenderSystem>();
     render.SetSize(720, 1280);
-    render.SetContentRoot(quorvane_bench::ContentDir());
     try {
         render.StartOffscreen();
     } catch (const std::exception& e) {

@@ -94,7 +94,6 @@ public:
         shared.content->RegisterScenes(*world);
         App::ConfigurePhysicsLayers(*world);
         engine::RenderSystem& render = world->System<engine::RenderSystem>();
-        render.SetContentRoot(QUORVANE_CONTENT_DIR);
         render.SetSize(720, 1280);
         render.SetDrawEachFrame(false);
         engine::Input& input = world->System<engine::Input>();

@@ -1,6 +1,7 @@
 #include "engine/content/Content.h"
 
 #include "engine/audio/Audio.h"
+#include "engine/core/Log.h"
 
 #include <algorithm>
 #include <cctype>
@@ -842,9 +843,15 @@ std::shared_ptr<void> ContentStore::State::Asset(const std::string& raw, std::op
 }
 
 std::shared_ptr<void> ContentStore::State::LoadSprite(const std::string& path, ReadContext* referrer) {
-    // The IHDR chunk ends 24 bytes in; the rest of the file is the renderer's.
-    const std::string header = ReadBytes(path, referrer, 24);
-    auto sprite = std::make_shared<Sprite>(ReadPngHeader(path, header));
+    const std::string bytes = ReadBytes(path, referrer);
+    auto sprite = std::make_shared<Sprite>(ReadPngHeader(path, bytes));
+    // A sound header over broken data stays loadable, as a plain quad, said once here.
+    auto pixels = std::make_shared<FrameImage>(DecodePng(bytes));
+    if (pixels->width > 0) {
+        sprite->pixels = std::move(pixels);
+    } else {
+        Log::Warning("cannot read sprite image '" + path + "'; drawing it as a plain quad");
+    }
     std::shared_ptr<void> value = sprite;
     assets.emplace(path, LoadedAsset{std::type_index(typeid(Sprite)), value});
     return value;
@@ -1057,7 +1064,7 @@ Sprite ReadPngHeader(const std::string& contentPath, std::string_view bytes) {
     if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu) {
         throw ContentError(contentPath, "", "invalid PNG size " + std::to_string(width) + "x" + std::to_string(height));
     }
-    return Sprite{contentPath, static_cast<int>(width), static_cast<int>(height)};
+    return Sprite{contentPath, static_cast<int>(width), static_cast<int>(height), nullptr};
 }
 
 // --- lenient reading ---

@@ -157,7 +157,7 @@ CameraDraws BuildCameraDraws(const RenderSystem& system, const Camera& camera, f
         if (const auto* sprite = dynamic_cast<const SpriteRenderer*>(r)) {
             item.kind = DrawKind::Sprite;
             item.triangles = SpriteQuad(*sprite, camera);
-            if (const Sprite* image = sprite->sprite.Get()) item.image = image->path;
+            if (const Sprite* image = sprite->sprite.Get()) item.image.pixels = image->pixels;
         } else if (const auto* trail = dynamic_cast<const TrailRenderer*>(r)) {
             item.kind = DrawKind::Trail;
             item.triangles = TrailRibbon(*trail, eye, now);
@@ -315,7 +315,7 @@ DrawShadow BuildShadow(const RenderSystem& system, const Camera& camera, const D
 
 } // namespace
 
-void RenderSystem::AddOverlaySource(const IOverlaySource& source) {
+void RenderSystem::AddOverlaySource(IOverlaySource& source) {
     if (std::find(overlaySources.begin(), overlaySources.end(), &source) == overlaySources.end()) {
         overlaySources.push_back(&source);
     }
@@ -323,7 +323,7 @@ void RenderSystem::AddOverlaySource(const IOverlaySource& source) {
 
 void RenderSystem::RemoveOverlaySource(const IOverlaySource& source) { std::erase(overlaySources, &source); }
 
-DrawList RenderSystem::BuildDrawList() const {
+DrawList RenderSystem::BuildDrawList() {
     DrawList list;
     std::vector<const Camera*> active;
     for (const Camera* c : cameras) {
@@ -334,6 +334,7 @@ DrawList RenderSystem::BuildDrawList() const {
     list.cameras.reserve(active.size());
     for (const Camera* camera : active) {
         list.cameras.push_back(BuildCameraDraws(*this, *camera, now));
+        for (IOverlaySource* source : overlaySources) source->PrepareOverlay(*camera);
         for (const IOverlaySource* source : overlaySources) source->AppendOverlay(*camera, list.cameras.back().overlay);
     }
     list.light = LightOf(MainLight());

@@ -102,9 +102,8 @@ public:
         target.Create(w, h, wantedSamples);
     }
 
-    void Draw(const DrawList& list, const std::filesystem::path& contentRoot) override {
+    void Draw(const DrawList& list) override {
         MakeCurrent();
-        textures.SetContentRoot(contentRoot);
         batched = list.batched;
         meshes.SetCoarseness(list.coarseShadows, list.coarseSmallParts);
         shadowMap.Draw(list.shadow, batched, meshes, batches);
@@ -269,7 +268,7 @@ private:
     // Particles are soft dots and trails soft-edged ribbons; sprites show their image.
     GLuint UnlitTexture(const DrawItem& d) {
         switch (d.kind) {
-        case DrawKind::Sprite: return textures.Sprite(d.image);
+        case DrawKind::Sprite: return textures.Of(d.image);
         case DrawKind::Particles: return textures.Dot();
         case DrawKind::Trail: return textures.Ribbon();
         case DrawKind::Mesh: break;

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "engine/render/Render.h"
 
@@ -38,7 +39,7 @@ std::uint32_t BigEndian32(const unsigned char* p) {
 // Whether every chunk up to the end marker lies inside the file. The decoder grows its buffer to
 // the length a data chunk claims before it reads it, so a file of a hundred bytes that claims a
 // gigabyte would cost that much memory only to fail.
-bool ChunksFitTheFile(const std::string& bytes) {
+bool ChunksFitTheFile(std::string_view bytes) {
     static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0) return false;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -115,23 +116,37 @@ void WritePng(const FrameImage& image, const std::filesystem::path& file) {
     }
 }
 
-FrameImage ReadPng(const std::filesystem::path& file) {
-    int w = 0;
-    int h = 0;
-    int channels = 0;
+namespace {
+
+// Takes stb's pixels, and frees them.
+FrameImage TakePixels(unsigned char* data, int w, int h) {
     FrameImage image;
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof()) return image;
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX) || !ChunksFitTheFile(bytes)) return image;
-    unsigned char* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
-                                                &w, &h, &channels, 4);
     if (!data) return image;
     image.width = w;
     image.height = h;
     image.rgba.assign(data, data + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     stbi_image_free(data);
     return image;
+}
+
+} // namespace
+
+FrameImage ReadPng(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof()) return {};
+    return DecodePng(bytes);
+}
+
+FrameImage DecodePng(std::string_view bytes) {
+    // stb takes the length as an int; a file that large is no sprite.
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX) || !ChunksFitTheFile(bytes)) return {};
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    unsigned char* data =
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    return TakePixels(data, w, h);
 }
 
 } // namespace engine

@@ -686,7 +686,7 @@ void RenderSystem::ExpireLines() {
 
 void RenderSystem::DrawNow() {
     if (!backend) return;
-    backend->Draw(BuildDrawList(), contentRoot);
+    backend->Draw(BuildDrawList());
     ++framesDrawn;
 }
 

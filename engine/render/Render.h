@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "engine/content/Sprite.h"
+#include "engine/core/FrameImage.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/World.h"
@@ -495,16 +496,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// An RGBA image, rows from the top.
-struct FrameImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
-
-    // x from the left, y from the top.
-    const std::uint8_t* Pixel(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
-};
-
 // PNG file of an image; throws RenderError, saying why, when it cannot be written.
 void WritePng(const FrameImage& image, const std::filesystem::path& file);
 // RGBA pixels of a PNG file; empty on failure (width 0).
@@ -523,6 +514,14 @@ struct DrawVertex {
 
 enum class DrawKind : std::int32_t { Mesh = 0, Sprite = 1, Trail = 2, Particles = 3 };
 
+// What a draw samples: pixels the back end uploads once per version (a sprite's, decoded when the
+// content was loaded; a glyph atlas made at run time), or none (plain colour). The back end keeps a
+// texture while the pixels live; it never reads a file.
+struct DrawImage {
+    std::shared_ptr<const FrameImage> pixels; // rows from the top, as FrameImage
+    std::uint64_t version = 0;                // grows whenever pixels change, so a back end re-uploads
+};
+
 // One draw: a mesh with one of its renderer's materials, or a sprite's, trail's or particle
 // emitter's triangles.
 struct DrawItem {
@@ -530,7 +529,7 @@ struct DrawItem {
     std::shared_ptr<const Mesh> mesh;  // Mesh: drawn through model
     Matrix4x4 model;                   // Mesh: the object's world matrix
     std::vector<DrawVertex> triangles; // Sprite, Trail, Particles: world-space triangles, facing this camera
-    std::string image;                 // Sprite: content path of its image; empty: a plain quad
+    DrawImage image;                   // Sprite: its pixels; none: a plain quad
     Rgba color;                        // Mesh: the material's colour in this frame, after "_Switch"
     bool lit = false;                  // Mesh: shaded by the scene light
     float outlineWidth = 0.0f;         // Mesh: > 0 draws back faces pushed out by this much
@@ -554,14 +553,6 @@ struct OverlayVertex {
     Rgba color;
 };
 
-// What a batch samples: a sprite of the content, an image made at run time (a glyph atlas), or
-// neither (plain colour).
-struct OverlayImage {
-    std::string sprite;                     // content path
-    std::shared_ptr<const FrameImage> pixels; // rows from the top, as FrameImage
-    std::uint64_t version = 0;              // grows whenever pixels change, so a back end re-uploads
-};
-
 // Pixels of the render target a batch may draw into (x, y from the bottom-left).
 struct OverlayClip {
     float x = 0.0f;
@@ -571,16 +562,18 @@ struct OverlayClip {
 };
 
 struct OverlayBatch {
-    OverlayImage image;
+    DrawImage image;
     std::vector<OverlayVertex> triangles; // three vertices each
     std::optional<OverlayClip> clip;      // none: the whole target
 };
 
 // Something that draws over a camera's picture (a canvas). Asked once per camera and frame, in the
-// order the sources were added; it decides itself whether that camera shows it.
+// order the sources were added; it decides itself whether that camera shows it. Laying out comes
+// first, as a step of its own, so that handing over the triangles only reads.
 class IOverlaySource {
 public:
     virtual ~IOverlaySource() = default;
+    virtual void PrepareOverlay(const Camera&) {}
     virtual void AppendOverlay(const Camera& camera, std::vector<OverlayBatch>& out) const = 0;
 };
 
@@ -656,9 +649,6 @@ public:
     int Width() const { return width; }
     int Height() const { return height; }
 
-    // Where sprite image files are read from (the content root).
-    void SetContentRoot(std::filesystem::path root) { contentRoot = std::move(root); }
-
     // On (the default), the back end draws every frame in phase 9. Off, frames draw nothing, for a
     // run that nobody watches and that keeps only one picture: DrawNow draws that one.
     void SetDrawEachFrame(bool on) { drawEachFrame = on; }
@@ -709,7 +699,7 @@ public:
     void Unregister(DirectionalLight& light);
     // Sources of overlay drawing, asked in the order they were added. A source removes itself
     // before it goes away.
-    void AddOverlaySource(const IOverlaySource& source);
+    void AddOverlaySource(IOverlaySource& source);
     void RemoveOverlaySource(const IOverlaySource& source);
     const std::vector<Camera*>& Cameras() const { return cameras; }
     const std::vector<Renderer*>& Renderers() const { return renderers; }
@@ -719,7 +709,8 @@ public:
     std::vector<Renderer*> VisibleRenderers(const Camera& camera) const;
     // What drawing the scene now would draw; works headless too. Leaves out what has nothing to
     // draw: a mesh renderer without a mesh, null materials, a trail of fewer than two points.
-    DrawList BuildDrawList() const;
+    // Lets the overlay sources lay out for each camera before they hand over its overlay.
+    DrawList BuildDrawList();
 
     void Render() override;
 
@@ -733,12 +724,11 @@ private:
     int width = kDefaultWidth;
     int height = kDefaultHeight;
     int samples = 4;
-    std::filesystem::path contentRoot;
     std::unique_ptr<Backend> backend;
     std::vector<Camera*> cameras;
     std::vector<Renderer*> renderers;
     std::vector<DirectionalLight*> lights;
-    std::vector<const IOverlaySource*> overlaySources;
+    std::vector<IOverlaySource*> overlaySources;
     std::vector<DebugLine> debugLines;
     std::vector<DebugLine> gizmoLines;
     std::int64_t framesDrawn = 0;

@@ -9,8 +9,8 @@
 namespace engine {
 
 namespace {
-bool SameImage(const OverlayImage& a, const OverlayImage& b) {
-    return a.sprite == b.sprite && a.pixels == b.pixels && a.version == b.version;
+bool SameImage(const DrawImage& a, const DrawImage& b) {
+    return a.pixels == b.pixels && a.version == b.version;
 }
 bool SameClip(const std::optional<OverlayClip>& a, const std::optional<OverlayClip>& b) {
     if (!a || !b) return !a && !b;
@@ -25,7 +25,7 @@ void UiMeshBuilder::Begin(const Affine3& localToWorld, float alpha_, const std::
     fresh = true;
 }
 
-void UiMeshBuilder::SetImage(const OverlayImage& value) {
+void UiMeshBuilder::SetImage(const DrawImage& value) {
     if (!SameImage(image, value)) {
         image = value;
         fresh = true;
@@ -111,8 +111,8 @@ void Image::PopulateMesh(UiMeshBuilder& mesh) const {
     const RectTransform* rt = GetRectTransform();
     if (!rt) return;
     UiRect rect = rt->Rect();
-    OverlayImage image;
-    if (sprite) image.sprite = sprite.path.empty() ? sprite->path : sprite.path;
+    DrawImage image;
+    if (sprite) image.pixels = sprite->pixels;
     mesh.SetImage(image);
     const Rgba c = DrawColor();
     const UiRect fullUv{0.0f, 0.0f, 1.0f, 1.0f};

@@ -154,7 +154,7 @@ void Text::PopulateMesh(UiMeshBuilder& mesh) const {
     PrepareMesh();
     if (!cache || !cache->valid || cache->layout.quads.empty()) return;
     const Cache& c = *cache;
-    OverlayImage image;
+    DrawImage image;
     image.pixels = c.font->Atlas();
     image.version = c.font->AtlasVersion();
     mesh.SetImage(image);

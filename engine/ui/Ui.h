@@ -308,7 +308,7 @@ class UiMeshBuilder {
 public:
     UiMeshBuilder(std::vector<OverlayBatch>& out) : batches(out) {}
 
-    void SetImage(const OverlayImage& image);
+    void SetImage(const DrawImage& image);
     void AddTriangle(const Vec2& a, const Vec2& b, const Vec2& c, const Vec2& uva, const Vec2& uvb,
                      const Vec2& uvc, const Rgba& color);
     // Corners counter-clockwise from the bottom-left.
@@ -320,7 +320,7 @@ public:
 private:
     OverlayVertex Vertex(const Vec2& p, const Vec2& uv, const Rgba& color) const;
     std::vector<OverlayBatch>& batches;
-    OverlayImage image;
+    DrawImage image;
     Affine3 map;
     float alpha = 1.0f;
     std::optional<OverlayClip> clip;
@@ -791,11 +791,17 @@ public:
     void Unregister(Canvas& canvas);
 
     void SampleInput() override;
+    // Lays the canvases the camera draws out and readies their graphics' meshes; appending then
+    // only reads them.
+    void PrepareOverlay(const Camera& camera) override;
     void AppendOverlay(const Camera& camera, std::vector<OverlayBatch>& out) const override;
 
 private:
     struct Walk;
     void ProcessPointer();
+    bool DrawsAnyCanvas(const Camera& camera) const;
+    void PrepareGraphics(const Camera& camera);
+    void AppendCanvases(const Camera& camera, std::vector<OverlayBatch>& out) const;
     void AppendCanvas(const Canvas& canvas, std::vector<OverlayBatch>& out) const;
 
     std::vector<Canvas*> canvases;

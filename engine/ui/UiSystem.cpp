@@ -405,8 +405,7 @@ void UiSystem::AppendCanvas(const Canvas& canvas, std::vector<OverlayBatch>& out
     });
 }
 
-std::vector<OverlayBatch> UiSystem::BuildOverlay(const Camera& camera) {
-    UpdateLayout();
+void UiSystem::PrepareGraphics(const Camera& camera) {
     const std::vector<Canvas*> order = CanvasesInOrder();
     // Every label lays out before any makes vertices: new glyphs of one can re-pack a shared atlas
     // and move the glyphs of labels already laid out, which then lay out again. A few rounds settle
@@ -421,23 +420,36 @@ std::vector<OverlayBatch> UiSystem::BuildOverlay(const Camera& camera) {
         }
         if (ui_detail::LoadedFontsUvStamp() == stamp) break;
     }
-    std::vector<OverlayBatch> out;
-    for (const Canvas* canvas : order) {
+}
+
+void UiSystem::AppendCanvases(const Camera& camera, std::vector<OverlayBatch>& out) const {
+    for (const Canvas* canvas : CanvasesInOrder()) {
         if (camera.Draws(canvas->GetGameObject().Layer())) AppendCanvas(*canvas, out);
     }
+}
+
+std::vector<OverlayBatch> UiSystem::BuildOverlay(const Camera& camera) {
+    UpdateLayout();
+    PrepareGraphics(camera);
+    std::vector<OverlayBatch> out;
+    AppendCanvases(camera, out);
     return out;
 }
 
-void UiSystem::AppendOverlay(const Camera& camera, std::vector<OverlayBatch>& out) const {
+bool UiSystem::DrawsAnyCanvas(const Camera& camera) const {
+    return std::any_of(canvases.begin(), canvases.end(), [&](const Canvas* c) { return camera.Draws(c->GetGameObject().Layer()); });
+}
+
+void UiSystem::PrepareOverlay(const Camera& camera) {
     // A camera that draws no canvas (the 3D camera under a separate interface camera) adds nothing;
     // laying the canvases out for it would only repeat the pass the next camera makes.
-    if (std::none_of(canvases.begin(), canvases.end(),
-                     [&](const Canvas* c) { return camera.Draws(c->GetGameObject().Layer()); }))
-        return;
-    // The render system holds sources as const; laying out first is what drawing the canvas needs.
-    auto& self = const_cast<UiSystem&>(*this);
-    auto batches = self.BuildOverlay(camera);
-    for (auto& b : batches) out.push_back(std::move(b));
+    if (!DrawsAnyCanvas(camera)) return;
+    UpdateLayout();
+    PrepareGraphics(camera);
+}
+
+void UiSystem::AppendOverlay(const Camera& camera, std::vector<OverlayBatch>& out) const {
+    if (DrawsAnyCanvas(camera)) AppendCanvases(camera, out);
 }
 
 } // namespace engine

@@ -187,7 +187,6 @@ std::vector<std::string> RecordingHeader(const Options& options) {
 void Game::StartRendering() {
     engine::RenderSystem& render = world->System<engine::RenderSystem>();
     engine::Input& input = world->System<engine::Input>();
-    render.SetContentRoot(options.contentDir);
     if (!options.headless) {
         engine::WindowOptions windowOptions;
         windowOptions.southButtonKey = config->InputScheme().Continue();

@@ -780,10 +780,14 @@ TEST(ContentUiSpritesTest, EverySpriteUnderSpritesUiLoadsAtItsSizeAndDecodes) {
         EXPECT_EQ(sprite->width, s.width);
         EXPECT_EQ(sprite->height, s.height);
 
-        // The store reads only the header; the renderer decodes the rest when it first draws.
+        // The store decodes the pixels when it loads the sprite; they are the file's own.
         const FrameImage image = ReadPng(fs::path(QUORVANE_CONTENT_DIR) / path);
         ASSERT_EQ(image.width, s.width);
         ASSERT_EQ(image.height, s.height);
+        ASSERT_TRUE(sprite->pixels);
+        EXPECT_EQ(sprite->pixels->width, s.width);
+        EXPECT_EQ(sprite->pixels->height, s.height);
+        EXPECT_EQ(sprite->pixels->rgba, image.rgba);
         bool grey = true;
         int brightest = 0; // of the opaque pixels
         bool clear = false;

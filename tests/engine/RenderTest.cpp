@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "engine/content/Content.h"
 #include "engine/core/World.h"
 #include "engine/mesh/SmoothedNormals.h"
 #include "engine/render/detail/Backend.h"
@@ -476,7 +477,7 @@ TEST(RenderTest, DrawListOpaqueInEnablingOrderTransparentBackToFront) {
     EXPECT_TRUE(std::is_sorted(depths.rbegin(), depths.rend()));
     EXPECT_EQ(c.transparent[0].triangles.size(), 6u); // two points: one quad of the ribbon
     EXPECT_EQ(c.transparent[2].triangles.size(), 6u); // the sprite's quad
-    EXPECT_TRUE(c.transparent[2].image.empty());      // no image: a plain quad
+    EXPECT_EQ(c.transparent[2].image.pixels, nullptr); // no image: a plain quad
 }
 
 TEST(RenderTest, DrawListHasEachActiveCameraInDepthOrderWithItsOwnMaskAndView) {
@@ -549,7 +550,7 @@ TEST(RenderTest, DrawListCarriesTheLightAndLines) {
 // A back end that keeps what it is handed.
 struct RecordingBackend final : RenderSystem::Backend {
     explicit RecordingBackend(std::vector<DrawList>& into) : lists(into) {}
-    void Draw(const DrawList& list, const std::filesystem::path&) override { lists.push_back(list); }
+    void Draw(const DrawList& list) override { lists.push_back(list); }
     FrameImage ReadFrame() const override { return {1, 1, {0, 0, 0, 255}}; }
     std::string Name() const override { return "recording"; }
     void Resize(int, int) override {}
@@ -812,17 +813,20 @@ TEST(RenderTest, WindowHelpers) {
 
 } // namespace
 
-// An overlay source that draws one batch, tagged with its name, for the cameras it accepts.
+// An overlay source that draws one batch, tagged with its number, for the cameras it accepts, and
+// only for the camera it was last laid out for.
 struct TaggedOverlay final : IOverlaySource {
-    TaggedOverlay(std::string tag_, const Camera* only_ = nullptr) : tag(std::move(tag_)), only(only_) {}
+    TaggedOverlay(std::uint64_t tag_, const Camera* only_ = nullptr) : tag(tag_), only(only_) {}
+    void PrepareOverlay(const Camera& camera) override { laidOutFor = &camera; }
     void AppendOverlay(const Camera& camera, std::vector<OverlayBatch>& out) const override {
-        if (only && &camera != only) return;
+        if ((only && &camera != only) || laidOutFor != &camera) return;
         OverlayBatch batch;
-        batch.image.sprite = tag;
+        batch.image.version = tag;
         out.push_back(std::move(batch));
     }
-    std::string tag;
+    std::uint64_t tag;
     const Camera* only;
+    const Camera* laidOutFor = nullptr;
 };
 
 TEST(RenderTest, OverlaySourcesAddTheirBatchesPerCameraInTheOrderTheyWereAdded) {
@@ -831,21 +835,22 @@ TEST(RenderTest, OverlaySourcesAddTheirBatchesPerCameraInTheOrderTheyWereAdded) 
     Camera& second = MakeCamera(world, {}, Quat::Identity(), false);
     second.depth = 1.0f;
     auto& system = world.System<RenderSystem>();
-    const TaggedOverlay a("a"), b("b", &second), c("c");
+    TaggedOverlay a(1), b(2, &second), c(3);
     system.AddOverlaySource(a);
     system.AddOverlaySource(b);
     system.AddOverlaySource(c);
     system.AddOverlaySource(a); // once only
     system.RemoveOverlaySource(c);
     const auto tags = [](const CameraDraws& draws) {
-        std::vector<std::string> out;
-        for (const OverlayBatch& batch : draws.overlay) out.push_back(batch.image.sprite);
+        std::vector<std::uint64_t> out;
+        for (const OverlayBatch& batch : draws.overlay) out.push_back(batch.image.version);
         return out;
     };
+    // Each source lays out for a camera before it hands over that camera's overlay.
     const DrawList list = system.BuildDrawList();
     ASSERT_EQ(list.cameras.size(), 2u);
-    EXPECT_EQ(tags(list.cameras[0]), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(tags(list.cameras[1]), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(tags(list.cameras[0]), (std::vector<std::uint64_t>{1}));
+    EXPECT_EQ(tags(list.cameras[1]), (std::vector<std::uint64_t>{1, 2}));
     (void)first;
 }
 
@@ -858,7 +863,7 @@ struct QuadOverlay final : IOverlaySource {
     struct Quad {
         float x0, y0, x1, y1;
         Rgba color;
-        OverlayImage image;
+        DrawImage image;
         std::optional<OverlayClip> clip;
     };
     void AppendOverlay(const Camera&, std::vector<OverlayBatch>& out) const override {
@@ -890,16 +895,26 @@ void ExpectColour(const std::array<int, 4>& got, const std::array<int, 3>& want,
 
 TEST_F(OffscreenTest, OverlayDrawsPanelsImagesPixelsBlendsAndClipsOverThePicture) {
     MakeBox(world, {0, 0, 0}, {1, 0, 0}); // red in the middle of the 90x160 target
-    system->SetContentRoot(QUORVANE_FIXTURES_DIR);
+    // The sprite is loaded from a copy of the content that is gone before the first frame: the back
+    // end draws the pixels it is handed and reads no file.
+    std::shared_ptr<const Sprite> corners;
+    {
+        QuorvaneTest::ScratchDir content("render-sprite");
+        std::filesystem::create_directories(content.path / "overlay");
+        std::filesystem::copy_file(std::filesystem::path(QUORVANE_FIXTURES_DIR) / "overlay/corners.png",
+                                   content.path / "overlay/corners.png");
+        corners = ContentStore(content.path).LoadAsset<Sprite>("overlay/corners.png");
+    }
+    ASSERT_TRUE(corners->pixels);
     auto pixels = std::make_shared<FrameImage>();
     pixels->width = 1;
     pixels->height = 1;
     pixels->rgba = {255, 0, 255, 255};
 
     QuadOverlay source;
-    OverlayImage sprite;
-    sprite.sprite = "overlay/corners.png"; // 2x2 from the top: red, green / blue, white
-    OverlayImage runtime;
+    DrawImage sprite;
+    sprite.pixels = corners->pixels; // 2x2 from the top: red, green / blue, white
+    DrawImage runtime;
     runtime.pixels = pixels;
     runtime.version = 1;
     source.quads = {
@@ -954,13 +969,13 @@ TEST_F(OffscreenTest, OverlayBatchesThatShareADrawCallStillDrawInListOrderAndStr
     atlas->width = 2;
     atlas->height = 1;
     atlas->rgba = {255, 255, 255, 255, 255, 255, 255, 255};
-    OverlayImage image;
+    DrawImage image;
     image.pixels = atlas;
     auto shortImage = std::make_shared<FrameImage>();
     shortImage->width = 64;
     shortImage->height = 64;
     shortImage->rgba = {0, 0, 0, 255};
-    OverlayImage short_;
+    DrawImage short_;
     short_.pixels = shortImage;
     QuadOverlay source;
     source.quads = {

@@ -118,7 +118,11 @@ public:
 
 AssetRef<Sprite> MakeSprite(const std::string& path, int w, int h) {
     AssetRef<Sprite> s;
-    s.asset = std::make_shared<Sprite>(Sprite{path, w, h});
+    auto pixels = std::make_shared<FrameImage>();
+    pixels->width = w;
+    pixels->height = h;
+    pixels->rgba.assign(static_cast<std::size_t>(w) * h * 4, 255);
+    s.asset = std::make_shared<Sprite>(Sprite{path, w, h, pixels});
     s.path = path;
     return s;
 }
@@ -965,7 +969,7 @@ TEST_F(UiDrawTest, SlicedImageMakesNineQuadsFromItsBorder) {
     image.border = {8, 8, 6, 6};
     const auto batches = Overlay(world);
     ASSERT_EQ(batches.size(), 1u);
-    EXPECT_EQ(batches[0].image.sprite, "sprites/panel.png");
+    EXPECT_EQ(batches[0].image.pixels, image.sprite->pixels);
     EXPECT_FALSE(batches[0].clip.has_value());
     const auto quads = Quads(batches[0]);
     ASSERT_EQ(quads.size(), 9u);
@@ -1074,8 +1078,8 @@ TEST_F(UiDrawTest, GroupsAlphaBatchingAndTheCamerasMask) {
     auto batches = Overlay(world);
     ASSERT_EQ(batches.size(), 3u); // A and B share one batch; the plain quad breaks the run
     EXPECT_EQ(batches[0].triangles.size(), 12u);
-    EXPECT_EQ(batches[1].image.sprite, "");
-    EXPECT_EQ(batches[2].image.sprite, "sprites/a.png");
+    EXPECT_EQ(batches[1].image.pixels, nullptr);
+    EXPECT_EQ(batches[2].image.pixels, sprite->pixels);
     EXPECT_NEAR(batches[0].triangles[0].color.a, 0.8f * 0.25f, 1e-6f);
     EXPECT_NEAR(batches[0].triangles[6].color.a, 0.25f, 1e-6f);
 
@@ -1461,7 +1465,6 @@ TEST_F(UiTest, ATestCanvasIsDrawnWhereItsElementsAre) {
     RenderSystem& render = world.System<RenderSystem>();
     const std::string unavailable = QuorvaneTest::StartOffscreen(render, kW, kH);
     if (!unavailable.empty()) GTEST_SKIP() << unavailable;
-    render.SetContentRoot(QUORVANE_CONTENT_DIR);
     ui.SetScreenSize(kW, kH);
     ContentStore shipped{QUORVANE_CONTENT_DIR};
     const auto sprite = [&](const char* path) {

@@ -31,7 +31,7 @@ constexpr float kDt = 1.0f / 60.0f;
 
 engine::AssetRef<engine::Sprite> MakeSprite(const char* path) {
     engine::AssetRef<engine::Sprite> s;
-    s.asset = std::make_shared<engine::Sprite>(engine::Sprite{path, 8, 8});
+    s.asset = std::make_shared<engine::Sprite>(engine::Sprite{path, 8, 8, nullptr});
     s.path = path;
     return s;
 }

@@ -18,7 +18,6 @@ using QuorvaneTest::ShopsFixture;
 class ShopsRenderTest : public ShopsFixture {
 protected:
     void SetUp() override {
-        world->System<engine::RenderSystem>().SetContentRoot(QUORVANE_CONTENT_DIR);
         // The gameplay camera of the hub, which also draws the interface.
         const QuorvaneTest::LitOffscreen view = QuorvaneTest::StartLitOffscreen(*world, 1080, 1920, {0, 21, -13.5f}, engine::Quat::Euler(55, 0, 0),
                                                                                 engine::Quat::Euler(52, -35, 0));

@@ -10,8 +10,8 @@ namespace engine {
 
 struct RenderSystem::Backend {
     virtual ~Backend() = default;
-    // Draws the list as it is, into the target; sprite images are read from under contentRoot.
-    virtual void Draw(const DrawList& list, const std::filesystem::path& contentRoot) = 0;
+    // Draws the list as it is, into the target.
+    virtual void Draw(const DrawList& list) = 0;
     virtual FrameImage ReadFrame() const = 0;
     virtual std::string Name() const = 0;
     virtual void Resize(int width, int height) = 0;

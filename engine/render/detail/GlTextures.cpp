@@ -1,8 +1,5 @@
 #include "engine/render/detail/GlTextures.h"
 
-#include <exception>
-
-#include "engine/content/Content.h"
 #include "engine/core/Log.h"
 #include "engine/render/detail/ParticleImages.h"
 
@@ -31,8 +28,6 @@ void GlTextures::Create() {
 }
 
 void GlTextures::Release() {
-    for (auto& [path, tex] : textures) glDeleteTextures(1, &tex);
-    textures.clear();
     for (auto& [image, gpu] : images) {
         if (gpu.texture != 0) glDeleteTextures(1, &gpu.texture);
     }
@@ -41,25 +36,6 @@ void GlTextures::Release() {
     if (dotTexture) glDeleteTextures(1, &dotTexture);
     if (ribbonTexture) glDeleteTextures(1, &ribbonTexture);
     whiteTexture = dotTexture = ribbonTexture = 0;
-}
-
-GLuint GlTextures::Sprite(const std::string& path) {
-    if (path.empty()) return whiteTexture;
-    auto it = textures.find(path);
-    if (it != textures.end()) return it->second;
-    GLuint tex = whiteTexture;
-    FrameImage image;
-    try {
-        image = ReadPng(root / ContentStore::NormalizePath(path));
-    } catch (const std::exception&) {
-    }
-    if (image.width > 0) {
-        tex = MakeTexture(image.width, image.height, image.rgba.data());
-    } else {
-        Log::Warning("cannot read sprite image '" + path + "'; drawing it as a plain quad");
-    }
-    textures[path] = tex;
-    return tex;
 }
 
 // A change of size makes a new texture.
@@ -73,7 +49,7 @@ GLuint GlTextures::Image(const std::shared_ptr<const FrameImage>& image, std::ui
                        image->rgba.size() >= static_cast<std::size_t>(image->width) * image->height * 4;
     if (!whole) {
         // Too few bytes for its size: reading them would run past the buffer. Said once per version.
-        Log::Warning("overlay image of " + std::to_string(image->width) + "x" + std::to_string(image->height) +
+        Log::Warning("image of " + std::to_string(image->width) + "x" + std::to_string(image->height) +
                      " lacks pixels; drawing it plain");
         if (gpu.texture != 0) glDeleteTextures(1, &gpu.texture);
         gpu.texture = 0;
@@ -92,9 +68,8 @@ GLuint GlTextures::Image(const std::shared_ptr<const FrameImage>& image, std::ui
     return gpu.texture;
 }
 
-GLuint GlTextures::Of(const OverlayImage& image) {
-    if (image.pixels) return Image(image.pixels, image.version);
-    return Sprite(image.sprite);
+GLuint GlTextures::Of(const DrawImage& image) {
+    return image.pixels ? Image(image.pixels, image.version) : whiteTexture;
 }
 
 void GlTextures::Sweep() {

@@ -9,12 +9,12 @@
 //   the canvas scale.
 // - Glyphs go into the font's atlas, one per (glyph, pixel size), the first time a layout needs them;
 //   later layouts reuse them. The atlas is white with the coverage in alpha (tint by vertex colour),
-//   rows from the top, and its version grows whenever its pixels change (for OverlayImage::version).
+//   rows from the top, and its version grows whenever its pixels change (for DrawImage::version).
 // - uv follow OverlayVertex: (0, 0) is the atlas's bottom-left. They stay valid while the font's
 //   UvStamp() equals the layout's uvStamp; it changes when the atlas grows or is re-packed (not when
 //   glyphs are merely added), and a layout made before that must be made again. So: lay out what
 //   changed, then, before making vertices, lay out again each layout whose uvStamp is not the
-//   font's, and draw with OverlayImage{pixels = Atlas(), version = AtlasVersion()}.
+//   font's, and draw with DrawImage{pixels = Atlas(), version = AtlasVersion()}.
 // - Colour tags: <#rrggbb>, <#rrggbbaa>, <color=#rrggbb> and <color=#rrggbbaa> set the colour of what
 //   follows, as is, until </color> (back to the base colour) or the next tag. Hex digits in either
 //   case. Any other '<' is text, as is a malformed tag.
